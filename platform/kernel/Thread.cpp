@@ -1,0 +1,156 @@
+#include <OS.h>
+
+#include <pthread.h>
+#include <string.h>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+// Threads made by spawn_thread, by id. An entry lives while the thread runs
+// or while someone may still wait for it.
+namespace {
+
+struct ThreadRecord {
+	thread_func function = nullptr;
+	void* data = nullptr;
+	thread_info info = {};
+	pthread_t handle = {};
+	bool resumed = false;
+	bool finished = false;
+	bool detached = true;
+	status_t exitValue = B_OK;
+	std::condition_variable stateChanged;
+};
+
+std::mutex sThreadsLock;
+std::map<thread_id, std::shared_ptr<ThreadRecord>> sThreads;
+thread_id sNextThreadID = 1;
+thread_local thread_id sCurrentThread = -1;
+
+void*
+thread_entry(void* argument)
+{
+	auto* handoff = static_cast<std::shared_ptr<ThreadRecord>*>(argument);
+	std::shared_ptr<ThreadRecord> record = *handoff;
+	delete handoff;
+
+	{
+		std::unique_lock<std::mutex> lock(sThreadsLock);
+		record->stateChanged.wait(lock, [&] { return record->resumed; });
+	}
+
+	sCurrentThread = record->info.thread;
+	status_t exitValue = record->function(record->data);
+
+	std::lock_guard<std::mutex> lock(sThreadsLock);
+	record->exitValue = exitValue;
+	record->finished = true;
+	if (record->detached)
+		sThreads.erase(record->info.thread);
+	record->stateChanged.notify_all();
+	return nullptr;
+}
+
+std::shared_ptr<ThreadRecord>
+find_record(thread_id thread)
+{
+	auto found = sThreads.find(thread);
+	return found != sThreads.end() ? found->second : nullptr;
+}
+
+}	// namespace
+
+
+thread_id
+spawn_thread(thread_func function, const char* name, int32 priority, void* data)
+{
+	if (function == NULL)
+		return B_BAD_VALUE;
+
+	auto record = std::make_shared<ThreadRecord>();
+	record->function = function;
+	record->data = data;
+	record->info.priority = priority;
+	strncpy(record->info.name, name != NULL ? name : "", B_OS_NAME_LENGTH - 1);
+
+	std::lock_guard<std::mutex> lock(sThreadsLock);
+	record->info.thread = sNextThreadID++;
+
+	auto* handoff = new std::shared_ptr<ThreadRecord>(record);
+	if (pthread_create(&record->handle, NULL, thread_entry, handoff) != 0) {
+		delete handoff;
+		return B_NO_MEMORY;
+	}
+	pthread_detach(record->handle);
+
+	char hostName[16];
+	strncpy(hostName, record->info.name, sizeof(hostName) - 1);
+	hostName[sizeof(hostName) - 1] = '\0';
+	pthread_setname_np(record->handle, hostName);
+
+	sThreads[record->info.thread] = record;
+	return record->info.thread;
+}
+
+status_t
+resume_thread(thread_id thread)
+{
+	std::lock_guard<std::mutex> lock(sThreadsLock);
+	std::shared_ptr<ThreadRecord> record = find_record(thread);
+	if (record == nullptr)
+		return B_BAD_THREAD_ID;
+	if (record->resumed)
+		return B_BAD_THREAD_ID;
+	record->resumed = true;
+	record->stateChanged.notify_all();
+	return B_OK;
+}
+
+status_t
+wait_for_thread(thread_id thread, status_t* exitValue)
+{
+	std::unique_lock<std::mutex> lock(sThreadsLock);
+	std::shared_ptr<ThreadRecord> record = find_record(thread);
+	if (record == nullptr)
+		return B_BAD_THREAD_ID;
+
+	record->detached = false;
+	if (!record->resumed) {
+		record->resumed = true;
+		record->stateChanged.notify_all();
+	}
+	record->stateChanged.wait(lock, [&] { return record->finished; });
+	sThreads.erase(thread);
+	if (exitValue != NULL)
+		*exitValue = record->exitValue;
+	return B_OK;
+}
+
+thread_id
+find_thread(const char* name)
+{
+	std::lock_guard<std::mutex> lock(sThreadsLock);
+	if (name == NULL) {
+		if (sCurrentThread < 0)
+			sCurrentThread = sNextThreadID++;
+		return sCurrentThread;
+	}
+	for (const auto& [id, record] : sThreads) {
+		if (strcmp(record->info.name, name) == 0)
+			return id;
+	}
+	return B_ENTRY_NOT_FOUND;
+}
+
+status_t
+get_thread_info(thread_id thread, thread_info* info)
+{
+	std::lock_guard<std::mutex> lock(sThreadsLock);
+	std::shared_ptr<ThreadRecord> record = find_record(thread);
+	if (record == nullptr || info == NULL)
+		return B_BAD_THREAD_ID;
+	*info = record->info;
+	return B_OK;
+}
