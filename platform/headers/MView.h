@@ -4,7 +4,8 @@
 // The layout kit's item interface. Every item reports its size limits and is
 // placed in a rectangle; groups (MGroup.h) share their room among their
 // children, and MWindow sizes a window to its tree. Concrete items are also
-// BViews; the layout itself knows nothing of views.
+// BViews; the arithmetic itself knows nothing of views, so an item that is not
+// a view (as in the layout tests) is placed all the same.
 
 #include <layout.h>
 
@@ -35,8 +36,8 @@ public:
 
 	/// Places the item at `frame` (parent coordinates) and lays out whatever it
 	/// holds. `frame` is within the item's limits unless its parent ran out of
-	/// room.
-	virtual void Place(layout_rect frame) = 0;
+	/// room. An item that is also a view is moved and resized to it.
+	void Place(layout_rect frame);
 
 	/// The width of the label column the item needs, for items that show a
 	/// label before their content; -1 for all others.
@@ -54,8 +55,13 @@ protected:
 	/// it can use and its natural weight. Every field is set (none is -1).
 	virtual minimax NaturalLimits() = 0;
 
-	/// Records the frame; Place implementations call it first.
-	void SetPlacedFrame(layout_rect frame) { fPlacedFrame = frame; }
+	/// Lays out what the item holds once the item has been placed; groups and
+	/// borders place their children here.
+	virtual void PlaceContent();
+
+	/// Sizes the layout window that shows this item to its tree again, after
+	/// the item's needs changed. Does nothing for an item in no such window.
+	void RelayoutWindow();
 
 private:
 	minimax fGivenLimits;

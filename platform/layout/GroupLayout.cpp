@@ -10,16 +10,16 @@ struct extent {
 	int max;
 };
 
-extent MainExtent(group_axis axis, const minimax& limits)
+extent MainExtent(orientation axis, const minimax& limits)
 {
-	if (axis == group_axis::horizontal)
+	if (axis == B_HORIZONTAL)
 		return {limits.minWidth, limits.maxWidth};
 	return {limits.minHeight, limits.maxHeight};
 }
 
-extent CrossExtent(group_axis axis, const minimax& limits)
+extent CrossExtent(orientation axis, const minimax& limits)
 {
-	if (axis == group_axis::horizontal)
+	if (axis == B_HORIZONTAL)
 		return {limits.minHeight, limits.maxHeight};
 	return {limits.minWidth, limits.maxWidth};
 }
@@ -41,7 +41,7 @@ int TotalGaps(const std::vector<group_child>& children)
 
 } // namespace
 
-minimax GroupNaturalLimits(group_axis axis, const std::vector<group_child>& children)
+minimax GroupNaturalLimits(orientation axis, const std::vector<group_child>& children)
 {
 	const bool onlySpaces = std::all_of(children.begin(), children.end(),
 		[](const group_child& child) { return child.space; });
@@ -66,16 +66,16 @@ minimax GroupNaturalLimits(group_axis axis, const std::vector<group_child>& chil
 	const int mainMinimum = static_cast<int>(std::min<long>(mainMin, kLayoutUnlimited));
 	const int mainMaximum = static_cast<int>(std::clamp<long>(mainMax, mainMinimum, kLayoutUnlimited));
 	crossMax = std::max(crossMax, crossMin);
-	if (axis == group_axis::horizontal)
+	if (axis == B_HORIZONTAL)
 		return minimax(mainMinimum, crossMin, mainMaximum, crossMax, weight);
 	return minimax(crossMin, mainMinimum, crossMax, mainMaximum, weight);
 }
 
-std::vector<layout_rect> PlaceGroupChildren(group_axis axis,
+std::vector<layout_rect> PlaceGroupChildren(orientation axis,
 	const std::vector<group_child>& children, int width, int height)
 {
-	const int mainLength = axis == group_axis::horizontal ? width : height;
-	const int crossLength = axis == group_axis::horizontal ? height : width;
+	const int mainLength = axis == B_HORIZONTAL ? width : height;
+	const int crossLength = axis == B_HORIZONTAL ? height : width;
 
 	std::vector<line_item> line;
 	for (const group_child& child : children) {
@@ -97,7 +97,7 @@ std::vector<layout_rect> PlaceGroupChildren(group_axis axis,
 		const extent across = CrossExtent(axis, children[i].limits);
 		const int crossSize = std::clamp(crossLength, across.min, across.max);
 		const int crossPosition = std::max(0, (crossLength - crossSize) / 2);
-		if (axis == group_axis::horizontal)
+		if (axis == B_HORIZONTAL)
 			frames.push_back({position, crossPosition, sizes[i], crossSize});
 		else
 			frames.push_back({crossPosition, position, crossSize, sizes[i]});

@@ -1,4 +1,6 @@
 #include <MView.h>
+#include <MWindow.h>
+#include <View.h>
 
 #include <algorithm>
 
@@ -27,6 +29,22 @@ minimax MView::Limits()
 	return fGivenLimits.ResolvedBy(NaturalLimits());
 }
 
+void MView::Place(layout_rect frame)
+{
+	fPlacedFrame = frame;
+	// A view's rect includes its right and bottom edges, so it is one pixel
+	// less than the frame's width and height.
+	if (BView* view = dynamic_cast<BView*>(this)) {
+		view->MoveTo(frame.left, frame.top);
+		view->ResizeTo(frame.width - 1, frame.height - 1);
+	}
+	PlaceContent();
+}
+
+void MView::PlaceContent()
+{
+}
+
 int MView::NaturalLabelWidth()
 {
 	return -1;
@@ -34,4 +52,13 @@ int MView::NaturalLabelWidth()
 
 void MView::SetLabelWidth(int)
 {
+}
+
+void MView::RelayoutWindow()
+{
+	BView* view = dynamic_cast<BView*>(this);
+	if (view == nullptr)
+		return;
+	if (MWindow* window = dynamic_cast<MWindow*>(view->Window()))
+		window->Relayout();
 }

@@ -20,7 +20,7 @@ group_child Filler()
 
 struct PlaceCase {
 	const char* what;
-	group_axis axis;
+	orientation axis;
 	std::vector<group_child> children;
 	int width;
 	int height;
@@ -28,18 +28,18 @@ struct PlaceCase {
 };
 
 const PlaceCase kPlaceCases[] = {
-	{"a row keeps a gap between items and fills across", group_axis::horizontal,
+	{"a row keeps a gap between items and fills across", B_HORIZONTAL,
 		{Box(20, 10), Box(30, 12)}, 100, 20,
 		{{0, 0, 43, 20}, {43 + kGap, 0, 52, 20}}},
-	{"a column does the same downwards", group_axis::vertical,
+	{"a column does the same downwards", B_VERTICAL,
 		{Box(20, 10), Box(30, 12)}, 60, 40,
 		{{0, 0, 60, 17}, {0, 17 + kGap, 60, 18}}},
-	{"spaces take the spare room and need no gaps", group_axis::horizontal,
+	{"spaces take the spare room and need no gaps", B_HORIZONTAL,
 		{Filler(), Filler(), Filler(), Box(70, 20)}, 290, 20,
 		{{0, 0, 74, 20}, {74, 0, 73, 20}, {147, 0, 73, 20}, {220, 0, 70, 20}}},
-	{"an item capped both ways is centred", group_axis::horizontal,
+	{"an item capped both ways is centred", B_HORIZONTAL,
 		{Box(20, 10, 20, 10)}, 100, 30, {{40, 10, 20, 10}}},
-	{"too little room keeps the minima and overflows", group_axis::horizontal,
+	{"too little room keeps the minima and overflows", B_HORIZONTAL,
 		{Box(60, 10), Box(60, 10)}, 100, 10, {{0, 0, 60, 10}, {60 + kGap, 0, 60, 10}}},
 };
 
@@ -55,20 +55,20 @@ TEST(GroupLayout, PlacesChildrenAlongAndAcrossTheAxis)
 
 struct NaturalCase {
 	const char* what;
-	group_axis axis;
+	orientation axis;
 	std::vector<group_child> children;
 	minimax natural;
 };
 
 const NaturalCase kNaturalCases[] = {
 	{"a row adds widths and gaps, takes the largest height and weight",
-		group_axis::horizontal, {Box(20, 10), Box(30, 12, 40, 15, 2)},
+		B_HORIZONTAL, {Box(20, 10), Box(30, 12, 40, 15, 2)},
 		minimax(55, 12, kBig + 40 + kGap, kBig, 2)},
-	{"a column adds heights", group_axis::vertical, {Box(20, 10), Box(30, 12)},
+	{"a column adds heights", B_VERTICAL, {Box(20, 10), Box(30, 12)},
 		minimax(30, 27, kBig, 2 * kBig + kGap, 1)},
-	{"spaces stretch their row but not its height or weight", group_axis::horizontal,
+	{"spaces stretch their row but not its height or weight", B_HORIZONTAL,
 		{Filler(), Box(70, 20, kBig, 24, 1)}, minimax(70, 20, kLayoutUnlimited, 24, 1)},
-	{"an empty group needs nothing", group_axis::vertical, {}, minimax(0, 0, 0, 0, 0)},
+	{"an empty group needs nothing", B_VERTICAL, {}, minimax(0, 0, 0, 0, 0)},
 };
 
 TEST(GroupLayout, NaturalLimitsComeFromTheChildren)

@@ -36,7 +36,6 @@ TEST(Limits, GivenLimitsAreResolvedAgainstTheContent)
 class LabelledItem : public MView {
 public:
 	explicit LabelledItem(int labelNeed) : fLabelNeed(labelNeed), fLabelWidth(labelNeed) {}
-	void Place(layout_rect frame) override { SetPlacedFrame(frame); }
 	int NaturalLabelWidth() override { return fLabelNeed; }
 	void SetLabelWidth(int width) override { fLabelWidth = std::max(width, fLabelNeed); }
 	int LabelWidth() const { return fLabelWidth; }
@@ -51,7 +50,6 @@ private:
 
 class PlainItem : public MView {
 public:
-	void Place(layout_rect frame) override { SetPlacedFrame(frame); }
 
 protected:
 	minimax NaturalLimits() override { return minimax(10, 10, 10, 10, 1); }
