@@ -1,0 +1,61 @@
+#include <MGroup.h>
+#include <Space.h>
+
+#include "GroupLayout.h"
+
+MGroup::MGroup(orientation axis, std::initializer_list<MView*> items)
+	: MView(minimax()),
+	  BView(BRect(0, 0, 0, 0), axis == B_HORIZONTAL ? "HGroup" : "VGroup", B_FOLLOW_NONE, 0),
+	  fAxis(axis)
+{
+	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	for (MView* item : items) {
+		if (item == nullptr)
+			break;
+		fItems.push_back(item);
+		if (BView* view = dynamic_cast<BView*>(item))
+			AddChild(view);
+	}
+}
+
+MGroup::~MGroup()
+{
+	// Items that are views go with the view tree; the others are ours.
+	for (MView* item : fItems)
+		if (dynamic_cast<BView*>(item) == nullptr)
+			delete item;
+}
+
+int32 MGroup::CountItems() const
+{
+	return static_cast<int32>(fItems.size());
+}
+
+MView* MGroup::ItemAt(int32 index) const
+{
+	if (index < 0 || index >= CountItems())
+		return nullptr;
+	return fItems[index];
+}
+
+static std::vector<group_child> ChildLimits(const std::vector<MView*>& items)
+{
+	std::vector<group_child> children;
+	for (MView* item : items)
+		children.push_back({item->Limits(), dynamic_cast<Space*>(item) != nullptr});
+	return children;
+}
+
+minimax MGroup::NaturalLimits()
+{
+	return GroupNaturalLimits(fAxis, ChildLimits(fItems));
+}
+
+void MGroup::PlaceContent()
+{
+	const layout_rect frame = PlacedFrame();
+	const std::vector<layout_rect> frames
+		= PlaceGroupChildren(fAxis, ChildLimits(fItems), frame.width, frame.height);
+	for (size_t i = 0; i < fItems.size(); i++)
+		fItems[i]->Place(frames[i]);
+}
