@@ -1,5 +1,6 @@
 #include "CompileWindow.h"
 
+#include "AppIcon.h"
 #include "FilenameWindow.h"
 #include "Placement.h"
 
@@ -114,6 +115,7 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 	for (MStringView* marker : markers)
 		marker->SetHighColor(kWaitingColor);
 
+	SetApplicationIcon(this);
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 
 	CompileSettings* settings = new CompileSettings(parent->Settings());

@@ -1,10 +1,12 @@
 #include "FilenameWindow.h"
 
+#include "AppIcon.h"
 #include "BuildPipeline.h"
 #include "CompileWindow.h"
 #include "Placement.h"
 
 #include <Alert.h>
+#include <AppDefs.h>
 #include <Application.h>
 #include <BootPath.h>
 #include <HGroup.h>
@@ -138,6 +140,7 @@ CFilenameWindow::CFilenameWindow()
 	fOptimize->SetValue(B_CONTROL_ON);
 	DivideSame(fInputText, fOutputText, NULL);
 
+	SetApplicationIcon(this);
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 }
 

@@ -67,16 +67,12 @@ protected:
 		return window;
 	}
 
-	// Types a name into the chooser and presses Return. Typing a name that exists
-	// pops up the chooser's completion list, which takes the first Return.
+	// Types a name and confirms it until the dialog has ended.
 	void Answer(const std::string& name)
 	{
-		fInput->Type(name);
-		if (!fInput->WaitForWindow("filedlg", 1).empty()) {
-			fInput->Key("Return");
-			ASSERT_TRUE(fInput->WaitForNoWindow("filedlg")) << "the completion list stayed open";
-		}
-		fInput->Key("Return");
+		Process* dialog = fDialog.get();
+		EXPECT_TRUE(AnswerFileChooser(*fInput, name, [dialog] { return !dialog->Running(); }))
+			<< "the dialog did not take " << name;
 	}
 
 	void ExpectEnd(int status, const std::string& output)
@@ -125,9 +121,12 @@ TEST_F(FiledlgDialog, SaveAsksBeforeReplacing)
 	for (bool replace : {false, true}) {
 		std::string window = Start("--save", kSaveTitle);
 		ASSERT_NE(window, "") << "the save dialog did not appear";
-		Answer("old");
-		std::string question = fInput->WaitForWindow("Replace File?", 20);
-		ASSERT_NE(question, "") << "no question before replacing " << existing;
+		std::string question;
+		Input* input = fInput.get();
+		ASSERT_TRUE(AnswerFileChooser(*fInput, "old", [&question, input] {
+			question = input->WaitForWindow("Replace File?", 0);
+			return !question.empty();
+		})) << "no question before replacing " << existing;
 		ASSERT_TRUE(fDialog->Running()) << "filedlg answered before the user agreed";
 		fInput->Focus(question);
 		if (replace) {

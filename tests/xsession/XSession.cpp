@@ -325,6 +325,55 @@ Input::Geometry(const std::string& window, int* x, int* y, int* width, int* heig
 	return values.count("WIDTH") != 0;
 }
 
+bool
+Image::Contains(unsigned char red, unsigned char green, unsigned char blue) const
+{
+	for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+		if ((unsigned char)rgb[i] == red && (unsigned char)rgb[i + 1] == green
+			&& (unsigned char)rgb[i + 2] == blue)
+			return true;
+	}
+	return false;
+}
+
+bool
+Input::Snapshot(const std::string& window, Image* image) const
+{
+	int x, y;
+	if (!Geometry(window, &x, &y, &image->width, &image->height))
+		return false;
+	int status;
+	image->rgb = Run({"import", "-window", window, "-depth", "8", "rgb:-"},
+		{{"DISPLAY", fDisplay}}, 20, &status);
+	return status == 0 && image->rgb.size() == size_t(image->width) * image->height * 3;
+}
+
+bool
+Input::SavePng(const std::string& window, const std::string& path) const
+{
+	int status;
+	Run({"import", "-window", window, path}, {{"DISPLAY", fDisplay}}, 20, &status);
+	return status == 0;
+}
+
+bool
+AnswerFileChooser(const Input& input, const std::string& name,
+	const std::function<bool()>& answered, double seconds)
+{
+	input.Type(name);
+	double deadline = Now() + seconds;
+	while (Now() < deadline) {
+		input.Key("Return");
+		double settle = Now() + 2;
+		while (Now() < settle) {
+			if (answered())
+				return true;
+			Pause(0.02);
+		}
+	}
+	return false;
+}
+
 TemporaryDirectory::TemporaryDirectory()
 {
 	char pathTemplate[] = "/tmp/tapesmith-test-XXXXXX";

@@ -5,6 +5,7 @@
 // program as a child process with its output captured, and xdotool for input.
 // Every wait has a deadline; a test that gives up says what it waited for.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,7 +71,17 @@ private:
 std::string Run(const std::vector<std::string>& argv, const Environment& environment,
 	double seconds = 10, int* status = nullptr);
 
-/// xdotool on the given display.
+/// A window's pixels, three bytes (red, green, blue) each, rows top to bottom.
+struct Image {
+	int width = 0;
+	int height = 0;
+	std::string rgb;
+
+	/// Whether any pixel has exactly this colour.
+	bool Contains(unsigned char red, unsigned char green, unsigned char blue) const;
+};
+
+/// xdotool (and ImageMagick's import, for snapshots) on the given display.
 class Input {
 public:
 	explicit Input(const std::string& display) : fDisplay(display) {}
@@ -93,11 +104,22 @@ public:
 	/// Position and size of a window on the screen.
 	bool Geometry(const std::string& window, int* x, int* y, int* width, int* height) const;
 
+	/// The window's pixels as they are on the screen now.
+	bool Snapshot(const std::string& window, Image* image) const;
+	/// Writes the window's pixels as a PNG file.
+	bool SavePng(const std::string& window, const std::string& path) const;
+
 	std::string Xdotool(const std::vector<std::string>& arguments, int* status = nullptr) const;
 
 private:
 	std::string fDisplay;
 };
+
+/// Types name into the focused file chooser and presses Return until
+/// answered() says the chooser took it (at most `seconds`). A name that exists
+/// pops up the chooser's completion list, which may take a Return of its own.
+bool AnswerFileChooser(const Input& input, const std::string& name,
+	const std::function<bool()>& answered, double seconds = 30);
 
 /// A fresh directory under /tmp, removed with its contents when the object goes.
 class TemporaryDirectory {
