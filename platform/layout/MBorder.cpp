@@ -1,5 +1,6 @@
 #include <MBorder.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdlib.h>
 #include <string.h>
@@ -75,9 +76,10 @@ minimax MBorder::NaturalLimits()
 		const int labelWidth = static_cast<int>(std::ceil(StringWidth(fLabel)));
 		minWidth = std::max(minWidth, labelWidth + 2 * (kLabelIndent + kLabelPadding));
 	}
-	return minimax(minWidth, inner.minHeight + down,
-		std::min(inner.maxWidth + across, kLayoutUnlimited),
-		std::min(inner.maxHeight + down, kLayoutUnlimited), inner.weight);
+	// A frame may always grow, so frames side by side come out equally tall;
+	// the child keeps its own limits inside it.
+	return minimax(minWidth, inner.minHeight + down, kLayoutUnlimited, kLayoutUnlimited,
+		inner.weight);
 }
 
 void MBorder::PlaceContent()
@@ -86,8 +88,13 @@ void MBorder::PlaceContent()
 		return;
 	const layout_rect frame = PlacedFrame();
 	const insets in = Insets();
-	fChild->Place({in.left, in.top, std::max(0, frame.width - in.left - in.right),
-		std::max(0, frame.height - in.top - in.bottom)});
+	const minimax limits = fChild->Limits();
+	const int roomWidth = std::max(0, frame.width - in.left - in.right);
+	const int roomHeight = std::max(0, frame.height - in.top - in.bottom);
+	const int width = std::clamp(roomWidth, limits.minWidth, limits.maxWidth);
+	const int height = std::clamp(roomHeight, limits.minHeight, limits.maxHeight);
+	fChild->Place({in.left + std::max(0, (roomWidth - width) / 2),
+		in.top + std::max(0, (roomHeight - height) / 2), width, height});
 }
 
 void MBorder::Draw(BRect)

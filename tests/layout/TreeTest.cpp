@@ -103,14 +103,18 @@ const TreeCase kTreeCases[] = {
 		{{"marker", {0, 0, 15, 16}}, {"label", {15 + kGap, 0, 90, 16}}}},
 	{"a plain border keeps its line and spacing round the child",
 		[]() -> MView* { return new MBorder(M_RAISED_BORDER, 5, "", Stretchy("content", 50, 30)); },
-		{0, 0, 100, 42}, minimax(62, 42, kLayoutUnlimited, 42, 1),
+		{0, 0, 100, 42}, minimax(62, 42, kLayoutUnlimited, kLayoutUnlimited, 1),
 		{{"content", {6, 6, 88, 30}}}},
+	{"a frame grows past its child, which keeps its limits and is centred",
+		[]() -> MView* { return new MBorder(M_RAISED_BORDER, 5, "", Fixed("content", 50, 30)); },
+		{0, 0, 100, 60}, minimax(62, 42, kLayoutUnlimited, kLayoutUnlimited, 1),
+		{{"content", {25, 15, 50, 30}}}},
 	{"nested borders add up",
 		[]() -> MView* {
 			return new MBorder(M_RAISED_BORDER, 5, "",
 				new MBorder(M_DEPRESSED_BORDER, 2, "", Stretchy("content", 50, 30)));
 		},
-		{0, 0, 80, 48}, minimax(68, 48, kLayoutUnlimited, 48, 1),
+		{0, 0, 80, 48}, minimax(68, 48, kLayoutUnlimited, kLayoutUnlimited, 1),
 		{{"content", {3, 3, 62, 30}}}},
 };
 
