@@ -1,5 +1,6 @@
 #include "RunCommand.h"
 
+#include <AppIcon.h>
 #include <ColorMap.h>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,16 @@ TEST(Icons, HicolorPngsShowTheIconPixelsAtEachSize)
 		}
 		EXPECT_EQ(wrong, 0) << path;
 	}
+}
+
+}	// namespace
+
+namespace {
+
+// This test program carries no resources, unlike app_icon_test.
+TEST(AppIcon, IsAbsentFromAnExecutableWithoutResources)
+{
+	EXPECT_TRUE(app_icons().empty());
 }
 
 }	// namespace
