@@ -381,7 +381,8 @@ ProgramHeader(const std::string& text)
 	std::string header = "char PROG[] = \"";
 	header.reserve(header.size() + text.size() + 2);
 	for (unsigned char byte : text) {
-		if (byte < 0x20 || byte > 0x7e || byte == '"' || byte == '\\') {
+		if (byte < 0x20 || byte > 0x7e || byte == '"' || byte == '\\'
+			|| byte == '?') {
 			char escape[5];
 			snprintf(escape, sizeof(escape), "\\%03o", byte);
 			header += escape;

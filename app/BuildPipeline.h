@@ -75,8 +75,8 @@ bool RunBuild(const CompileSettings& settings, CBuildReceiver& receiver,
 
 /// The program header for text: `char PROG[] = "<text>";` with no line feed.
 /// Bytes that cannot stand raw in a string literal (quote, backslash, control
-/// bytes, bytes above 126) are written as three-digit octal escapes, so PROG
-/// holds exactly text.
+/// bytes, bytes above 126, and '?', which could start a trigraph) are written
+/// as three-digit octal escapes, so PROG holds exactly text.
 std::string ProgramHeader(const std::string& text);
 
 #endif
