@@ -1,7 +1,7 @@
 // Runs in an executable that carries the application's resources, as the
 // application's own windows do.
 
-#include "RunCommand.h"
+#include "TestSupport.h"
 
 #include <AppIcon.h>
 #include <ColorMap.h>
@@ -28,7 +28,7 @@ TEST(AppIcon, ComesFromTheExecutablesOwnIconResourcesLargeFirst)
 	};
 	const Case cases[] = { { "large", 32 }, { "mini", 16 } };
 	for (size_t i = 0; i < icons.size(); i++) {
-		std::string pixels = read_file(std::string(ICON_DIR) + "/" + cases[i].file + ".cmap8");
+		std::string pixels = ReadFile(std::string(ICON_DIR) + "/" + cases[i].file + ".cmap8");
 		ASSERT_EQ(icons[i].side, cases[i].side);
 		ASSERT_EQ(icons[i].argb.size(), pixels.size());
 		int wrong = 0;

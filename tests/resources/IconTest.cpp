@@ -1,4 +1,4 @@
-#include "RunCommand.h"
+#include "TestSupport.h"
 
 #include <AppIcon.h>
 #include <ColorMap.h>
@@ -40,7 +40,7 @@ read_png(const std::string& path)
 std::string
 icon_bytes(const char* name)
 {
-	return read_file(std::string(ICON_DIR) + "/" + name + ".cmap8");
+	return ReadFile(std::string(ICON_DIR) + "/" + name + ".cmap8");
 }
 
 std::set<uint8>

@@ -1,5 +1,5 @@
 #include "AppResources.h"
-#include "RunCommand.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CommandResult
+ProgramRun
 install(const std::string& prefix, const std::string& destdir = "")
 {
 	std::vector<std::string> command = { "env" };
 	if (!destdir.empty())
 		command.push_back("DESTDIR=" + destdir);
-	for (const char* word : { CMAKE_COMMAND, "--install", BINARY_DIR, "--prefix" })
-		command.push_back(word);
-	command.push_back(prefix);
-	return run_command(command, 120);
+	command.insert(command.end(), { CMAKE_COMMAND, "--install", BuildFolder(), "--prefix", prefix });
+	return RunProgram(command, "", 100);
 }
 
 TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 {
-	TempDir prefix;
-	CommandResult result = install(prefix.Path());
-	ASSERT_EQ(result.failure, "");
-	ASSERT_EQ(result.status, 0) << result.errors;
+	CScratchFolder prefix;
+	ProgramRun result = install(prefix.Path());
+	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 
 	for (const char* file : {
 			"bin/tapesmith-build",
@@ -41,21 +38,20 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 	}
 	EXPECT_EQ(read_resources(prefix.Path() + "/bin/tapesmith-build").size(), 6u)
 		<< "the installed tapesmith-build lost its resources";
-	std::string entry = read_file(prefix.Path() + "/share/applications/tapesmith.desktop");
+	std::string entry = ReadFile(prefix.Path() + "/share/applications/tapesmith.desktop");
 	EXPECT_NE(entry.find("\nExec=" + prefix.Path() + "/bin/tapesmith\n"), std::string::npos) << entry;
 	EXPECT_NE(entry.find("\nIcon=tapesmith\n"), std::string::npos) << entry;
 }
 
 TEST(Install, DestdirStagesTheFilesButTheyNameTheRealPrefix)
 {
-	TempDir stage;
+	CScratchFolder stage;
 	const std::string prefix = "/opt/tapesmith-staged";
-	CommandResult result = install(prefix, stage.Path());
-	ASSERT_EQ(result.failure, "");
-	ASSERT_EQ(result.status, 0) << result.errors;
+	ProgramRun result = install(prefix, stage.Path());
+	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 	EXPECT_FALSE(fs::exists(prefix)) << "DESTDIR was ignored";
 	EXPECT_TRUE(fs::is_regular_file(stage.Path() + prefix + "/bin/tapesmith-build"));
-	std::string entry = read_file(stage.Path() + prefix + "/share/applications/tapesmith.desktop");
+	std::string entry = ReadFile(stage.Path() + prefix + "/share/applications/tapesmith.desktop");
 	EXPECT_NE(entry.find("\nExec=" + prefix + "/bin/tapesmith\n"), std::string::npos) << entry;
 }
 
@@ -63,31 +59,28 @@ TEST(Install, DestdirStagesTheFilesButTheyNameTheRealPrefix)
 // the installed copy can only use what was installed.
 TEST(Install, InstalledCopyBuildsAProgramWithoutTheSourceTree)
 {
-	TempDir prefix;
-	CommandResult installed = install(prefix.Path());
-	ASSERT_EQ(installed.failure, "");
-	ASSERT_EQ(installed.status, 0) << installed.errors;
+	CScratchFolder prefix;
+	ProgramRun installed = install(prefix.Path());
+	ASSERT_EQ(installed.exitStatus, 0) << installed.errorOutput;
 
-	TempDir work;
-	write_file(work.Path() + "/hello.bf", read_file(std::string(SOURCE_DIR) + "/examples/hello.bf"));
-	CommandResult probe = run_command({ "unshare", "--mount", "--propagation", "private", "true" });
-	if (probe.status != 0)
-		GTEST_SKIP() << "cannot make a mount namespace here (needs root): " << probe.errors;
+	CScratchFolder work;
+	WriteFile(work.Path() + "/hello.bf", ReadFile(SourceFolder() + "/examples/hello.bf"));
+	ProgramRun probe = RunProgram({ "unshare", "--mount", "--propagation", "private", "true" });
+	if (probe.exitStatus != 0)
+		GTEST_SKIP() << "cannot make a mount namespace here (needs root): " << probe.errorOutput;
 
 	const char* script =
 		"mount -t tmpfs none \"$1\" || exit 1; "
 		"if [ -e \"$2\" ]; then mount -t tmpfs none \"$2\" || exit 1; fi; "
 		"[ ! -e \"$1/CMakeLists.txt\" ] || { echo 'the source tree is still visible' >&2; exit 1; }; "
 		"TAPESMITH_BOOT=\"$3/boot\" exec \"$4/bin/tapesmith-build\" \"$3/hello.bf\" \"$3/hello\"";
-	CommandResult built = run_command({ "unshare", "--mount", "--propagation", "private",
-		"sh", "-c", script, "sh", SOURCE_DIR, BINARY_DIR, work.Path(), prefix.Path() }, 120);
-	ASSERT_EQ(built.failure, "");
-	ASSERT_EQ(built.status, 0) << built.output << built.errors;
+	ProgramRun built = RunProgram({ "unshare", "--mount", "--propagation", "private",
+		"sh", "-c", script, "sh", SourceFolder(), BuildFolder(), work.Path(), prefix.Path() }, "", 100);
+	ASSERT_EQ(built.exitStatus, 0) << built.output << built.errorOutput;
 
-	CommandResult ran = run_command({ work.Path() + "/hello" });
-	ASSERT_EQ(ran.failure, "");
-	EXPECT_EQ(ran.status, 0);
-	EXPECT_EQ(ran.output, "Hello World!\n") << built.output << built.errors;
+	ProgramRun ran = RunProgram({ work.Path() + "/hello" });
+	EXPECT_EQ(ran.exitStatus, 0);
+	EXPECT_EQ(ran.output, "Hello World!\n") << built.output << built.errorOutput;
 }
 
 }	// namespace
