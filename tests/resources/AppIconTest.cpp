@@ -13,7 +13,7 @@ namespace {
 uint32
 expected_argb(uint8 index)
 {
-	const color_map_entry& entry = system_colors()->color_list[index];
+	const rgb_color& entry = system_colors()->color_list[index];
 	return uint32(entry.alpha) << 24 | uint32(entry.red) << 16 | uint32(entry.green) << 8
 		| entry.blue;
 }
