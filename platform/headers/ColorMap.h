@@ -1,25 +1,17 @@
 #ifndef _COLOR_MAP_H
 #define _COLOR_MAP_H
 
-#include <SupportDefs.h>
+#include <GraphicsDefs.h>
 
 /// The index that marks a transparent pixel in CMAP8 data.
 enum { B_TRANSPARENT_MAGIC_CMAP8 = 255 };
-
-/// One entry of the system colour map: red, green, blue and alpha.
-struct color_map_entry {
-	uint8 red;
-	uint8 green;
-	uint8 blue;
-	uint8 alpha;
-};
 
 /// The platform's 256-colour system colour map, the palette of CMAP8 data.
 /// Entries 0 to 215 are a colour cube of six levels per channel (0x00, 0x33,
 /// 0x66, 0x99, 0xcc, 0xff), index 36 × red + 6 × green + blue; entries 216 to
 /// 254 are a grey ramp from black to white; entry 255 is transparent.
 struct color_map {
-	color_map_entry color_list[256];
+	rgb_color color_list[256];
 };
 
 /// The system colour map; built once, never changes.

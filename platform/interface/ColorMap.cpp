@@ -45,7 +45,7 @@ index_for_color(uint8 red, uint8 green, uint8 blue)
 	int best = 0;
 	int bestDistance = 1 << 30;
 	for (int index = 0; index < B_TRANSPARENT_MAGIC_CMAP8; index++) {
-		const color_map_entry& entry = map->color_list[index];
+		const rgb_color& entry = map->color_list[index];
 		int dr = entry.red - red;
 		int dg = entry.green - green;
 		int db = entry.blue - blue;
@@ -64,7 +64,7 @@ cmap8_to_rgba(const uint8* pixels, size_t count, uint8* rgba)
 {
 	const color_map* map = system_colors();
 	for (size_t i = 0; i < count; i++) {
-		const color_map_entry& entry = map->color_list[pixels[i]];
+		const rgb_color& entry = map->color_list[pixels[i]];
 		rgba[4 * i] = entry.red;
 		rgba[4 * i + 1] = entry.green;
 		rgba[4 * i + 2] = entry.blue;

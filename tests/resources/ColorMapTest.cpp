@@ -24,7 +24,7 @@ TEST(ColorMap, CubeAndGreyRampSitWhereTheHeaderSays)
 	};
 	const color_map* map = system_colors();
 	for (const Expected& expected : cases) {
-		const color_map_entry& entry = map->color_list[expected.index];
+		const rgb_color& entry = map->color_list[expected.index];
 		EXPECT_EQ(entry.red, expected.red) << "index " << expected.index;
 		EXPECT_EQ(entry.green, expected.green) << "index " << expected.index;
 		EXPECT_EQ(entry.blue, expected.blue) << "index " << expected.index;
@@ -37,7 +37,7 @@ TEST(ColorMap, GreyRampClimbsStrictlyFromBlackToWhite)
 {
 	const color_map* map = system_colors();
 	for (int index = 217; index < 255; index++) {
-		const color_map_entry& entry = map->color_list[index];
+		const rgb_color& entry = map->color_list[index];
 		EXPECT_GT(entry.red, map->color_list[index - 1].red) << "index " << index;
 		EXPECT_EQ(entry.red, entry.green) << "index " << index;
 		EXPECT_EQ(entry.red, entry.blue) << "index " << index;
@@ -48,8 +48,8 @@ TEST(ColorMap, NearestIndexFindsEveryOpaqueColourExactly)
 {
 	const color_map* map = system_colors();
 	for (int index = 0; index < 255; index++) {
-		const color_map_entry& entry = map->color_list[index];
-		const color_map_entry& found
+		const rgb_color& entry = map->color_list[index];
+		const rgb_color& found
 			= map->color_list[index_for_color(entry.red, entry.green, entry.blue)];
 		EXPECT_TRUE(found.red == entry.red && found.green == entry.green
 			&& found.blue == entry.blue) << "index " << index;
@@ -63,7 +63,7 @@ TEST(ColorMap, Cmap8PixelsBecomeRgbaInChannelOrder)
 	const uint8 pixels[] = { 180, 255, 36 * 5 + 6 * 3, 235 };
 	uint8 rgba[sizeof(pixels) * 4];
 	cmap8_to_rgba(pixels, sizeof(pixels), rgba);
-	const color_map_entry& grey = system_colors()->color_list[235];
+	const rgb_color& grey = system_colors()->color_list[235];
 	const uint8 expected[] = {
 		0xff, 0x00, 0x00, 0xff,
 		0x00, 0x00, 0x00, 0x00,

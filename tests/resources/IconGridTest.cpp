@@ -1,4 +1,4 @@
-#include "RunCommand.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,22 +6,21 @@ namespace {
 
 const char* const kLegend = "colour . transparent\ncolour R #ff0000 red\n";
 
-CommandResult
-run_icongrid(const TempDir& dir, const std::string& source)
+ProgramRun
+run_icongrid(const CScratchFolder& dir, const std::string& source)
 {
-	write_file(dir.Path() + "/icons.txt", source);
-	return run_command({ ICONGRID_PATH, dir.Path() + "/icons.txt", dir.Path() });
+	WriteFile(dir.Path() + "/icons.txt", source);
+	return RunProgram({ ICONGRID_PATH, dir.Path() + "/icons.txt", dir.Path() });
 }
 
 TEST(IconGrid, WritesOneCmap8FilePerGrid)
 {
-	TempDir dir;
-	CommandResult result = run_icongrid(dir, std::string("# comment\n") + kLegend
+	CScratchFolder dir;
+	ProgramRun result = run_icongrid(dir, std::string("# comment\n") + kLegend
 		+ "\nicon small 2\n.R\nR.\n\nicon one 1\nR\n");
-	ASSERT_EQ(result.failure, "");
-	ASSERT_EQ(result.status, 0) << result.errors;
-	EXPECT_EQ(read_file(dir.Path() + "/small.cmap8"), std::string("\xff\xb4\xb4\xff", 4));
-	EXPECT_EQ(read_file(dir.Path() + "/one.cmap8"), "\xb4");
+	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
+	EXPECT_EQ(ReadFile(dir.Path() + "/small.cmap8"), std::string("\xff\xb4\xb4\xff", 4));
+	EXPECT_EQ(ReadFile(dir.Path() + "/one.cmap8"), "\xb4");
 }
 
 TEST(IconGrid, RejectsFaultyArtWithTheLineAndTheReason)
@@ -43,12 +42,11 @@ TEST(IconGrid, RejectsFaultyArtWithTheLineAndTheReason)
 		{ "", "icons.txt:2: holds no icon" },
 	};
 	for (const Case& faulty : cases) {
-		TempDir dir;
-		CommandResult result = run_icongrid(dir, std::string(kLegend) + faulty.body);
-		ASSERT_EQ(result.failure, "");
-		EXPECT_EQ(result.status, 1) << faulty.body;
-		EXPECT_NE(result.errors.find(faulty.message), std::string::npos)
-			<< "expected \"" << faulty.message << "\" in: " << result.errors;
+		CScratchFolder dir;
+		ProgramRun result = run_icongrid(dir, std::string(kLegend) + faulty.body);
+		EXPECT_EQ(result.exitStatus, 1) << faulty.body;
+		EXPECT_NE(result.errorOutput.find(faulty.message), std::string::npos)
+			<< "expected \"" << faulty.message << "\" in: " << result.errorOutput;
 	}
 }
 

@@ -1,5 +1,6 @@
-#include "RunCommand.h"
+#include "TestSupport.h"
 
+#include <AppIcon.h>
 #include <ColorMap.h>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ read_png(const std::string& path)
 std::string
 icon_bytes(const char* name)
 {
-	return read_file(std::string(ICON_DIR) + "/" + name + ".cmap8");
+	return ReadFile(std::string(ICON_DIR) + "/" + name + ".cmap8");
 }
 
 std::set<uint8>
@@ -119,6 +120,16 @@ TEST(Icons, HicolorPngsShowTheIconPixelsAtEachSize)
 		}
 		EXPECT_EQ(wrong, 0) << path;
 	}
+}
+
+}	// namespace
+
+namespace {
+
+// This test program carries no resources, unlike app_icon_test.
+TEST(AppIcon, IsAbsentFromAnExecutableWithoutResources)
+{
+	EXPECT_TRUE(app_icons().empty());
 }
 
 }	// namespace

@@ -1,5 +1,5 @@
 #include "AppResources.h"
-#include "RunCommand.h"
+#include "TestSupport.h"
 
 #include <AppSignature.h>
 
@@ -19,7 +19,7 @@ TEST_P(Resources, AreExactlyTheSixOfTheApplication)
 		const char* name;
 		size_t size;
 	};
-	size_t templateSize = read_file(TEMPLATE_PATH).size() + 1;
+	size_t templateSize = ReadFile(TEMPLATE_PATH).size() + 1;
 	const Expected expected[] = {
 		{ 'CSTR', 1, "bf.cpp", templateSize },
 		{ 'MIMS', 1, "BEOS:APP_SIG", sizeof(kAppSignature) },
@@ -43,7 +43,7 @@ TEST_P(Resources, TemplateIsTheSourceFileAndOneNul)
 	std::string data = resource_data(GetParam(), B_STRING_TYPE, 1);
 	ASSERT_FALSE(data.empty());
 	EXPECT_EQ(data.find('\0'), data.size() - 1) << "the NUL must be the one and last";
-	EXPECT_EQ(data.substr(0, data.size() - 1), read_file(TEMPLATE_PATH));
+	EXPECT_EQ(data.substr(0, data.size() - 1), ReadFile(TEMPLATE_PATH));
 }
 
 TEST_P(Resources, TextsEndInOneNulAndTheVersionRecordIsZero)
@@ -57,17 +57,16 @@ TEST_P(Resources, TextsEndInOneNulAndTheVersionRecordIsZero)
 
 TEST_P(Resources, IconsAreTheDrawnArt)
 {
-	EXPECT_EQ(resource_data(GetParam(), 'ICON', 101), read_file(std::string(ICON_DIR) + "/large.cmap8"));
-	EXPECT_EQ(resource_data(GetParam(), 'MICN', 101), read_file(std::string(ICON_DIR) + "/mini.cmap8"));
+	EXPECT_EQ(resource_data(GetParam(), 'ICON', 101), ReadFile(std::string(ICON_DIR) + "/large.cmap8"));
+	EXPECT_EQ(resource_data(GetParam(), 'MICN', 101), ReadFile(std::string(ICON_DIR) + "/mini.cmap8"));
 }
 
 TEST_P(Resources, ListresPrintsTheSixRowsAndNothingElse)
 {
-	CommandResult result = run_command({ LISTRES_PATH, GetParam() });
-	ASSERT_EQ(result.failure, "");
-	EXPECT_EQ(result.status, 0) << result.errors;
+	ProgramRun result = RunProgram({ LISTRES_PATH, GetParam() });
+	EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
 	EXPECT_EQ(result.output,
-		"'CSTR' 1 \"bf.cpp\" " + std::to_string(read_file(TEMPLATE_PATH).size() + 1) + "\n"
+		"'CSTR' 1 \"bf.cpp\" " + std::to_string(ReadFile(TEMPLATE_PATH).size() + 1) + "\n"
 		"'MIMS' 1 \"BEOS:APP_SIG\" 35\n"
 		"'MIMS' 2 \"BEOS:TYPE\" 35\n"
 		"'APPV' 1 \"BEOS:APP_VERSION\" 680\n"
@@ -88,11 +87,11 @@ TEST(Signature, NoSourceFileSpellsItOut)
 {
 	for (const char* folder : { "app", "tools", "platform" }) {
 		for (const auto& entry : std::filesystem::recursive_directory_iterator(
-				std::filesystem::path(SOURCE_DIR) / folder)) {
+				std::filesystem::path(SourceFolder()) / folder)) {
 			std::string extension = entry.path().extension().string();
 			if (extension != ".cpp" && extension != ".h")
 				continue;
-			EXPECT_EQ(read_file(entry.path().string()).find(kAppSignature), std::string::npos)
+			EXPECT_EQ(ReadFile(entry.path().string()).find(kAppSignature), std::string::npos)
 				<< entry.path() << " spells out the signature; use kAppSignature from AppSignature.h";
 		}
 	}

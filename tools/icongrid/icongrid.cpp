@@ -31,7 +31,7 @@ struct Icon {
 
 
 std::string
-hex_color(const color_map_entry& entry)
+hex_color(const rgb_color& entry)
 {
 	char text[8];
 	snprintf(text, sizeof(text), "#%02x%02x%02x", entry.red, entry.green, entry.blue);
@@ -151,7 +151,7 @@ GridReader::ParseColour(const std::string& value)
 		return std::nullopt;
 	}
 	uint8 index = index_for_color(red, green, blue);
-	const color_map_entry& nearest = system_colors()->color_list[index];
+	const rgb_color& nearest = system_colors()->color_list[index];
 	if (nearest.red != red || nearest.green != green || nearest.blue != blue) {
 		Fail(value + " is not in the system colour map (nearest is " + hex_color(nearest) + ")");
 		return std::nullopt;
