@@ -1,6 +1,5 @@
 #include "CompileWindow.h"
 
-#include "AppIcon.h"
 #include "FilenameWindow.h"
 #include "Placement.h"
 
@@ -115,7 +114,6 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 	for (MStringView* marker : markers)
 		marker->SetHighColor(kWaitingColor);
 
-	SetApplicationIcon(this);
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 
 	CompileSettings* settings = new CompileSettings(parent->Settings());

@@ -1,6 +1,5 @@
 #include "FilenameWindow.h"
 
-#include "AppIcon.h"
 #include "BuildPipeline.h"
 #include "CompileWindow.h"
 #include "Placement.h"
@@ -140,7 +139,6 @@ CFilenameWindow::CFilenameWindow()
 	fOptimize->SetValue(B_CONTROL_ON);
 	DivideSame(fInputText, fOutputText, NULL);
 
-	SetApplicationIcon(this);
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 }
 

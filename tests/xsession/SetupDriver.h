@@ -55,8 +55,6 @@ public:
 	std::string Build(const std::string& input, const std::string& output);
 
 private:
-	void ClickSetup(double xFraction, int yFromTop, int yFromBottom);
-
 	Input fInput;
 	std::string fSetup;
 };

@@ -301,7 +301,7 @@ Input::Key(const std::string& keys) const
 void
 Input::Click(const std::string& window, int x, int y) const
 {
-	Xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y),
+	Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y),
 		"click", "1"});
 }
 
