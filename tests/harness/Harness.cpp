@@ -382,7 +382,7 @@ PixelAt(BWindow* window, BPoint windowPoint)
 }
 
 int32
-CountPixels(BWindow* window, BRect windowRect, rgb_color color)
+CountPixelsWhere(BWindow* window, BRect windowRect, const std::function<bool(rgb_color)>& test)
 {
 	BRect screen;
 	WithLocked(window, [&] { screen = window->ConvertToScreen(windowRect); });
@@ -391,10 +391,24 @@ CountPixels(BWindow* window, BRect windowRect, rgb_color color)
 		return -1;
 	int32 count = 0;
 	for (const rgb_color& pixel : pixels) {
-		if (pixel.red == color.red && pixel.green == color.green && pixel.blue == color.blue)
+		if (test(pixel))
 			count++;
 	}
 	return count;
+}
+
+int32
+CountPixels(BWindow* window, BRect windowRect, rgb_color color)
+{
+	return CountPixelsWhere(window, windowRect, [color](rgb_color pixel) {
+		return pixel.red == color.red && pixel.green == color.green && pixel.blue == color.blue;
+	});
+}
+
+bool
+IsDark(rgb_color color)
+{
+	return color.red < 90 && color.green < 90 && color.blue < 90;
 }
 
 bool

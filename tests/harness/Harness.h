@@ -79,6 +79,11 @@ void PressAlertButton(BAlert* alert, int32 index);
 rgb_color PixelAt(BWindow* window, BPoint windowPoint);
 /// How many pixels of a rect of the window's content show exactly color.
 int32 CountPixels(BWindow* window, BRect windowRect, rgb_color color);
+/// How many pixels of the rect satisfy the test (for anti-aliased text).
+int32 CountPixelsWhere(BWindow* window, BRect windowRect,
+	const std::function<bool(rgb_color)>& test);
+/// True for pixels that are nearly black: the body of dark text.
+bool IsDark(rgb_color color);
 /// Presses the window's close box: sends the window manager's close request.
 bool PressCloseBox(BWindow* window);
 /// Saves what the screen shows of the window's content as a PNG file.
