@@ -184,14 +184,14 @@ TEST_F(AppEndToEnd, FailedCompileShowsRedMarkersAndKeepsTheOutput)
 	std::string alert = fDriver->Keys().WaitForWindow(kAlertTitle, 60);
 	ASSERT_NE(alert, "") << "a failed build showed no alert";
 
+	fDriver->Keys().Focus(alert);
+	fDriver->Keys().Key("Return");
+	ASSERT_TRUE(fDriver->Keys().WaitForNoWindow(kAlertTitle));
+
 	Image shown;
 	ASSERT_TRUE(fDriver->Keys().Snapshot(progress, &shown));
 	EXPECT_TRUE(shown.Contains(220, 0, 0)) << "no red marker in the progress window";
 	EXPECT_EQ(ReadFile(output), "an earlier build");
-
-	fDriver->Keys().Focus(alert);
-	fDriver->Keys().Key("Return");
-	ASSERT_TRUE(fDriver->Keys().WaitForNoWindow(kAlertTitle));
 	ASSERT_TRUE(fDriver->CloseProgress(progress));
 	CancelAndExpectExit();
 }

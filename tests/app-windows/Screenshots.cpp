@@ -120,9 +120,8 @@ main(int argc, char** argv)
 		"exit 1\n", true);
 	driver.ClickOK();
 	progress = driver.WaitForProgress();
-	std::string alert = driver.Keys().WaitForWindow(kAlertTitle, 60);
-	ok &= shooter.Save(progress, "progress-failed.png");
 	ok &= shooter.SaveAlert(kAlertTitle, "alert-build-failed.png");
+	ok &= shooter.Save(progress, "progress-failed.png");
 	ok &= driver.CloseProgress(progress);
 
 	driver.ClickCancel();

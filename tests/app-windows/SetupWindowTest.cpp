@@ -1,0 +1,286 @@
+// The "Compiler Setup" window in the test process, driven with real X input.
+
+#include "WindowTestSupport.h"
+
+#include <Alert.h>
+#include <AppSignature.h>
+#include <Application.h>
+#include <Button.h>
+#include <CompileWindow.h>
+#include <FilenameWindow.h>
+#include <MCheckBox.h>
+#include <MTextControl.h>
+#include <Placement.h>
+#include <Screen.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kMissingName
+	= "You need to enter a filename into both the Input and the Output textboxes.";
+const char* const kInvalidInput = "The Input filename is invalid.";
+
+TEST(Placement, CentresTheWindowWidthOnTheScreenWidth)
+{
+	struct {
+		BRect screen;
+		BRect window;
+		float left;
+	} cases[] = {
+		{BRect(0, 0, 639, 479), BRect(50, 50, 375, 50), 157},
+		{BRect(0, 0, 1023, 767), BRect(0, 0, 300, 200), 361.5f},
+		{BRect(0, 0, 1023, 767), BRect(400, 80, 651, 259), 386},
+	};
+	for (const auto& each : cases)
+		EXPECT_FLOAT_EQ(CenteredLeft(each.screen, each.window), each.left);
+}
+
+using SetupWindow = AppWindowsTest;
+
+TEST_F(SetupWindow, StartsEmptyWithOptimizeOnAndOKAsDefault)
+{
+	CFilenameWindow* window = ShowSetupWindow();
+	EXPECT_EQ(DescribeWindow(window),
+		"Border() V["
+			"Border(Files) V["
+				"Text(BF Source Input:), "
+				"H[Space, Space, Space, Button(Browse\u2026 tsIN {-1 -1 1000000 1000000 1})], "
+				"Text(Binary Output:), "
+				"H[Space, Space, Space, Button(Browse\u2026 tsOT {-1 -1 1000000 1000000 1})]], "
+			"Border(Flags) V[Check(Optimize), Check(Leave C Sources)], "
+			"H[Button(About tsAB {-1 -1 1000000 1000000 1}), "
+				"Button(Cancel tsCC {-1 -1 1000000 1000000 1}), "
+				"Button(OK tsOK {-1 -1 1000000 1000000 1})]]");
+
+	BButton* ok = ButtonLabelled(window, "OK");
+	BButton* cancel = ButtonLabelled(window, "Cancel");
+	BButton* about = ButtonLabelled(window, "About");
+	harness::WithLocked(window, [&] {
+		EXPECT_STREQ(window->Title(), "Compiler Setup");
+		EXPECT_EQ(window->Type(), B_TITLED_WINDOW);
+		EXPECT_EQ(window->Flags(), uint32(B_NOT_RESIZABLE | B_NOT_ZOOMABLE));
+		EXPECT_STREQ(window->fInputText->Text(), "");
+		EXPECT_STREQ(window->fOutputText->Text(), "");
+		EXPECT_EQ(window->fOptimize->Value(), B_CONTROL_ON);
+		EXPECT_EQ(window->fLeaveSources->Value(), B_CONTROL_OFF);
+		EXPECT_EQ(window->DefaultButton(), ok);
+
+		// The two entry fields begin at the same x, though the labels differ.
+		BRect input = window->fInputText->ConvertToWindow(window->fInputText->TextRect());
+		BRect output = window->fOutputText->ConvertToWindow(window->fOutputText->TextRect());
+		EXPECT_EQ(input.left, output.left);
+
+		// The bottom row reads About, Cancel, OK from left to right.
+		EXPECT_LT(about->ConvertToWindow(about->Bounds()).left,
+			cancel->ConvertToWindow(cancel->Bounds()).left);
+		EXPECT_LT(cancel->ConvertToWindow(cancel->Bounds()).left,
+			ok->ConvertToWindow(ok->Bounds()).left);
+
+		BRect frame = window->Frame();
+		EXPECT_FLOAT_EQ(frame.left, CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), frame));
+		EXPECT_FLOAT_EQ(frame.top, 100);
+	});
+}
+
+TEST_F(SetupWindow, CheckBoxesOnlyToggle)
+{
+	CFilenameWindow* window = ShowSetupWindow();
+	harness::Click(window->fOptimize);
+	harness::Click(window->fLeaveSources);
+	ASSERT_TRUE(harness::WaitFor([&] {
+		int32 optimize = -1, leave = -1;
+		harness::WithLocked(window, [&] {
+			optimize = window->fOptimize->Value();
+			leave = window->fLeaveSources->Value();
+		});
+		return optimize == B_CONTROL_OFF && leave == B_CONTROL_ON;
+	})) << "clicking the check boxes did not toggle them";
+	EXPECT_EQ(harness::WaitForAlert(0.3), nullptr);
+	EXPECT_EQ(harness::CountWindows(), 1);
+}
+
+TEST_F(SetupWindow, AboutShowsTheCreditsInAnIdeaAlert)
+{
+	CFilenameWindow* window = ShowSetupWindow();
+	harness::Click(ButtonLabelled(window, "About"));
+	BAlert* alert = harness::WaitForAlert();
+	ASSERT_NE(alert, nullptr) << "About showed no alert";
+	AlertContents about = ReadAlert(alert);
+	EXPECT_EQ(about.title, "About tapesmith");
+	EXPECT_EQ(about.text, "tapesmith v1.1: a BrainFsck compiler for the BeOS.  "
+		"Written by Mara Ordwin.  Comments, questions, suggestions? "
+		"Send them to mara@ordwin.example.  Enjoy!");
+	EXPECT_EQ(about.type, B_IDEA_ALERT);
+	EXPECT_EQ(about.buttons, std::vector<std::string>{"OK"});
+	harness::PressAlertButton(alert, 0);
+	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));
+}
+
+TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
+{
+	std::string hello = Scratch() + "/hello.bf";
+	WriteFile(hello, "+.");
+	mkdir((Scratch() + "/folder.bf").c_str(), 0700);
+	struct {
+		std::string input;
+		std::string output;
+		const char* alert;
+	} cases[] = {
+		{"", "", kMissingName},
+		{hello, "", kMissingName},
+		{"", Scratch() + "/out", kMissingName},
+		{" ", Scratch() + "/out", kInvalidInput},
+		{Scratch() + "/missing.bf", Scratch() + "/out", kInvalidInput},
+		{Scratch() + "/folder.bf", Scratch() + "/out", kInvalidInput},
+		{" " + hello, Scratch() + "/out", kInvalidInput},
+	};
+	CFilenameWindow* window = ShowSetupWindow();
+	BButton* ok = ButtonLabelled(window, "OK");
+	for (const auto& each : cases) {
+		SCOPED_TRACE("input \"" + each.input + "\", output \"" + each.output + "\"");
+		SetPaths(window, each.input, each.output);
+		harness::Click(ok);
+		BAlert* alert = harness::WaitForAlert();
+		ASSERT_NE(alert, nullptr);
+		AlertContents shown = ReadAlert(alert);
+		EXPECT_EQ(shown.title, "tapesmith");
+		EXPECT_EQ(shown.text, each.alert);
+		EXPECT_EQ(shown.type, B_STOP_ALERT);
+		EXPECT_EQ(shown.buttons, std::vector<std::string>{"OK"});
+		harness::PressAlertButton(alert, 0);
+		ASSERT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }))
+			<< "a window besides the setup window stayed open";
+		EXPECT_EQ(gCompileWnd.load(), nullptr) << "a build started";
+		std::string input, output;
+		harness::WithLocked(window, [&] {
+			input = window->fInputText->Text();
+			output = window->fOutputText->Text();
+		});
+		EXPECT_EQ(input, each.input);
+		EXPECT_EQ(output, each.output);
+	}
+}
+
+TEST_F(SetupWindow, OKTakesTheInputUpToItsFirstLineFeedAndABareOutputName)
+{
+	std::string hello = Scratch() + "/hello.bf";
+	WriteFile(hello, ReadFile(HELLO_BF));
+	CFilenameWindow* window = ShowSetupWindow();
+	SetPaths(window, hello + "\nnot part of the path", "bare-name");
+	harness::Click(ButtonLabelled(window, "OK"));
+	ASSERT_TRUE(harness::WaitFor([] { return gCompileWnd.load() != nullptr; }))
+		<< "OK started no build";
+	ASSERT_TRUE(WaitForBuildEnd());
+	EXPECT_EQ(RunProgram(Scratch() + "/bare-name"), "Hello World!\n");
+}
+
+// The fake file dialog records how it was asked and prints `answer`.
+class Browse : public AppWindowsTest {
+protected:
+	void Answer(const std::string& answer)
+	{
+		WriteFile(Boot() + "/answer", answer);
+		WriteFile(Boot() + "/home/config/bin/filedlg",
+			"#!/bin/sh\ncat '" + Boot() + "/answer'\necho \"$1\" >> '" + Boot() + "/asked'\n",
+			true);
+	}
+
+	// Clicks a Browse button and waits until its command is over.
+	void Press(CFilenameWindow* window, int which)
+	{
+		unlink((Boot() + "/asked").c_str());
+		harness::Click(ButtonLabelled(window, "Browse\u2026", which));
+		ASSERT_TRUE(harness::WaitFor([this] { return FileExists(Boot() + "/asked"); }))
+			<< "Browse did not run the file dialog";
+	}
+
+	std::string Field(CFilenameWindow* window, int which)
+	{
+		std::string text;
+		// The command holds the window's lock until it is done.
+		harness::WithLocked(window, [&] {
+			text = (which == 0 ? window->fInputText : window->fOutputText)->Text();
+		});
+		return text;
+	}
+};
+
+TEST_F(Browse, TakesTheFirstLineOfTheAnswerWhenItFits)
+{
+	std::string source = Scratch() + "/my program.bf  ";
+	WriteFile(source, "+.");
+	std::string longPath = "/" + std::string(1499, 'a');
+	const int kInput = 0, kOutput = 1;
+	struct {
+		int field;
+		std::string answer;
+		std::string expected;	// "" for unchanged
+	} cases[] = {
+		{kInput, "", ""},
+		{kInput, source + "\n", source},
+		{kInput, source + "\nsecond line\n", source},
+		{kInput, Scratch() + "/missing.bf\n", ""},
+		{kInput, Scratch() + "\n", ""},
+		{kInput, "\n", ""},
+		{kOutput, "", ""},
+		{kOutput, "bare-name\n", ""},
+		{kOutput, "/no/such/folder/out\n", "/no/such/folder/out"},
+		{kOutput, "  /spaced out/name  \n", "  /spaced out/name  "},
+		{kOutput, "/first/line\n/second/line\n", "/first/line"},
+		{kOutput, "/without/line/feed", "/without/line/feed"},
+		{kOutput, longPath + "\n", longPath.substr(0, 1023)},
+	};
+	CFilenameWindow* window = ShowSetupWindow();
+	for (const auto& each : cases) {
+		SCOPED_TRACE("answer \"" + each.answer.substr(0, 60) + "\"");
+		SetPaths(window, "keep input", "keep output");
+		Answer(each.answer);
+		Press(window, each.field);
+		std::string unchanged = each.field == kInput ? "keep input" : "keep output";
+		EXPECT_EQ(Field(window, each.field), each.expected.empty() ? unchanged : each.expected);
+		EXPECT_EQ(Field(window, 1 - each.field), each.field == kInput ? "keep output" : "keep input");
+		EXPECT_EQ(ReadFile(Boot() + "/asked"), each.field == kInput ? "--open\n" : "--save\n");
+	}
+	EXPECT_EQ(harness::WaitForAlert(0.3), nullptr) << "Browse showed an alert";
+}
+
+TEST_F(Browse, AMissingDialogChangesNothingAndTheWindowGoesOn)
+{
+	CFilenameWindow* window = ShowSetupWindow();
+	SetPaths(window, "keep input", "keep output");
+	harness::Click(ButtonLabelled(window, "Browse\u2026", 1));
+	// Nothing shows when the dialog is missing, so give the command a moment.
+	usleep(500000);
+	EXPECT_EQ(Field(window, 1), "keep output");
+	Answer("/after/the/missing/one\n");
+	Press(window, 1);
+	EXPECT_EQ(Field(window, 1), "/after/the/missing/one");
+	EXPECT_EQ(Field(window, 0), "keep input");
+	EXPECT_EQ(harness::WaitForAlert(0.3), nullptr);
+}
+
+using Quitting = AppWindowsTest;
+
+TEST_F(Quitting, CancelAndTheCloseBoxEndTheApplication)
+{
+	for (bool closeBox : {false, true}) {
+		SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+		if (closeBox) {
+			delete fRunner;
+			delete fApp;
+			fApp = new BApplication(kAppSignature);
+			fRunner = new harness::AppRunner();
+		}
+		CFilenameWindow* window = ShowSetupWindow();
+		if (closeBox)
+			window->PostMessage(B_QUIT_REQUESTED);
+		else
+			harness::Click(ButtonLabelled(window, "Cancel"));
+		EXPECT_TRUE(harness::WaitFor([this] { return fRunner->Finished(); }))
+			<< "the application loop went on";
+	}
+}
+
+}
