@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include <Alert.h>
+#include <AppDefs.h>
 #include <AppSignature.h>
 #include <Application.h>
 #include <Button.h>
@@ -79,7 +80,8 @@ TEST_F(SetupWindow, StartsEmptyWithOptimizeOnAndOKAsDefault)
 			ok->ConvertToWindow(ok->Bounds()).left);
 
 		BRect frame = window->Frame();
-		EXPECT_FLOAT_EQ(frame.left, CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), frame));
+		// The screen has whole pixels; the kit rounds the unrounded centre.
+		EXPECT_NEAR(frame.left, CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), frame), 0.5);
 		EXPECT_FLOAT_EQ(frame.top, 100);
 	});
 }

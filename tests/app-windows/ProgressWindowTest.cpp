@@ -1,0 +1,333 @@
+// The "Compiler" window and its build thread, with real builds in the test
+// process. A stand-in cp holds a build at its first step where a test needs
+// the window in mid-build.
+
+#include "WindowTestSupport.h"
+
+#include <Alert.h>
+#include <AppDefs.h>
+#include <Button.h>
+#include <CompileWindow.h>
+#include <FilenameWindow.h>
+#include <MButton.h>
+#include <MCheckBox.h>
+#include <MStringView.h>
+#include <MTextControl.h>
+#include <Placement.h>
+#include <Screen.h>
+
+#include <dirent.h>
+
+#include <array>
+#include <thread>
+
+namespace {
+
+const BuildStage kStages[] = {kStageStripSource, kStageGenerateSources, kStageCompile,
+	kStageStripBinary, kStageMimeset};
+
+enum Mark { kGrey, kBlack, kRed, kOther };
+
+Mark
+MarkOf(rgb_color color)
+{
+	if (color == kWaitingColor)
+		return kGrey;
+	if (color == kDoneColor)
+		return kBlack;
+	if (color == kFailedColor)
+		return kRed;
+	return kOther;
+}
+
+// The five markers' colours and whether Close is enabled, read under the lock.
+struct Progress {
+	std::array<Mark, 5> marks;
+	bool closeEnabled = false;
+	bool read = false;
+};
+
+Progress
+ReadProgress(CCompileWindow* window)
+{
+	Progress progress;
+	if (!window->Lock())
+		return progress;
+	for (int i = 0; i < 5; i++)
+		progress.marks[i] = MarkOf(window->Marker(kStages[i])->HighColor());
+	progress.closeEnabled = window->fCloseButton->IsEnabled();
+	progress.read = true;
+	window->Unlock();
+	return progress;
+}
+
+bool
+ThreadNamed(const char* name)
+{
+	DIR* tasks = opendir("/proc/self/task");
+	bool found = false;
+	while (dirent* task = tasks != NULL ? readdir(tasks) : NULL) {
+		std::string comm = ReadFile(std::string("/proc/self/task/") + task->d_name + "/comm");
+		found |= comm == std::string(name) + "\n";
+	}
+	if (tasks != NULL)
+		closedir(tasks);
+	return found;
+}
+
+class ProgressWindow : public AppWindowsTest {
+protected:
+	void SetUp() override
+	{
+		AppWindowsTest::SetUp();
+		fSource = Scratch() + "/hello.bf";
+		WriteFile(fSource, ReadFile(HELLO_BF));
+		fOutput = Scratch() + "/hello";
+	}
+
+	// Shows the setup window, fills it in and presses OK; returns the progress
+	// window once it is on screen.
+	CCompileWindow* StartBuild()
+	{
+		fSetup = ShowSetupWindow();
+		SetPaths(fSetup, fSource, fOutput);
+		return PressOK();
+	}
+
+	CCompileWindow* PressOK()
+	{
+		harness::Click(ButtonLabelled(fSetup, "OK"));
+		CCompileWindow* window = NULL;
+		EXPECT_TRUE(harness::WaitFor([&] { return (window = gCompileWnd.load()) != NULL; }))
+			<< "OK opened no progress window";
+		if (window != NULL) {
+			EXPECT_TRUE(harness::WaitUntilOnScreen(window)) << "the progress window did not show";
+		}
+		return window;
+	}
+
+	bool WaitForClose(CCompileWindow* window)
+	{
+		return harness::WaitFor([&] { return ReadProgress(window).closeEnabled; }, 90);
+	}
+
+	std::string fSource;
+	std::string fOutput;
+	CFilenameWindow* fSetup = NULL;
+};
+
+TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
+{
+	CloseGate();
+	CCompileWindow* window = StartBuild();
+	ASSERT_NE(window, nullptr);
+	const std::string limits = " {10 10 65536 65536 1}";
+	const std::string fillers4 = "Space, Space, Space, Space";
+	EXPECT_EQ(DescribeWindow(window),
+		"Border() V["
+			"Border(Progress) V["
+				"H[String(X " + limits + "), String(Stripping BF Source" + limits + "), "
+					+ fillers4 + "], "
+				"H[String(X " + limits + "), String(Generating C++ Sources" + limits + "), "
+					+ fillers4 + "], "
+				"H[String(X " + limits + "), String(Compiling" + limits + "), "
+					+ fillers4 + ", Space, Space], "
+				"H[String(X " + limits + "), String(Stripping Binary" + limits + "), "
+					+ fillers4 + "], "
+				"H[String(X " + limits + "), String(Mimesetting Binary" + limits + "), "
+					+ fillers4 + "]], "
+			"H[Space, Button(Close tsCL {-1 -1 1000000 1000000 1}), Space]]");
+
+	MStringView plain("plain");
+	harness::WithLocked(window, [&] {
+		EXPECT_STREQ(window->Title(), "Compiler");
+		EXPECT_EQ(window->Type(), B_TITLED_WINDOW);
+		EXPECT_EQ(window->Flags(), uint32(B_NOT_RESIZABLE | B_NOT_ZOOMABLE));
+		for (BuildStage stage : kStages) {
+			MStringView* marker = window->Marker(stage);
+			BFont font;
+			marker->GetFont(&font);
+			EXPECT_EQ(font, *be_bold_font) << BuildStageLabel(stage);
+			EXPECT_EQ(marker->HighColor(), kWaitingColor) << BuildStageLabel(stage);
+			// The label beside it keeps a string view's own font and colour.
+			MStringView* label = dynamic_cast<MStringView*>(marker->NextSibling());
+			ASSERT_NE(label, nullptr);
+			BFont labelFont, plainFont;
+			label->GetFont(&labelFont);
+			plain.GetFont(&plainFont);
+			EXPECT_EQ(labelFont, plainFont);
+			EXPECT_EQ(label->HighColor(), plain.HighColor());
+		}
+		EXPECT_FALSE(window->fCloseButton->IsEnabled());
+		EXPECT_EQ(window->DefaultButton(), window->fCloseButton);
+		BRect frame = window->Frame();
+		// The screen has whole pixels; the kit rounds the unrounded centre.
+		EXPECT_NEAR(frame.left, CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), frame), 0.5);
+		EXPECT_FLOAT_EQ(frame.top, 100);
+	});
+	EXPECT_EQ(gParentWnd, fSetup);
+	EXPECT_TRUE(ThreadNamed("Compiler")) << "no thread named Compiler";
+	EXPECT_TRUE(CCompileWindow::BuildRunning());
+
+	// Close does nothing while the build runs.
+	harness::Click(window->fCloseButton);
+	EXPECT_FALSE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }, 0.3));
+}
+
+TEST_F(ProgressWindow, MarkersTurnBlackInOrderAndCloseEndsOnlyThisWindow)
+{
+	CCompileWindow* window = StartBuild();
+	ASSERT_NE(window, nullptr);
+	// Sampled all through the build: the black markers are always the top
+	// rows, and Close comes only after all five.
+	std::vector<Progress> samples;
+	harness::WaitFor([&] {
+		Progress now = ReadProgress(window);
+		samples.push_back(now);
+		return now.closeEnabled;
+	}, 90);
+	ASSERT_FALSE(samples.empty());
+	ASSERT_TRUE(samples.back().closeEnabled) << "Close was never enabled";
+	for (const Progress& sample : samples) {
+		int black = 0;
+		while (black < 5 && sample.marks[black] == kBlack)
+			black++;
+		for (int i = black; i < 5; i++)
+			EXPECT_EQ(sample.marks[i], kGrey) << "row " << i + 1 << " with " << black << " done";
+		EXPECT_TRUE(!sample.closeEnabled || black == 5);
+	}
+	EXPECT_EQ(RunProgram(fOutput), "Hello World!\n");
+
+	harness::Click(window->fCloseButton);
+	EXPECT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
+		<< "Close did not close the progress window";
+	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));
+	EXPECT_STREQ(fSetup->Title(), "Compiler Setup");
+}
+
+TEST_F(ProgressWindow, TheBuildKeepsTheSettingsOKWasPressedWith)
+{
+	FakeTool("gcc", "echo \"$@\" > '" + Scratch() + "/gcc-arguments'\nexec /usr/bin/gcc \"$@\"\n");
+	CloseGate();
+	fSetup = ShowSetupWindow();
+	SetPaths(fSetup, fSource, fOutput);
+	harness::Click(fSetup->fOptimize);
+	harness::Click(fSetup->fLeaveSources);
+	ASSERT_TRUE(harness::WaitFor([&] {
+		bool toggled = false;
+		harness::WithLocked(fSetup, [&] { toggled = fSetup->fLeaveSources->Value() != 0; });
+		return toggled;
+	}));
+	CCompileWindow* window = PressOK();
+	ASSERT_NE(window, nullptr);
+
+	// Edited while the build waits at its first step; the build must not see it.
+	harness::WithLocked(fSetup, [&] {
+		fSetup->fInputText->SetText("/no/such/source.bf");
+		fSetup->fOutputText->SetText((Scratch() + "/edited").c_str());
+		fSetup->fOptimize->SetValue(B_CONTROL_ON);
+		fSetup->fLeaveSources->SetValue(B_CONTROL_OFF);
+	});
+	OpenGate();
+	ASSERT_TRUE(WaitForClose(window));
+	EXPECT_EQ(RunProgram(fOutput), "Hello World!\n");
+	EXPECT_FALSE(FileExists(Scratch() + "/edited"));
+	EXPECT_NE(ReadFile(Scratch() + "/gcc-arguments").find("-O0"), std::string::npos)
+		<< ReadFile(Scratch() + "/gcc-arguments");
+	EXPECT_TRUE(FileExists(Boot() + "/home/bf.cpp")) << "the sources were not left";
+	EXPECT_TRUE(FileExists(Boot() + "/home/bf.h"));
+}
+
+TEST_F(ProgressWindow, AFailedCompileTurnsItsRowsRedAndSaysWhy)
+{
+	std::string message;
+	for (int line = 1; line <= 30; line++)
+		message += "bf.cpp:" + std::to_string(line) + ": error: line " + std::to_string(line) + "\n";
+	WriteFile(Scratch() + "/gcc-message", message);
+	FakeTool("gcc", "cat '" + Scratch() + "/gcc-message' >&2\nexit 1\n");
+	WriteFile(fOutput, "an earlier build");
+
+	CCompileWindow* window = StartBuild();
+	ASSERT_NE(window, nullptr);
+	BAlert* alert = harness::WaitForAlert(90);
+	ASSERT_NE(alert, nullptr) << "the failed build showed no alert";
+	AlertContents shown = ReadAlert(alert);
+	EXPECT_EQ(shown.title, "tapesmith");
+	EXPECT_EQ(shown.type, B_STOP_ALERT);
+	EXPECT_EQ(shown.buttons, std::vector<std::string>{"OK"});
+	EXPECT_EQ(shown.text.rfind("The build failed at \u201cCompiling\u201d.\n\nbf.cpp:1: error", 0), 0u)
+		<< shown.text;
+	EXPECT_NE(shown.text.find("line 20"), std::string::npos);
+	EXPECT_EQ(shown.text.find("line 21"), std::string::npos);
+
+	Progress progress = ReadProgress(window);
+	EXPECT_EQ(progress.marks, (std::array<Mark, 5>{kBlack, kBlack, kRed, kRed, kRed}));
+	EXPECT_TRUE(progress.closeEnabled);
+	EXPECT_EQ(ReadFile(fOutput), "an earlier build");
+	harness::PressAlertButton(alert, 0);
+	EXPECT_TRUE(harness::WaitFor([] { return harness::WaitForAlert(0) == NULL; }));
+}
+
+TEST(FailureText, NamesTheStageAndShowsAtMostTwentyLines)
+{
+	std::string lines;
+	for (int line = 1; line <= 25; line++)
+		lines += "line " + std::to_string(line) + "\n";
+	std::string twenty = lines.substr(0, lines.find("line 21") - 1);
+	struct {
+		BuildStage stage;
+		std::string message;
+		std::string text;
+	} cases[] = {
+		{kStageCompile, "", "The build failed at \u201cCompiling\u201d."},
+		{kStageStripSource, "cannot open /x.bf: No such file or directory\n",
+			"The build failed at \u201cStripping BF Source\u201d.\n\n"
+			"cannot open /x.bf: No such file or directory"},
+		{kStageCount, "mv: cannot move", "The build failed at \u201cFinishing\u201d.\n\nmv: cannot move"},
+		{kStageMimeset, lines, "The build failed at \u201cMimesetting Binary\u201d.\n\n" + twenty},
+	};
+	for (const auto& each : cases)
+		EXPECT_EQ(FailureText(each.stage, each.message), each.text);
+}
+
+TEST_F(ProgressWindow, OKDuringABuildStartsNoSecondOne)
+{
+	CloseGate();
+	CCompileWindow* window = StartBuild();
+	ASSERT_NE(window, nullptr);
+	harness::Click(ButtonLabelled(fSetup, "OK"));
+	BAlert* alert = harness::WaitForAlert();
+	ASSERT_NE(alert, nullptr) << "a second OK showed no alert";
+	AlertContents shown = ReadAlert(alert);
+	EXPECT_EQ(shown.title, "tapesmith");
+	EXPECT_EQ(shown.text, "A build is already running.");
+	EXPECT_EQ(shown.type, B_STOP_ALERT);
+	EXPECT_EQ(shown.buttons, std::vector<std::string>{"OK"});
+	harness::PressAlertButton(alert, 0);
+	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 2; }));
+	EXPECT_EQ(gCompileWnd.load(), window) << "a second progress window was made";
+
+	OpenGate();
+	ASSERT_TRUE(WaitForClose(window));
+	EXPECT_EQ(RunProgram(fOutput), "Hello World!\n");
+}
+
+TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndReportsToNobody)
+{
+	// A failing compile, so that a build that wrongly still reached a window
+	// would show its alert.
+	FakeTool("gcc", "touch '" + Scratch() + "/compiled'\necho broken >&2\nexit 1\n");
+	CloseGate();
+	CCompileWindow* window = StartBuild();
+	ASSERT_NE(window, nullptr);
+	window->PostMessage(B_QUIT_REQUESTED);
+	ASSERT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
+		<< "the close box did not close the progress window";
+	OpenGate();
+	ASSERT_TRUE(WaitForBuildEnd());
+	EXPECT_TRUE(FileExists(Scratch() + "/compiled")) << "the build stopped with its window";
+	EXPECT_EQ(harness::WaitForAlert(0.5), nullptr) << "the gone window's build showed an alert";
+	EXPECT_EQ(harness::CountWindows(), 1);
+}
+
+}
