@@ -25,7 +25,7 @@ std::atomic<bool> sBuildRunning(false);
 
 const minimax kStringLimits(10, 10, 65536, 65536, 1.0);
 
-// A stage row: its marker, its label and `fillers` Spaces after them.
+// A stage row: its marker, its label and one Space per index of the sequence.
 template <size_t... Filler>
 HGroup*
 StageRow(MStringView** marker, BuildStage stage, std::index_sequence<Filler...>)
