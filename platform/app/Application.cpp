@@ -1,10 +1,17 @@
 #include <Application.h>
+#include <AppDefs.h>
+#include <Message.h>
 #include <Roster.h>
+#include <Window.h>
+
+#include "Registry.h"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 BApplication* be_app = NULL;
 
@@ -18,7 +25,9 @@ app_info::app_info()
 
 BApplication::BApplication(const char* signature)
 	:
-	fSignature(strdup(signature != NULL ? signature : ""))
+	BLooper("application"),
+	fSignature(strdup(signature != NULL ? signature : "")),
+	fRunning(false)
 {
 	be_app = this;
 }
@@ -28,6 +37,68 @@ BApplication::~BApplication()
 	if (be_app == this)
 		be_app = NULL;
 	free(fSignature);
+}
+
+thread_id
+BApplication::Run()
+{
+	fRunning = true;
+	Lock();
+	ReadyToRun();
+	Unlock();
+	Loop();
+	// Loop returns with the lock held.
+	Unlock();
+	fRunning = false;
+	return find_thread(NULL);
+}
+
+void
+BApplication::Quit()
+{
+	// The application object is never deleted here: main does that once Run
+	// has returned.
+	SetQuitting();
+	WakeUp();
+}
+
+bool
+BApplication::QuitRequested()
+{
+	std::vector<BWindow*> windows = BPrivate::LiveWindows();
+	std::reverse(windows.begin(), windows.end());
+	// Newest first, so an alert that a window waits for goes before it.
+	for (BWindow* window : windows) {
+		if (!window->Lock())
+			continue;	// it went away meanwhile
+		if (!window->QuitRequested()) {
+			window->Unlock();
+			return false;
+		}
+		window->Quit();
+	}
+	return true;
+}
+
+void
+BApplication::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void
+BApplication::ReadyToRun()
+{
+}
+
+void
+BApplication::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message->what == B_READY_TO_RUN && (handler == NULL || handler == this)) {
+		ReadyToRun();
+		return;
+	}
+	BLooper::DispatchMessage(message, handler);
 }
 
 status_t
@@ -54,4 +125,19 @@ const char*
 BApplication::Signature() const
 {
 	return fSignature;
+}
+
+int32
+BApplication::CountWindows() const
+{
+	return (int32)BPrivate::LiveWindows().size();
+}
+
+BWindow*
+BApplication::WindowAt(int32 index) const
+{
+	std::vector<BWindow*> windows = BPrivate::LiveWindows();
+	if (index < 0 || index >= (int32)windows.size())
+		return NULL;
+	return windows[index];
 }

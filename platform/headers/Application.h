@@ -1,23 +1,46 @@
 #ifndef _APPLICATION_H
 #define _APPLICATION_H
 
+#include <AppDefs.h>
+#include <Looper.h>
 #include <SupportDefs.h>
 
 struct app_info;
+class BWindow;
 
-/// The application object; one per process, reached as be_app.
-class BApplication {
+/// The application object; one per process, reached as be_app. Making one
+/// needs no display: only showing a window opens a connection.
+class BApplication : public BLooper {
 public:
 	explicit BApplication(const char* signature);
 	virtual ~BApplication();
 
+	/// Runs the application loop in the calling thread until the application
+	/// quits, then returns the calling thread's id.
+	virtual thread_id Run();
+	/// Ends Run. From another thread, it only asks the loop to end.
+	virtual void Quit();
+	/// Asks each window, newest first, whether it may close and closes those
+	/// that agree; true when all of them did.
+	virtual bool QuitRequested();
+	virtual void MessageReceived(BMessage* message);
+	virtual void ReadyToRun();
+
 	/// Fills in the signature and the running executable's ref.
 	status_t GetAppInfo(app_info* info) const;
-
 	const char* Signature() const;
+
+	/// The windows that exist, in order of creation. For looking around;
+	/// a window may quit right after it was returned.
+	int32 CountWindows() const;
+	BWindow* WindowAt(int32 index) const;
+
+protected:
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
 private:
 	char* fSignature;
+	bool fRunning;
 };
 
 extern BApplication* be_app;

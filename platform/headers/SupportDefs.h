@@ -30,7 +30,10 @@ enum {
 	B_ENTRY_NOT_FOUND = -6,
 	B_IO_ERROR = -7,
 	B_NOT_ALLOWED = -8,
-	B_BUSY = -9
+	B_BUSY = -9,
+	B_TIMED_OUT = -10,
+	B_BAD_HANDLER = -11,
+	B_NAME_NOT_FOUND = -12
 };
 
 // Four-character codes: the first character is the most significant byte.

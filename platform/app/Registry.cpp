@@ -1,0 +1,106 @@
+#include "Registry.h"
+
+#include "LooperState.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace BPrivate {
+
+namespace {
+
+struct Registry {
+	std::mutex mutex;
+	std::unordered_set<const BHandler*> handlers;
+	std::unordered_map<const BLooper*, std::shared_ptr<LooperShared>> loopers;
+	std::vector<BWindow*> windows;
+};
+
+// Never destroyed: handlers with static storage may outlive any other static.
+Registry&
+TheRegistry()
+{
+	static Registry* registry = new Registry;
+	return *registry;
+}
+
+}	// namespace
+
+std::mutex&
+RegistryMutex()
+{
+	return TheRegistry().mutex;
+}
+
+void
+RegisterHandler(BHandler* handler)
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	TheRegistry().handlers.insert(handler);
+}
+
+void
+UnregisterHandler(BHandler* handler)
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	TheRegistry().handlers.erase(handler);
+}
+
+bool
+HandlerAliveLocked(const BHandler* handler)
+{
+	return TheRegistry().handlers.count(handler) != 0;
+}
+
+void
+RegisterLooper(BLooper* looper, std::shared_ptr<LooperShared> shared)
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	TheRegistry().loopers[looper] = std::move(shared);
+}
+
+void
+UnregisterLooper(BLooper* looper)
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	TheRegistry().loopers.erase(looper);
+}
+
+std::shared_ptr<LooperShared>
+LooperSharedLocked(const BLooper* looper)
+{
+	auto found = TheRegistry().loopers.find(looper);
+	return found != TheRegistry().loopers.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<LooperShared>
+FindLiveLooper(const BLooper* looper)
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	return LooperSharedLocked(looper);
+}
+
+void
+RegisterWindow(BWindow* window)
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	TheRegistry().windows.push_back(window);
+}
+
+void
+UnregisterWindow(BWindow* window)
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	auto& windows = TheRegistry().windows;
+	windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+}
+
+std::vector<BWindow*>
+LiveWindows()
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	return TheRegistry().windows;
+}
+
+}	// namespace BPrivate

@@ -1,0 +1,36 @@
+// The registry of live handlers, loopers and windows, under one mutex of its
+// own. It lets LockLooper and PostMessage be aimed at objects that may be gone.
+#ifndef PLATFORM_APP_REGISTRY_H
+#define PLATFORM_APP_REGISTRY_H
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class BHandler;
+class BLooper;
+class BWindow;
+
+namespace BPrivate {
+
+struct LooperShared;
+
+std::mutex& RegistryMutex();
+
+// The *Locked calls expect RegistryMutex() to be held.
+void RegisterHandler(BHandler* handler);
+void UnregisterHandler(BHandler* handler);
+bool HandlerAliveLocked(const BHandler* handler);
+
+void RegisterLooper(BLooper* looper, std::shared_ptr<LooperShared> shared);
+void UnregisterLooper(BLooper* looper);
+std::shared_ptr<LooperShared> LooperSharedLocked(const BLooper* looper);
+
+void RegisterWindow(BWindow* window);
+void UnregisterWindow(BWindow* window);
+/// The live windows in order of creation.
+std::vector<BWindow*> LiveWindows();
+
+}	// namespace BPrivate
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef _APP_DEFS_H
+#define _APP_DEFS_H
+
+// The platform's own message codes.
+enum {
+	B_QUIT_REQUESTED = '_QRQ',
+	B_READY_TO_RUN = '_RTR',
+	B_MOUSE_DOWN = '_MDN',
+	B_MOUSE_UP = '_MUP',
+	B_MOUSE_MOVED = '_MMV',
+	B_KEY_DOWN = '_KYD',
+	B_KEY_UP = '_KYU',
+	B_WINDOW_ACTIVATED = '_ACT',
+	B_WINDOW_MOVED = '_WMV',
+	B_WINDOW_RESIZED = '_WRS',
+	B_MINIMIZE = '_WMN',
+	B_ZOOM = '_WZM',
+	B_MESSAGE_NOT_UNDERSTOOD = '_MNU',
+	B_CUT = 'CCUT',
+	B_COPY = 'COPY',
+	B_PASTE = 'PSTE',
+	B_SELECT_ALL = 'SALL',
+	B_CONTROL_INVOKED = 'CIVK'
+};
+
+#endif

@@ -1,0 +1,71 @@
+#ifndef _MESSAGE_H
+#define _MESSAGE_H
+
+#include <AppDefs.h>
+#include <Point.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+enum {
+	B_INT32_TYPE = 'LONG',
+	B_INT64_TYPE = 'LLNG',
+	B_BOOL_TYPE = 'BOOL',
+	B_FLOAT_TYPE = 'FLOT',
+	B_POINT_TYPE = 'BPNT',
+	B_RECT_TYPE = 'RECT',
+	B_POINTER_TYPE = 'PNTR'
+};
+
+/// A message: a code in `what` and named data fields. Each Add appends one
+/// value under a name; Find reads the index-th value of that name.
+class BMessage {
+public:
+	BMessage();
+	explicit BMessage(uint32 what);
+	BMessage(const BMessage& other);
+	BMessage& operator=(const BMessage& other);
+	virtual ~BMessage();
+
+	status_t AddInt32(const char* name, int32 value);
+	status_t AddInt64(const char* name, int64 value);
+	status_t AddBool(const char* name, bool value);
+	status_t AddFloat(const char* name, float value);
+	status_t AddString(const char* name, const char* value);
+	status_t AddPoint(const char* name, BPoint value);
+	status_t AddRect(const char* name, BRect value);
+	status_t AddPointer(const char* name, const void* value);
+
+	status_t FindInt32(const char* name, int32* value) const;
+	status_t FindInt32(const char* name, int32 index, int32* value) const;
+	status_t FindInt64(const char* name, int64* value) const;
+	status_t FindBool(const char* name, bool* value) const;
+	status_t FindFloat(const char* name, float* value) const;
+	/// The string stays owned by the message.
+	status_t FindString(const char* name, const char** value) const;
+	status_t FindString(const char* name, int32 index, const char** value) const;
+	status_t FindPoint(const char* name, BPoint* value) const;
+	status_t FindRect(const char* name, BRect* value) const;
+	status_t FindPointer(const char* name, void** value) const;
+
+	/// Convenience readers: the value, or the given default when absent.
+	int32 GetInt32(const char* name, int32 defaultValue) const;
+	bool GetBool(const char* name, bool defaultValue) const;
+	const char* GetString(const char* name, const char* defaultValue) const;
+
+	bool HasField(const char* name) const;
+	int32 CountFields() const;
+	bool IsEmpty() const;
+	void MakeEmpty();
+
+	uint32 what;
+
+private:
+	struct Field;
+	status_t Append(const char* name, type_code type, const Field& value);
+	const Field* Lookup(const char* name, type_code type, int32 index) const;
+
+	struct Data;
+	Data* fData;
+};
+
+#endif

@@ -1,0 +1,147 @@
+#include <CheckBox.h>
+#include <Window.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kBoxSize = 12;	// the box spans 13 pixels: edges are inside
+constexpr float kLabelGap = 6;
+
+}	// namespace
+
+BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
+	uint32 resizingMode, uint32 flags)
+	:
+	BControl(frame, name, label, message, resizingMode, flags),
+	fPressed(false),
+	fTracking(false)
+{
+}
+
+BCheckBox::~BCheckBox()
+{
+}
+
+void
+BCheckBox::SetLabel(const char* label)
+{
+	BControl::SetLabel(label);
+}
+
+void
+BCheckBox::SetValue(int32 value)
+{
+	BControl::SetValue(value != B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
+}
+
+void
+BCheckBox::GetPreferredSize(float* width, float* height)
+{
+	font_height metrics;
+	GetFontHeight(&metrics);
+	float labelWidth = std::ceil(StringWidth(Label() != NULL ? Label() : ""));
+	if (width != NULL)
+		*width = kBoxSize + 1 + kLabelGap + labelWidth + 2;
+	if (height != NULL)
+		*height = std::max(std::ceil(metrics.ascent + metrics.descent) + 3, kBoxSize + 3);
+}
+
+void
+BCheckBox::Draw(BRect)
+{
+	BRect bounds = Bounds();
+	bool enabled = IsEnabled();
+	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
+
+	float top = std::floor((bounds.Height() - kBoxSize) / 2);
+	BRect box(1, top, 1 + kBoxSize, top + kBoxSize);
+
+	// A sunken box: dark above and left, light below and right.
+	SetHighColor(tint_color(panel, B_DARKEN_1_TINT));
+	StrokeLine(box.LeftTop(), box.RightTop());
+	StrokeLine(box.LeftTop(), box.LeftBottom());
+	SetHighColor(make_color(255, 255, 255));
+	StrokeLine(box.LeftBottom(), box.RightBottom());
+	StrokeLine(box.RightTop(), box.RightBottom());
+	BRect inner = box.InsetByCopy(1, 1);
+	SetHighColor(enabled ? make_color(96, 96, 96) : make_color(168, 168, 168));
+	StrokeRect(inner);
+	BRect well = inner.InsetByCopy(1, 1);
+	SetHighColor(fPressed ? tint_color(panel, B_DARKEN_1_TINT)
+		: enabled ? make_color(255, 255, 255) : make_color(236, 236, 236));
+	FillRect(well);
+
+	if (Value() != B_CONTROL_OFF) {
+		BRect mark = well.InsetByCopy(1, 1);
+		SetHighColor(enabled ? make_color(0, 0, 0) : make_color(152, 152, 152));
+		SetPenSize(1);
+		StrokeLine(mark.LeftTop(), mark.RightBottom());
+		StrokeLine(mark.LeftBottom(), mark.RightTop());
+		StrokeLine(mark.LeftTop() + BPoint(1, 0), mark.RightBottom() - BPoint(0, 1));
+		StrokeLine(mark.LeftBottom() + BPoint(1, 0), mark.RightTop() + BPoint(0, 1));
+	}
+
+	font_height metrics;
+	GetFontHeight(&metrics);
+	const char* label = Label() != NULL ? Label() : "";
+	float x = box.right + 1 + kLabelGap;
+	float y = std::floor((bounds.Height() + 1 - metrics.ascent - metrics.descent) / 2
+		+ metrics.ascent - 1);
+	SetHighColor(LabelColor());
+	DrawString(label, BPoint(x, y));
+
+	if (IsFocus() && Window()->IsActive() && enabled) {
+		SetHighColor(ui_color(B_NAVIGATION_BASE_COLOR));
+		StrokeLine(BPoint(x, y + 2), BPoint(x + std::ceil(StringWidth(label)) - 1, y + 2));
+	}
+}
+
+void
+BCheckBox::MouseDown(BPoint where)
+{
+	if (!IsEnabled())
+		return;
+	fTracking = true;
+	fPressed = Bounds().Contains(where);
+	Invalidate();
+}
+
+void
+BCheckBox::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+	if (!fTracking)
+		return;
+	bool inside = Bounds().Contains(where);
+	if (inside != fPressed) {
+		fPressed = inside;
+		Invalidate();
+	}
+}
+
+void
+BCheckBox::MouseUp(BPoint where)
+{
+	if (!fTracking)
+		return;
+	fTracking = false;
+	bool toggle = fPressed && Bounds().Contains(where) && IsEnabled();
+	fPressed = false;
+	Invalidate();
+	if (toggle) {
+		SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
+		Invoke();
+	}
+}
+
+void
+BCheckBox::KeyDown(const char* bytes, int32 numBytes)
+{
+	if (numBytes == 1 && bytes[0] == B_SPACE && IsEnabled()) {
+		SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
+		Invoke();
+		return;
+	}
+	BControl::KeyDown(bytes, numBytes);
+}

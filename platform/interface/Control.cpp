@@ -1,0 +1,149 @@
+#include <Control.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Window.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <sys/time.h>
+
+BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
+	uint32 resizingMode, uint32 flags)
+	:
+	BView(frame, name, resizingMode, flags),
+	fLabel(label != NULL ? strdup(label) : NULL),
+	fMessage(message),
+	fTarget(NULL),
+	fValue(B_CONTROL_OFF),
+	fEnabled(true)
+{
+}
+
+BControl::~BControl()
+{
+	free(fLabel);
+	delete fMessage;
+}
+
+void
+BControl::SetLabel(const char* label)
+{
+	free(fLabel);
+	fLabel = label != NULL ? strdup(label) : NULL;
+	Invalidate();
+}
+
+const char*
+BControl::Label() const
+{
+	return fLabel;
+}
+
+void
+BControl::SetValue(int32 value)
+{
+	if (value == fValue)
+		return;
+	fValue = value;
+	Invalidate();
+}
+
+int32
+BControl::Value() const
+{
+	return fValue;
+}
+
+void
+BControl::SetEnabled(bool enabled)
+{
+	if (enabled == fEnabled)
+		return;
+	fEnabled = enabled;
+	if (!enabled && IsFocus())
+		MakeFocus(false);
+	Invalidate();
+}
+
+bool
+BControl::IsEnabled() const
+{
+	return fEnabled;
+}
+
+void
+BControl::SetMessage(BMessage* message)
+{
+	if (message != fMessage)
+		delete fMessage;
+	fMessage = message;
+}
+
+BMessage*
+BControl::Message() const
+{
+	return fMessage;
+}
+
+uint32
+BControl::Command() const
+{
+	return fMessage != NULL ? fMessage->what : 0;
+}
+
+status_t
+BControl::SetTarget(BHandler* target)
+{
+	fTarget = target;
+	return B_OK;
+}
+
+BHandler*
+BControl::Target() const
+{
+	return fTarget;
+}
+
+status_t
+BControl::Invoke(BMessage* message)
+{
+	if (message == NULL)
+		message = fMessage;
+	if (message == NULL)
+		return B_BAD_VALUE;
+
+	BMessage copy(*message);
+	timeval now;
+	gettimeofday(&now, NULL);
+	copy.AddInt64("when", (int64)now.tv_sec * 1000000 + now.tv_usec);
+	copy.AddPointer("source", this);
+	if (fTarget != NULL) {
+		BLooper* looper = fTarget->Looper();
+		if (looper == NULL)
+			return B_BAD_HANDLER;
+		return looper->PostMessage(&copy, fTarget);
+	}
+	if (Window() == NULL)
+		return B_NO_INIT;
+	return Window()->PostMessage(&copy);
+}
+
+bool
+BControl::IsNavigable() const
+{
+	return fEnabled && BView::IsNavigable();
+}
+
+void
+BControl::MakeFocus(bool focus)
+{
+	if (focus && !fEnabled)
+		return;
+	BView::MakeFocus(focus);
+}
+
+rgb_color
+BControl::LabelColor() const
+{
+	return fEnabled ? ui_color(B_CONTROL_TEXT_COLOR) : ui_color(B_DISABLED_TEXT_COLOR);
+}

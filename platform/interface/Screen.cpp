@@ -1,0 +1,34 @@
+#include <Screen.h>
+
+#include "../x11/Backend.h"
+
+BScreen::BScreen(screen_id id)
+	:
+	fID(id),
+	fValid(BPrivate::MainScreenFrame(&fFrame))
+{
+}
+
+BScreen::BScreen(BWindow*)
+	:
+	BScreen(B_MAIN_SCREEN_ID)
+{
+}
+
+bool
+BScreen::IsValid() const
+{
+	return fValid;
+}
+
+BRect
+BScreen::Frame() const
+{
+	return fFrame;
+}
+
+screen_id
+BScreen::ID() const
+{
+	return fID;
+}

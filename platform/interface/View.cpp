@@ -1,0 +1,699 @@
+#include <View.h>
+#include <Window.h>
+
+#include "../x11/Backend.h"
+#include "WindowState.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
+	:
+	BHandler(name),
+	fFrame(frame),
+	fResizingMode(resizingMode),
+	fFlags(flags),
+	fParent(NULL),
+	fFirstChild(NULL),
+	fNextSibling(NULL),
+	fPreviousSibling(NULL),
+	fWindow(NULL),
+	fHidden(false),
+	fViewColor(ui_color(B_PANEL_BACKGROUND_COLOR)),
+	fHighColor(make_color(0, 0, 0)),
+	fLowColor(ui_color(B_PANEL_BACKGROUND_COLOR)),
+	fFont(*be_plain_font),
+	fPenSize(1.0f),
+	fPainter(NULL)
+{
+}
+
+BView::~BView()
+{
+	if (fParent != NULL)
+		fParent->RemoveChild(this);
+	while (fFirstChild != NULL) {
+		BView* child = fFirstChild;
+		RemoveChild(child);
+		delete child;
+	}
+}
+
+void
+BView::AddChild(BView* child, BView* before)
+{
+	if (child == NULL || child->fParent != NULL || child == this)
+		return;
+	if (before != NULL && before->fParent != this)
+		before = NULL;
+
+	child->fParent = this;
+	if (before != NULL) {
+		child->fNextSibling = before;
+		child->fPreviousSibling = before->fPreviousSibling;
+		if (before->fPreviousSibling != NULL)
+			before->fPreviousSibling->fNextSibling = child;
+		else
+			fFirstChild = child;
+		before->fPreviousSibling = child;
+	} else {
+		BView* last = fFirstChild;
+		while (last != NULL && last->fNextSibling != NULL)
+			last = last->fNextSibling;
+		child->fPreviousSibling = last;
+		child->fNextSibling = NULL;
+		if (last != NULL)
+			last->fNextSibling = child;
+		else
+			fFirstChild = child;
+	}
+	if (fWindow != NULL) {
+		child->SetWindowRecursive(fWindow);
+		child->Invalidate();
+	}
+}
+
+bool
+BView::RemoveChild(BView* child)
+{
+	if (child == NULL || child->fParent != this)
+		return false;
+	if (fWindow != NULL) {
+		child->Invalidate();
+		child->SetWindowRecursive(NULL);
+	}
+	if (child->fPreviousSibling != NULL)
+		child->fPreviousSibling->fNextSibling = child->fNextSibling;
+	else
+		fFirstChild = child->fNextSibling;
+	if (child->fNextSibling != NULL)
+		child->fNextSibling->fPreviousSibling = child->fPreviousSibling;
+	child->fParent = NULL;
+	child->fNextSibling = NULL;
+	child->fPreviousSibling = NULL;
+	return true;
+}
+
+bool
+BView::RemoveSelf()
+{
+	return fParent != NULL && fParent->RemoveChild(this);
+}
+
+void
+BView::SetWindowRecursive(BWindow* window)
+{
+	if (window == NULL && fWindow != NULL) {
+		for (BView* child = fFirstChild; child != NULL; child = child->fNextSibling)
+			child->SetWindowRecursive(NULL);
+		DetachedFromWindow();
+		fWindow->ViewRemoved(this);
+		fWindow = NULL;
+		SetLooper(NULL);
+		return;
+	}
+	fWindow = window;
+	SetLooper(window);
+	AttachedToWindow();
+	for (BView* child = fFirstChild; child != NULL; child = child->fNextSibling)
+		child->SetWindowRecursive(window);
+}
+
+BView*
+BView::Parent() const
+{
+	if (fWindow != NULL && fParent == fWindow->fWindowState->root)
+		return NULL;
+	return fParent;
+}
+
+BWindow*
+BView::Window() const
+{
+	return fWindow;
+}
+
+int32
+BView::CountChildren() const
+{
+	int32 count = 0;
+	for (BView* child = fFirstChild; child != NULL; child = child->fNextSibling)
+		count++;
+	return count;
+}
+
+BView*
+BView::ChildAt(int32 index) const
+{
+	BView* child = fFirstChild;
+	while (child != NULL && index-- > 0)
+		child = child->fNextSibling;
+	return index < 0 ? child : NULL;
+}
+
+BView*
+BView::NextSibling() const
+{
+	return fNextSibling;
+}
+
+BView*
+BView::PreviousSibling() const
+{
+	return fPreviousSibling;
+}
+
+BView*
+BView::FindView(const char* name) const
+{
+	if (name == NULL)
+		return NULL;
+	if (Name() != NULL && strcmp(Name(), name) == 0)
+		return const_cast<BView*>(this);
+	for (BView* child = fFirstChild; child != NULL; child = child->fNextSibling) {
+		if (BView* found = child->FindView(name))
+			return found;
+	}
+	return NULL;
+}
+
+BRect
+BView::Frame() const
+{
+	return fFrame;
+}
+
+BRect
+BView::Bounds() const
+{
+	return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
+
+void
+BView::MoveTo(float x, float y)
+{
+	if (x == fFrame.left && y == fFrame.top)
+		return;
+	Invalidate();
+	fFrame.OffsetTo(x, y);
+	Invalidate();
+	if (fFlags & B_FRAME_EVENTS)
+		FrameMoved(fFrame.LeftTop());
+}
+
+void
+BView::MoveBy(float dx, float dy)
+{
+	MoveTo(fFrame.left + dx, fFrame.top + dy);
+}
+
+void
+BView::ResizeTo(float width, float height)
+{
+	float dx = width - fFrame.Width();
+	float dy = height - fFrame.Height();
+	if (dx == 0 && dy == 0)
+		return;
+	Invalidate();
+	fFrame.right = fFrame.left + width;
+	fFrame.bottom = fFrame.top + height;
+
+	// Children keep their distance to the edges they follow.
+	for (BView* child = fFirstChild; child != NULL; child = child->fNextSibling) {
+		BRect frame = child->fFrame;
+		uint32 mode = child->fResizingMode;
+		float left = frame.left, right = frame.right, top = frame.top, bottom = frame.bottom;
+		if ((mode & B_FOLLOW_LEFT_RIGHT) == B_FOLLOW_LEFT_RIGHT)
+			right += dx;
+		else if (mode & B_FOLLOW_RIGHT) {
+			left += dx;
+			right += dx;
+		} else if (mode & B_FOLLOW_H_CENTER) {
+			left += dx / 2;
+			right += dx / 2;
+		}
+		if ((mode & B_FOLLOW_TOP_BOTTOM) == B_FOLLOW_TOP_BOTTOM)
+			bottom += dy;
+		else if (mode & B_FOLLOW_BOTTOM) {
+			top += dy;
+			bottom += dy;
+		} else if (mode & B_FOLLOW_V_CENTER) {
+			top += dy / 2;
+			bottom += dy / 2;
+		}
+		child->MoveTo(left, top);
+		child->ResizeTo(right - left, bottom - top);
+	}
+	Invalidate();
+	if (fFlags & B_FRAME_EVENTS)
+		FrameResized(fFrame.Width(), fFrame.Height());
+}
+
+void
+BView::ResizeBy(float dx, float dy)
+{
+	ResizeTo(fFrame.Width() + dx, fFrame.Height() + dy);
+}
+
+uint32
+BView::ResizingMode() const
+{
+	return fResizingMode;
+}
+
+void
+BView::SetResizingMode(uint32 mode)
+{
+	fResizingMode = mode;
+}
+
+uint32
+BView::Flags() const
+{
+	return fFlags;
+}
+
+void
+BView::SetFlags(uint32 flags)
+{
+	fFlags = flags;
+}
+
+void
+BView::Hide()
+{
+	if (fHidden)
+		return;
+	Invalidate();
+	fHidden = true;
+	if (fWindow != NULL)
+		fWindow->ViewRemoved(this);
+}
+
+void
+BView::Show()
+{
+	if (!fHidden)
+		return;
+	fHidden = false;
+	Invalidate();
+}
+
+bool
+BView::IsHidden() const
+{
+	for (const BView* view = this; view != NULL; view = view->fParent) {
+		if (view->fHidden)
+			return true;
+	}
+	return false;
+}
+
+BPoint
+BView::ConvertToParent(BPoint point) const
+{
+	return point + fFrame.LeftTop();
+}
+
+BPoint
+BView::ConvertFromParent(BPoint point) const
+{
+	return point - fFrame.LeftTop();
+}
+
+BRect
+BView::ConvertToParent(BRect rect) const
+{
+	return rect.OffsetByCopy(fFrame.left, fFrame.top);
+}
+
+BPoint
+BView::ConvertToWindow(BPoint point) const
+{
+	for (const BView* view = this; view != NULL; view = view->fParent)
+		point += view->fFrame.LeftTop();
+	return point;
+}
+
+BRect
+BView::ConvertToWindow(BRect rect) const
+{
+	BPoint offset = ConvertToWindow(BPoint(0, 0));
+	return rect.OffsetByCopy(offset.x, offset.y);
+}
+
+BPoint
+BView::ConvertToScreen(BPoint point) const
+{
+	point = ConvertToWindow(point);
+	return fWindow != NULL ? fWindow->ConvertToScreen(point) : point;
+}
+
+BPoint
+BView::ConvertFromScreen(BPoint point) const
+{
+	if (fWindow != NULL)
+		point = fWindow->ConvertFromScreen(point);
+	return point - ConvertToWindow(BPoint(0, 0));
+}
+
+BRect
+BView::ConvertToScreen(BRect rect) const
+{
+	BPoint offset = ConvertToScreen(BPoint(0, 0));
+	return rect.OffsetByCopy(offset.x, offset.y);
+}
+
+void
+BView::GetPreferredSize(float* width, float* height)
+{
+	if (width != NULL)
+		*width = fFrame.Width();
+	if (height != NULL)
+		*height = fFrame.Height();
+}
+
+void
+BView::ResizeToPreferred()
+{
+	float width, height;
+	GetPreferredSize(&width, &height);
+	ResizeTo(width, height);
+}
+
+void
+BView::AttachedToWindow()
+{
+}
+
+void
+BView::DetachedFromWindow()
+{
+}
+
+void
+BView::Draw(BRect)
+{
+}
+
+void
+BView::MouseDown(BPoint)
+{
+}
+
+void
+BView::MouseUp(BPoint)
+{
+}
+
+void
+BView::MouseMoved(BPoint, uint32, const BMessage*)
+{
+}
+
+void
+BView::KeyDown(const char*, int32)
+{
+}
+
+void
+BView::KeyUp(const char*, int32)
+{
+}
+
+void
+BView::FrameMoved(BPoint)
+{
+}
+
+void
+BView::FrameResized(float, float)
+{
+}
+
+void
+BView::MessageReceived(BMessage* message)
+{
+	BHandler::MessageReceived(message);
+}
+
+void
+BView::MakeFocus(bool focus)
+{
+	if (fWindow == NULL)
+		return;
+	if (focus)
+		fWindow->SetFocus(this);
+	else if (IsFocus())
+		fWindow->SetFocus(NULL);
+}
+
+bool
+BView::IsFocus() const
+{
+	return fWindow != NULL && fWindow->CurrentFocus() == this;
+}
+
+bool
+BView::IsNavigable() const
+{
+	return (fFlags & B_NAVIGABLE) != 0 && !IsHidden();
+}
+
+void
+BView::Invalidate()
+{
+	Invalidate(Bounds());
+}
+
+void
+BView::Invalidate(BRect rect)
+{
+	if (fWindow == NULL || fHidden)
+		return;
+	fWindow->ViewInvalidated(ConvertToWindow(rect & Bounds()));
+}
+
+void
+BView::SetViewColor(rgb_color color)
+{
+	fViewColor = color;
+	Invalidate();
+}
+
+void
+BView::SetViewColor(uint8 red, uint8 green, uint8 blue, uint8 alpha)
+{
+	SetViewColor(make_color(red, green, blue, alpha));
+}
+
+rgb_color
+BView::ViewColor() const
+{
+	return fViewColor;
+}
+
+void
+BView::SetHighColor(rgb_color color)
+{
+	fHighColor = color;
+}
+
+void
+BView::SetHighColor(uint8 red, uint8 green, uint8 blue, uint8 alpha)
+{
+	fHighColor = make_color(red, green, blue, alpha);
+}
+
+rgb_color
+BView::HighColor() const
+{
+	return fHighColor;
+}
+
+void
+BView::SetLowColor(rgb_color color)
+{
+	fLowColor = color;
+}
+
+void
+BView::SetLowColor(uint8 red, uint8 green, uint8 blue, uint8 alpha)
+{
+	fLowColor = make_color(red, green, blue, alpha);
+}
+
+rgb_color
+BView::LowColor() const
+{
+	return fLowColor;
+}
+
+void
+BView::SetFont(const BFont* font, uint32 mask)
+{
+	if (font == NULL)
+		return;
+	if (mask & B_FONT_FAMILY_AND_STYLE) {
+		fFont.SetFamily(font->Family());
+		fFont.SetFace(font->Face());
+	}
+	if (mask & B_FONT_FACE)
+		fFont.SetFace(font->Face());
+	if (mask & B_FONT_SIZE)
+		fFont.SetSize(font->Size());
+	Invalidate();
+}
+
+void
+BView::GetFont(BFont* font) const
+{
+	if (font != NULL)
+		*font = fFont;
+}
+
+float
+BView::StringWidth(const char* text) const
+{
+	return fFont.StringWidth(text);
+}
+
+float
+BView::StringWidth(const char* text, int32 length) const
+{
+	return fFont.StringWidth(text, length);
+}
+
+void
+BView::GetFontHeight(font_height* height) const
+{
+	fFont.GetHeight(height);
+}
+
+void
+BView::SetPenSize(float size)
+{
+	fPenSize = size;
+}
+
+float
+BView::PenSize() const
+{
+	return fPenSize;
+}
+
+void
+BView::MovePenTo(BPoint where)
+{
+	fPenLocation = where;
+}
+
+BPoint
+BView::PenLocation() const
+{
+	return fPenLocation;
+}
+
+rgb_color
+BView::PatternColor(const pattern& fill) const
+{
+	if (memcmp(&fill, &B_SOLID_HIGH, sizeof(pattern)) == 0)
+		return fHighColor;
+	if (memcmp(&fill, &B_SOLID_LOW, sizeof(pattern)) == 0)
+		return fLowColor;
+	return make_color((fHighColor.red + fLowColor.red) / 2,
+		(fHighColor.green + fLowColor.green) / 2, (fHighColor.blue + fLowColor.blue) / 2,
+		(fHighColor.alpha + fLowColor.alpha) / 2);
+}
+
+void
+BView::FillRect(BRect rect, const pattern& fill)
+{
+	if (fPainter != NULL)
+		fPainter->FillRect(rect, PatternColor(fill));
+}
+
+void
+BView::StrokeRect(BRect rect, const pattern& fill)
+{
+	if (fPainter != NULL)
+		fPainter->StrokeRect(rect, PatternColor(fill), fPenSize);
+}
+
+void
+BView::StrokeLine(BPoint start, BPoint end, const pattern& fill)
+{
+	if (fPainter != NULL)
+		fPainter->StrokeLine(start, end, PatternColor(fill), fPenSize);
+	fPenLocation = end;
+}
+
+void
+BView::StrokeLine(BPoint end, const pattern& fill)
+{
+	StrokeLine(fPenLocation, end, fill);
+}
+
+void
+BView::FillEllipse(BRect rect, const pattern& fill)
+{
+	if (fPainter != NULL)
+		fPainter->FillEllipse(rect, PatternColor(fill));
+}
+
+void
+BView::StrokeEllipse(BRect rect, const pattern& fill)
+{
+	if (fPainter != NULL)
+		fPainter->StrokeEllipse(rect, PatternColor(fill), fPenSize);
+}
+
+void
+BView::FillPolygon(const BPoint* points, int32 count, const pattern& fill)
+{
+	if (fPainter != NULL)
+		fPainter->FillPolygon(points, count, PatternColor(fill));
+}
+
+void
+BView::DrawString(const char* text, BPoint where)
+{
+	DrawString(text, text != NULL ? (int32)strlen(text) : 0, where);
+}
+
+void
+BView::DrawString(const char* text)
+{
+	DrawString(text, fPenLocation);
+}
+
+void
+BView::DrawString(const char* text, int32 length, BPoint where)
+{
+	if (text == NULL)
+		return;
+	float width = fPainter != NULL
+		? fPainter->DrawString(text, length, where, fFont, fHighColor)
+		: fFont.StringWidth(text, length);
+	fPenLocation = BPoint(where.x + width, where.y);
+}
+
+void
+BView::DrawTree(BPrivate::Painter& painter, BRect dirty)
+{
+	if (fHidden)
+		return;
+	BRect visible = ConvertToWindow(Bounds()) & dirty;
+	if (!visible.IsValid())
+		return;
+	BPoint origin = ConvertToWindow(BPoint(0, 0));
+	painter.SetOrigin(origin);
+	painter.SetClip(visible);
+	painter.FillRect(Bounds(), fViewColor);
+	fPainter = &painter;
+	Draw(visible.OffsetByCopy(-origin.x, -origin.y));
+	fPainter = NULL;
+	for (BView* child = fFirstChild; child != NULL; child = child->fNextSibling)
+		child->DrawTree(painter, visible);
+}

@@ -1,0 +1,89 @@
+// Connections, screens and the fatal no-display exit.
+#include "Backend.h"
+#include "XSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <mutex>
+
+namespace BPrivate {
+
+namespace {
+
+// A failed request (a window that is already gone, a focus change the
+// server refuses) is not worth ending the program for.
+int
+IgnoreError(Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+}	// namespace
+
+Display*
+OpenDisplay()
+{
+	static std::once_flag initialized;
+	std::call_once(initialized, [] {
+		XInitThreads();
+		XSetErrorHandler(IgnoreError);
+	});
+	Display* display = XOpenDisplay(NULL);
+	if (display != NULL)
+		fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+	return display;
+}
+
+void
+ExitNoDisplay()
+{
+	const char* name = getenv("DISPLAY");
+	if (name == NULL || name[0] == '\0')
+		fprintf(stderr, "cannot open display: DISPLAY is not set\n");
+	else
+		fprintf(stderr, "cannot open display %s\n", name);
+	exit(1);
+}
+
+bool
+MainScreenFrame(BRect* frame)
+{
+	Display* display = OpenDisplay();
+	if (display == NULL)
+		return false;
+
+	Window root = DefaultRootWindow(display);
+	int screen = DefaultScreen(display);
+	*frame = BRect(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
+
+	int eventBase, errorBase;
+	if (XRRQueryExtension(display, &eventBase, &errorBase)) {
+		RROutput primary = XRRGetOutputPrimary(display, root);
+		XRRScreenResources* resources = primary != None
+			? XRRGetScreenResourcesCurrent(display, root) : NULL;
+		if (resources != NULL) {
+			XRROutputInfo* output = XRRGetOutputInfo(display, resources, primary);
+			if (output != NULL && output->crtc != None) {
+				XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
+				if (crtc != NULL && crtc->width > 0 && crtc->height > 0) {
+					*frame = BRect(crtc->x, crtc->y, crtc->x + (int)crtc->width - 1,
+						crtc->y + (int)crtc->height - 1);
+				}
+				if (crtc != NULL)
+					XRRFreeCrtcInfo(crtc);
+			}
+			if (output != NULL)
+				XRRFreeOutputInfo(output);
+			XRRFreeScreenResources(resources);
+		}
+	}
+	XCloseDisplay(display);
+	return true;
+}
+
+}	// namespace BPrivate
