@@ -6,6 +6,7 @@
 
 #include <Application.h>
 #include <Harness.h>
+#include <MBorder.h>
 #include <InterfaceDefs.h>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,32 @@ TEST_F(DialogOnScreen, ProgressDialogShowsAtItsLaidOutSize)
 	EXPECT_COLOUR(harness::PixelAt(window, BPoint(frameOnScreen.Width(), frameOnScreen.Height())),
 		kShadow);
 	EXPECT_LT(close.bottom, frameOnScreen.Height());
+
+	EXPECT_TRUE(app.Stop()) << "the application did not quit";
+}
+
+TEST_F(DialogOnScreen, TextGivenAtConstructionShowsOnceLaidOut)
+{
+	harness::AppRunner app;
+	MWindow* window = new MWindow(BRect(50, 50, 300, 50), "Text", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE, B_CURRENT_WORKSPACE);
+	MTextControl* name = new MTextControl("Name:", "tapesmith");
+	window->AddChild(new MBorder(M_RAISED_BORDER, 5, "", name));
+	const BRect field = name->ConvertToWindow(name->TextRect());
+	window->Show();
+	ASSERT_TRUE(WaitUntilDrawn(window));
+
+	// The field was made with no width at all; its text must not stay
+	// scrolled out of sight once the field is wide.
+	int darkPixels = 0;
+	for (float x = field.left + 2; x < field.left + 40; x++) {
+		for (float y = field.top + 2; y < field.bottom - 1; y++) {
+			const rgb_color c = harness::PixelAt(window, BPoint(x, y));
+			if (c.red < 100 && c.green < 100 && c.blue < 100)
+				darkPixels++;
+		}
+	}
+	EXPECT_GT(darkPixels, 10) << "no text at the start of the field";
 
 	EXPECT_TRUE(app.Stop()) << "the application did not quit";
 }
