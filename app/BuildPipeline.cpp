@@ -282,9 +282,9 @@ CBuildRun::Finish()
 		commands.push_back({"cp", "--", fTemplateFile, home + "/bf.cpp"});
 		commands.push_back({"cp", "--", fHeaderFile, home + "/bf.h"});
 	}
-	commands.push_back({"rm", fTemplateFile});
-	commands.push_back({"rm", fHeaderFile});
-	commands.push_back({"rm", fSourceCopy});
+	// One rm for the three work files: each command costs a process start,
+	// and the whole build should cost little more than its compile.
+	commands.push_back({"rm", "--", fTemplateFile, fHeaderFile, fSourceCopy});
 
 	for (const std::vector<std::string>& command : commands) {
 		if (!RunStep(kStageCount, command))

@@ -71,9 +71,10 @@ std::string
 installed_prefix()
 {
 	std::string folder = executable_folder();
-	if (folder.empty())
+	size_t slash = folder.rfind('/');
+	if (slash == std::string::npos)
 		return "";
-	std::string prefix = folder + "/..";
+	std::string prefix = folder.substr(0, slash);
 	return is_folder(prefix + "/lib/tapesmith/bin") ? prefix : "";
 }
 

@@ -9,6 +9,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -114,12 +115,16 @@ main(int argc, char** argv)
 			"Output textboxes.\n%s", kUsage);
 		return 2;
 	}
+	// Readable, and a file: a folder opens for reading too, but holds no program.
 	FILE* input = fopen(settings.inputPath.c_str(), "re");
-	if (input == NULL) {
+	struct stat info;
+	bool readable = input != NULL && fstat(fileno(input), &info) == 0 && !S_ISDIR(info.st_mode);
+	if (input != NULL)
+		fclose(input);
+	if (!readable) {
 		fprintf(stderr, "The Input filename is invalid.\n");
 		return 2;
 	}
-	fclose(input);
 
 	BApplication application(kAppSignature);
 	CTerminalProgress progress;
