@@ -1,6 +1,7 @@
 #ifndef _APPLICATION_H
 #define _APPLICATION_H
 
+#include <AppDefs.h>
 #include <Looper.h>
 #include <SupportDefs.h>
 

@@ -1,6 +1,7 @@
 #ifndef _MESSAGE_H
 #define _MESSAGE_H
 
+#include <AppDefs.h>
 #include <Point.h>
 #include <Rect.h>
 #include <SupportDefs.h>

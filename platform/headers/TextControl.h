@@ -49,6 +49,7 @@ public:
 
 private:
 	int32 OffsetAt(float x) const;
+	float TextWidthTo(int32 offset) const;
 	float PositionOf(int32 offset) const;
 	void ReplaceSelection(const char* text, int32 length);
 	void MoveCursor(int32 offset, bool extend);

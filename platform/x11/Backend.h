@@ -8,6 +8,8 @@
 #include <InterfaceDefs.h>
 #include <Rect.h>
 
+#include <vector>
+
 
 class BMessage;
 struct _cairo;
@@ -25,6 +27,10 @@ enum {
 /// Works without a display; safe from any thread.
 float MeasureText(const BFont& font, const char* text, int32 length);
 void MeasureFont(const BFont& font, font_height* height);
+/// The x position of every byte offset 0..length of the text, from one
+/// layout; an offset inside a character gets that character's start.
+void MeasureOffsets(const BFont& font, const char* text, int32 length,
+	std::vector<float>& positions);
 
 /// Draws into a window's back buffer, in the coordinates of one view at a
 /// time: SetOrigin names where the view's (0, 0) lies in the window.

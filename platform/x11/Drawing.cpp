@@ -107,6 +107,27 @@ MeasureFont(const BFont& font, font_height* height)
 	pango_font_metrics_unref(metrics);
 }
 
+void
+MeasureOffsets(const BFont& font, const char* text, int32 length, std::vector<float>& positions)
+{
+	TextEngine& engine = Engine();
+	std::lock_guard<std::mutex> lock(engine.mutex);
+	engine.SetFont(font);
+	engine.SetText(text, length);
+	positions.assign(length + 1, 0.0f);
+	for (int32 offset = 0; offset <= length; offset++) {
+		if (offset < length && offset > 0 && ((unsigned char)text[offset] & 0xc0) == 0x80) {
+			positions[offset] = positions[offset - 1];
+			continue;
+		}
+		PangoRectangle place;
+		pango_layout_index_to_pos(engine.layout, offset, &place);
+		positions[offset] = (float)place.x / PANGO_SCALE;
+	}
+	if (length > 0)
+		positions[length] = engine.Width();
+}
+
 
 Painter::Painter(cairo_t* context)
 	:

@@ -1,0 +1,271 @@
+#include "TestDriver.h"
+#include "XSupport.h"
+
+#include <InterfaceDefs.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace BPrivate {
+namespace TestDriver {
+
+namespace {
+
+std::mutex sMutex;
+Display* sDisplay = nullptr;
+std::vector<KeyCode> sSpareKeycodes;
+std::map<KeySym, KeyCode> sBoundKeysyms;
+size_t sNextSpare = 0;
+
+void
+FindSpareKeycodes()
+{
+	int minimum, maximum;
+	XDisplayKeycodes(sDisplay, &minimum, &maximum);
+	int perKeycode;
+	KeySym* map = XGetKeyboardMapping(sDisplay, minimum, maximum - minimum + 1, &perKeycode);
+	for (int keycode = minimum; keycode <= maximum; keycode++) {
+		bool empty = true;
+		for (int i = 0; i < perKeycode; i++) {
+			if (map[(keycode - minimum) * perKeycode + i] != NoSymbol)
+				empty = false;
+		}
+		if (empty)
+			sSpareKeycodes.push_back((KeyCode)keycode);
+	}
+	XFree(map);
+}
+
+void
+SendKey(KeyCode keycode, bool press)
+{
+	XTestFakeKeyEvent(sDisplay, keycode, press ? True : False, CurrentTime);
+}
+
+void
+WithModifiers(uint32 modifiers, bool press)
+{
+	if (modifiers & B_SHIFT_KEY)
+		SendKey(XKeysymToKeycode(sDisplay, XK_Shift_L), press);
+	if (modifiers & B_CONTROL_KEY)
+		SendKey(XKeysymToKeycode(sDisplay, XK_Control_L), press);
+	if (modifiers & B_COMMAND_KEY)
+		SendKey(XKeysymToKeycode(sDisplay, XK_Alt_L), press);
+}
+
+// The keycode and whether Shift is needed for a keysym, binding a spare
+// keycode when the keyboard has none. A binding is kept until the spares run
+// out, so a key still in flight never changes its meaning.
+KeyCode
+KeycodeFor(KeySym keysym, bool* shift)
+{
+	*shift = false;
+	KeyCode keycode = XKeysymToKeycode(sDisplay, keysym);
+	if (keycode != 0) {
+		if (XkbKeycodeToKeysym(sDisplay, keycode, 0, 0) == keysym)
+			return keycode;
+		if (XkbKeycodeToKeysym(sDisplay, keycode, 0, 1) == keysym) {
+			*shift = true;
+			return keycode;
+		}
+	}
+	auto bound = sBoundKeysyms.find(keysym);
+	if (bound != sBoundKeysyms.end())
+		return bound->second;
+	if (sSpareKeycodes.empty())
+		return 0;
+	keycode = sSpareKeycodes[sNextSpare++ % sSpareKeycodes.size()];
+	for (auto it = sBoundKeysyms.begin(); it != sBoundKeysyms.end(); ++it) {
+		if (it->second == keycode) {
+			sBoundKeysyms.erase(it);
+			break;
+		}
+	}
+	KeySym both[2] = {keysym, keysym};
+	XChangeKeyboardMapping(sDisplay, keycode, 2, both, 1);
+	XSync(sDisplay, False);
+	sBoundKeysyms[keysym] = keycode;
+	return keycode;
+}
+
+// Decodes one UTF-8 character; returns the number of bytes used.
+int
+DecodeUTF8(const unsigned char* text, uint32* codepoint)
+{
+	if (text[0] < 0x80) {
+		*codepoint = text[0];
+		return 1;
+	}
+	int length = (text[0] & 0xe0) == 0xc0 ? 2 : (text[0] & 0xf0) == 0xe0 ? 3 : 4;
+	uint32 value = text[0] & (0x7f >> length);
+	for (int i = 1; i < length; i++) {
+		if ((text[i] & 0xc0) != 0x80) {
+			*codepoint = 0xfffd;
+			return i;
+		}
+		value = (value << 6) | (text[i] & 0x3f);
+	}
+	*codepoint = value;
+	return length;
+}
+
+}	// namespace
+
+
+bool
+Connect()
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	if (sDisplay != nullptr)
+		return true;
+	sDisplay = OpenDisplay();
+	if (sDisplay == nullptr)
+		return false;
+	int event, error, major, minor;
+	if (!XTestQueryExtension(sDisplay, &event, &error, &major, &minor)) {
+		XCloseDisplay(sDisplay);
+		sDisplay = nullptr;
+		return false;
+	}
+	FindSpareKeycodes();
+	return true;
+}
+
+void
+MoveMouse(BPoint screen)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	XTestFakeMotionEvent(sDisplay, -1, (int)std::lround(screen.x), (int)std::lround(screen.y),
+		CurrentTime);
+	XSync(sDisplay, False);
+}
+
+void
+PressButton(int button)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	XTestFakeButtonEvent(sDisplay, button, True, CurrentTime);
+	XSync(sDisplay, False);
+}
+
+void
+ReleaseButton(int button)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	XTestFakeButtonEvent(sDisplay, button, False, CurrentTime);
+	XSync(sDisplay, False);
+}
+
+bool
+TapKey(const char* keysymName, uint32 modifiers)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	KeySym keysym = XStringToKeysym(keysymName);
+	if (keysym == NoSymbol)
+		return false;
+	bool shift;
+	KeyCode keycode = KeycodeFor(keysym, &shift);
+	if (keycode == 0)
+		return false;
+	if (shift)
+		modifiers |= B_SHIFT_KEY;
+	WithModifiers(modifiers, true);
+	SendKey(keycode, true);
+	SendKey(keycode, false);
+	WithModifiers(modifiers, false);
+	XSync(sDisplay, False);
+	return true;
+}
+
+void
+Type(const char* utf8)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	const unsigned char* text = (const unsigned char*)utf8;
+	while (*text != '\0') {
+		uint32 codepoint;
+		text += DecodeUTF8(text, &codepoint);
+		KeySym keysym;
+		if (codepoint == '\n')
+			keysym = XK_Return;
+		else if (codepoint == '\t')
+			keysym = XK_Tab;
+		else if ((codepoint >= 0x20 && codepoint < 0x7f) || (codepoint >= 0xa0 && codepoint < 0x100))
+			keysym = codepoint;
+		else
+			keysym = 0x01000000 | codepoint;
+		bool shift;
+		KeyCode keycode = KeycodeFor(keysym, &shift);
+		if (keycode == 0)
+			continue;
+		if (shift)
+			WithModifiers(B_SHIFT_KEY, true);
+		SendKey(keycode, true);
+		SendKey(keycode, false);
+		if (shift)
+			WithModifiers(B_SHIFT_KEY, false);
+		XSync(sDisplay, False);
+	}
+}
+
+void
+Sync()
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	XSync(sDisplay, False);
+}
+
+bool
+SaveScreenPNG(BRect rect, const char* path)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	int x = (int)std::floor(rect.left);
+	int y = (int)std::floor(rect.top);
+	int width = (int)std::floor(rect.right) - x + 1;
+	int height = (int)std::floor(rect.bottom) - y + 1;
+	if (width <= 0 || height <= 0)
+		return false;
+	XImage* image = XGetImage(sDisplay, DefaultRootWindow(sDisplay), x, y, width, height,
+		AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return false;
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+	unsigned char* data = cairo_image_surface_get_data(surface);
+	int stride = cairo_image_surface_get_stride(surface);
+	for (int row = 0; row < height; row++) {
+		uint32* line = (uint32*)(data + row * stride);
+		for (int column = 0; column < width; column++)
+			line[column] = (uint32)XGetPixel(image, column, row) & 0xffffff;
+	}
+	cairo_surface_mark_dirty(surface);
+	bool written = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+	cairo_surface_destroy(surface);
+	XDestroyImage(image);
+	return written;
+}
+
+bool
+PixelAt(BPoint screen, rgb_color* color)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	XImage* image = XGetImage(sDisplay, DefaultRootWindow(sDisplay),
+		(int)std::lround(screen.x), (int)std::lround(screen.y), 1, 1, AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return false;
+	unsigned long pixel = XGetPixel(image, 0, 0);
+	XDestroyImage(image);
+	*color = make_color((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+	return true;
+}
+
+}	// namespace TestDriver
+}	// namespace BPrivate

@@ -1,0 +1,35 @@
+// Drives the X server the way a user would, for tests and benchmarks: moves
+// the pointer, presses buttons and keys through XTest, and reads pixels back
+// from the screen. Coordinates are screen coordinates.
+#ifndef PLATFORM_X11_TEST_DRIVER_H
+#define PLATFORM_X11_TEST_DRIVER_H
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+
+namespace BPrivate {
+namespace TestDriver {
+
+/// Opens the driver's own connection to $DISPLAY; false without one.
+bool Connect();
+void MoveMouse(BPoint screen);
+/// button 1 is the left, 2 the middle, 3 the right button.
+void PressButton(int button);
+void ReleaseButton(int button);
+/// Presses and releases a key named as X names keysyms ("Return", "Tab",
+/// "a", "Home"), holding Shift, Control or Alt as the B_*_KEY modifiers say.
+bool TapKey(const char* keysymName, uint32 modifiers);
+/// Types UTF-8 text character by character; characters the keyboard map
+/// lacks are bound to spare keycodes for the time being.
+void Type(const char* utf8);
+/// Waits until the server has handled everything sent so far.
+void Sync();
+
+/// Writes the screen's pixels inside rect to a PNG file.
+bool SaveScreenPNG(BRect rect, const char* path);
+bool PixelAt(BPoint screen, rgb_color* color);
+
+}	// namespace TestDriver
+}	// namespace BPrivate
+
+#endif

@@ -1,0 +1,373 @@
+#include "Harness.h"
+
+#include <Application.h>
+#include <Button.h>
+
+#include "../../platform/x11/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace harness {
+
+namespace {
+
+pid_t sServer = -1;
+
+void
+StopServer()
+{
+	if (sServer > 0) {
+		kill(sServer, SIGTERM);
+		waitpid(sServer, NULL, 0);
+		sServer = -1;
+	}
+}
+
+void
+Settle()
+{
+	// Lets the window threads read what the server just delivered.
+	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+}	// namespace
+
+bool
+StartDisplay(std::string* error)
+{
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC) != 0) {
+		*error = std::string("cannot create a pipe: ") + strerror(errno);
+		return false;
+	}
+	pid_t child = fork();
+	if (child < 0) {
+		*error = std::string("cannot fork: ") + strerror(errno);
+		return false;
+	}
+	if (child == 0) {
+		dup2(fds[1], 3);
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		dup2(null, 2);
+		execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
+			"-nolisten", "tcp", "-noreset", (char*)NULL);
+		_exit(127);
+	}
+	close(fds[1]);
+	sServer = child;
+	atexit(StopServer);
+
+	char number[32] = {};
+	size_t length = 0;
+	pollfd readable = {fds[0], POLLIN, 0};
+	while (length < sizeof(number) - 1 && poll(&readable, 1, 10000) > 0) {
+		ssize_t got = read(fds[0], number + length, sizeof(number) - 1 - length);
+		if (got <= 0)
+			break;
+		length += got;
+		if (memchr(number, '\n', length) != NULL)
+			break;
+	}
+	close(fds[0]);
+	if (length == 0 || number[0] < '0' || number[0] > '9') {
+		*error = "Xvfb did not start (is the xvfb package installed?)";
+		return false;
+	}
+	number[strcspn(number, "\n")] = '\0';
+	std::string display = std::string(":") + number;
+	setenv("DISPLAY", display.c_str(), 1);
+	if (!BPrivate::TestDriver::Connect()) {
+		*error = "cannot connect to the private X server " + display;
+		return false;
+	}
+	return true;
+}
+
+void
+InstallWatchdog(int seconds)
+{
+	class Watchdog : public ::testing::EmptyTestEventListener {
+	public:
+		explicit Watchdog(int limit) : fLimit(limit)
+		{
+			std::thread([this] { Watch(); }).detach();
+		}
+
+		void OnTestStart(const ::testing::TestInfo& info) override
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			fName = std::string(info.test_suite_name()) + "." + info.name();
+			fDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(fLimit);
+			fArmed = true;
+			fChanged.notify_all();
+		}
+
+		void OnTestEnd(const ::testing::TestInfo&) override
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			fArmed = false;
+			fChanged.notify_all();
+		}
+
+	private:
+		void Watch()
+		{
+			std::unique_lock<std::mutex> lock(fMutex);
+			for (;;) {
+				if (!fArmed) {
+					fChanged.wait(lock);
+					continue;
+				}
+				auto deadline = fDeadline;
+				if (fChanged.wait_until(lock, deadline) == std::cv_status::timeout
+					&& fArmed && fDeadline == deadline) {
+					fprintf(stderr, "%s hung: still running after %d seconds\n",
+						fName.c_str(), fLimit);
+					fflush(stderr);
+					_exit(1);
+				}
+			}
+		}
+
+		int fLimit;
+		std::mutex fMutex;
+		std::condition_variable fChanged;
+		std::string fName;
+		std::chrono::steady_clock::time_point fDeadline;
+		bool fArmed = false;
+	};
+	::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(seconds));
+}
+
+bool
+WaitFor(const std::function<bool()>& condition, double seconds)
+{
+	auto deadline = std::chrono::steady_clock::now()
+		+ std::chrono::microseconds((int64_t)(seconds * 1e6));
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
+}
+
+bool
+WithLocked(BLooper* looper, const std::function<void()>& f)
+{
+	if (!looper->Lock()) {
+		ADD_FAILURE() << "cannot lock the window: it is gone";
+		return false;
+	}
+	f();
+	looper->Unlock();
+	return true;
+}
+
+struct AppRunner::Data {
+	std::thread thread;
+	std::atomic<bool> finished{false};
+};
+
+AppRunner::AppRunner()
+	:
+	fData(new Data)
+{
+	fData->thread = std::thread([this] {
+		be_app->Run();
+		fData->finished = true;
+	});
+}
+
+AppRunner::~AppRunner()
+{
+	Stop();
+	delete fData;
+}
+
+bool
+AppRunner::Stop(double seconds)
+{
+	if (!fData->thread.joinable())
+		return true;
+	if (!fData->finished)
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	if (!WaitFor([this] { return fData->finished.load(); }, seconds)) {
+		ADD_FAILURE() << "the application loop did not end within " << seconds << " seconds";
+		fData->thread.detach();
+		return false;
+	}
+	fData->thread.join();
+	return true;
+}
+
+bool
+AppRunner::Finished() const
+{
+	return fData->finished;
+}
+
+bool
+WaitUntilOnScreen(BWindow* window, double seconds)
+{
+	return WaitFor([&] {
+		BRect frame;
+		rgb_color expected = {};
+		bool shown = false;
+		if (!window->Lock())
+			return false;
+		frame = window->Frame();
+		shown = !window->IsHidden();
+		BView* top = window->ChildAt(0);
+		expected = top != NULL ? top->ViewColor() : ui_color(B_PANEL_BACKGROUND_COLOR);
+		window->Unlock();
+		rgb_color actual;
+		return shown && BPrivate::TestDriver::PixelAt(frame.LeftTop(), &actual)
+			&& actual.red == expected.red && actual.green == expected.green
+			&& actual.blue == expected.blue;
+	}, seconds);
+}
+
+BPoint
+ScreenPoint(BView* view)
+{
+	BPoint point;
+	WithLocked(view->Window(), [&] {
+		BRect bounds = view->Bounds();
+		point = view->ConvertToScreen(BPoint(std::floor((bounds.left + bounds.right) / 2),
+			std::floor((bounds.top + bounds.bottom) / 2)));
+	});
+	return point;
+}
+
+BPoint
+ScreenPoint(BView* view, BPoint local)
+{
+	BPoint point;
+	WithLocked(view->Window(), [&] { point = view->ConvertToScreen(local); });
+	return point;
+}
+
+void
+Click(BView* view, int button)
+{
+	BPoint where = ScreenPoint(view);
+	BPrivate::TestDriver::MoveMouse(where);
+	BPrivate::TestDriver::PressButton(button);
+	BPrivate::TestDriver::ReleaseButton(button);
+	Settle();
+}
+
+void
+Click(BView* view, BPoint local, int button)
+{
+	BPoint where = ScreenPoint(view, local);
+	BPrivate::TestDriver::MoveMouse(where);
+	BPrivate::TestDriver::PressButton(button);
+	BPrivate::TestDriver::ReleaseButton(button);
+	Settle();
+}
+
+void
+Drag(BView* view, BPoint from, BPoint to)
+{
+	BPrivate::TestDriver::MoveMouse(ScreenPoint(view, from));
+	BPrivate::TestDriver::PressButton(1);
+	Settle();
+	BPrivate::TestDriver::MoveMouse(ScreenPoint(view, to));
+	Settle();
+	BPrivate::TestDriver::ReleaseButton(1);
+	Settle();
+}
+
+void
+Key(const char* keysymName, uint32 modifiers)
+{
+	if (!BPrivate::TestDriver::TapKey(keysymName, modifiers))
+		ADD_FAILURE() << "the keyboard has no key " << keysymName;
+	Settle();
+}
+
+void
+Type(const char* utf8)
+{
+	BPrivate::TestDriver::Type(utf8);
+	Settle();
+}
+
+BAlert*
+WaitForAlert(double seconds)
+{
+	BAlert* found = NULL;
+	WaitFor([&] {
+		for (int32 i = be_app->CountWindows() - 1; i >= 0 && found == NULL; i--) {
+			BWindow* window = be_app->WindowAt(i);
+			if (window == NULL || !window->Lock())
+				continue;
+			BAlert* alert = dynamic_cast<BAlert*>(window);
+			if (alert != NULL && !alert->IsHidden())
+				found = alert;
+			window->Unlock();
+		}
+		return found != NULL;
+	}, seconds);
+	return found;
+}
+
+void
+PressAlertButton(BAlert* alert, int32 index)
+{
+	BButton* button = NULL;
+	WithLocked(alert, [&] { button = alert->ButtonAt(index); });
+	if (button == NULL) {
+		ADD_FAILURE() << "the alert has no button " << index;
+		return;
+	}
+	if (!WaitUntilOnScreen(alert))
+		ADD_FAILURE() << "the alert never appeared on screen";
+	Click(button);
+}
+
+rgb_color
+PixelAt(BWindow* window, BPoint windowPoint)
+{
+	BPoint screen;
+	WithLocked(window, [&] { screen = window->ConvertToScreen(windowPoint); });
+	rgb_color color = {};
+	BPrivate::TestDriver::PixelAt(screen, &color);
+	return color;
+}
+
+bool
+SaveWindowPNG(BWindow* window, const char* path)
+{
+	BRect frame;
+	WithLocked(window, [&] { frame = window->Frame(); });
+	return BPrivate::TestDriver::SaveScreenPNG(frame, path);
+}
+
+int32
+CountWindows()
+{
+	return be_app != NULL ? be_app->CountWindows() : 0;
+}
+
+}	// namespace harness

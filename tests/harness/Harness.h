@@ -1,0 +1,85 @@
+// In-process helpers for testing windows on a real X server.
+//
+// Link `kit_harness_main` (GoogleTest's main plus a private Xvfb and a
+// per-test watchdog) or `kit_harness` (the helpers alone, with
+// harness::StartDisplay in your own main). Every wait has a time limit and
+// fails with a sentence naming what it waited for.
+#ifndef TESTS_HARNESS_HARNESS_H
+#define TESTS_HARNESS_HARNESS_H
+
+#include <Alert.h>
+#include <GraphicsDefs.h>
+#include <Rect.h>
+#include <View.h>
+#include <Window.h>
+
+#include <functional>
+#include <string>
+
+namespace harness {
+
+/// Starts a private Xvfb (1024x768, 24 bits), sets DISPLAY and connects the
+/// input driver. Stopped at exit. Returns false with a reason on failure.
+bool StartDisplay(std::string* error);
+
+/// Starts a thread that ends the process with a message if a test runs
+/// longer than the limit; installed by kit_harness_main.
+void InstallWatchdog(int seconds);
+
+/// Polls condition every few milliseconds until it holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, double seconds = 5.0);
+
+/// Runs f with the window locked. Fails the test (and returns false) when
+/// the window cannot be locked.
+bool WithLocked(BLooper* looper, const std::function<void()>& f);
+
+/// Runs be_app->Run() on a thread of its own; Stop posts B_QUIT_REQUESTED
+/// and waits for Run to return.
+class AppRunner {
+public:
+	AppRunner();
+	~AppRunner();
+	bool Stop(double seconds = 5.0);
+	bool Finished() const;
+
+private:
+	struct Data;
+	Data* fData;
+};
+
+/// Waits until the window is shown, mapped and drawn: the pixel at its
+/// content's top-left corner shows the view's colour.
+bool WaitUntilOnScreen(BWindow* window, double seconds = 5.0);
+
+/// The screen point of a point in the view (its centre by default), read
+/// under the window's lock.
+BPoint ScreenPoint(BView* view);
+BPoint ScreenPoint(BView* view, BPoint local);
+
+/// Moves the pointer to the view's centre (or to local) and clicks.
+void Click(BView* view, int button = 1);
+void Click(BView* view, BPoint local, int button = 1);
+/// Presses at one point of the view, moves to another and releases there.
+void Drag(BView* view, BPoint from, BPoint to);
+/// Presses a key named as X names keysyms ("Return", "Tab", "a"), with
+/// B_SHIFT_KEY / B_CONTROL_KEY / B_COMMAND_KEY held.
+void Key(const char* keysymName, uint32 modifiers = 0);
+/// Types UTF-8 text.
+void Type(const char* utf8);
+
+/// The newest open alert, waiting up to seconds for one.
+BAlert* WaitForAlert(double seconds = 5.0);
+/// Clicks the alert's button.
+void PressAlertButton(BAlert* alert, int32 index);
+
+/// The colour on screen at a point of the window's content.
+rgb_color PixelAt(BWindow* window, BPoint windowPoint);
+/// Saves what the screen shows of the window's content as a PNG file.
+bool SaveWindowPNG(BWindow* window, const char* path);
+
+/// Counts live windows of the running application.
+int32 CountWindows();
+
+}	// namespace harness
+
+#endif

@@ -1,0 +1,19 @@
+// main for window tests: a private X server, a watchdog, then every test.
+#include "Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+int
+main(int argc, char** argv)
+{
+	::testing::InitGoogleTest(&argc, argv);
+	std::string error;
+	if (!harness::StartDisplay(&error)) {
+		fprintf(stderr, "%s\n", error.c_str());
+		return 1;
+	}
+	harness::InstallWatchdog(60);
+	return RUN_ALL_TESTS();
+}
