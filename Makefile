@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test sanitize install clean
+.PHONY: all deps configure build run test bench sanitize install clean
 
 all: build
 
@@ -20,6 +20,9 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $$(nproc)
+
+bench: build
+	cmake --build $(BUILD_DIR) --target bench
 
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
