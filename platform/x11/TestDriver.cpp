@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <string.h>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -224,33 +225,100 @@ Sync()
 	XSync(sDisplay, False);
 }
 
+namespace {
+
+bool
+ReadScreenLocked(BRect rect, int* width, int* height, std::vector<rgb_color>& pixels)
+{
+	int x = (int)std::floor(rect.left);
+	int y = (int)std::floor(rect.top);
+	*width = (int)std::floor(rect.right) - x + 1;
+	*height = (int)std::floor(rect.bottom) - y + 1;
+	if (*width <= 0 || *height <= 0)
+		return false;
+	XImage* image = XGetImage(sDisplay, DefaultRootWindow(sDisplay), x, y, *width, *height,
+		AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return false;
+	pixels.resize((size_t)*width * *height);
+	for (int row = 0; row < *height; row++) {
+		for (int column = 0; column < *width; column++) {
+			unsigned long pixel = XGetPixel(image, column, row);
+			pixels[(size_t)row * *width + column] = make_color((pixel >> 16) & 0xff,
+				(pixel >> 8) & 0xff, pixel & 0xff);
+		}
+	}
+	XDestroyImage(image);
+	return true;
+}
+
+}	// namespace
+
+bool
+ReadScreen(BRect rect, std::vector<rgb_color>& pixels)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	int width, height;
+	return ReadScreenLocked(rect, &width, &height, pixels);
+}
+
 bool
 SaveScreenPNG(BRect rect, const char* path)
 {
 	std::lock_guard<std::mutex> lock(sMutex);
-	int x = (int)std::floor(rect.left);
-	int y = (int)std::floor(rect.top);
-	int width = (int)std::floor(rect.right) - x + 1;
-	int height = (int)std::floor(rect.bottom) - y + 1;
-	if (width <= 0 || height <= 0)
-		return false;
-	XImage* image = XGetImage(sDisplay, DefaultRootWindow(sDisplay), x, y, width, height,
-		AllPlanes, ZPixmap);
-	if (image == nullptr)
+	int width, height;
+	std::vector<rgb_color> pixels;
+	if (!ReadScreenLocked(rect, &width, &height, pixels))
 		return false;
 	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
 	unsigned char* data = cairo_image_surface_get_data(surface);
 	int stride = cairo_image_surface_get_stride(surface);
 	for (int row = 0; row < height; row++) {
 		uint32* line = (uint32*)(data + row * stride);
-		for (int column = 0; column < width; column++)
-			line[column] = (uint32)XGetPixel(image, column, row) & 0xffffff;
+		for (int column = 0; column < width; column++) {
+			rgb_color color = pixels[(size_t)row * width + column];
+			line[column] = ((uint32)color.red << 16) | ((uint32)color.green << 8) | color.blue;
+		}
 	}
 	cairo_surface_mark_dirty(surface);
 	bool written = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
 	cairo_surface_destroy(surface);
-	XDestroyImage(image);
 	return written;
+}
+
+bool
+RequestClose(const char* title)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	Window root = DefaultRootWindow(sDisplay);
+	Window parent;
+	Window* children = nullptr;
+	unsigned int count = 0;
+	if (!XQueryTree(sDisplay, root, &root, &parent, &children, &count))
+		return false;
+	Window target = None;
+	for (unsigned int i = 0; i < count && target == None; i++) {
+		XTextProperty name;
+		if (XGetWMName(sDisplay, children[i], &name) && name.value != nullptr) {
+			if (strcmp((const char*)name.value, title) == 0)
+				target = children[i];
+			XFree(name.value);
+		}
+	}
+	if (children != nullptr)
+		XFree(children);
+	if (target == None)
+		return false;
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = target;
+	event.xclient.message_type = XInternAtom(sDisplay, "WM_PROTOCOLS", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = (long)XInternAtom(sDisplay, "WM_DELETE_WINDOW", False);
+	event.xclient.data.l[1] = CurrentTime;
+	XSendEvent(sDisplay, target, False, NoEventMask, &event);
+	XSync(sDisplay, False);
+	return true;
 }
 
 bool

@@ -7,6 +7,8 @@
 #include <GraphicsDefs.h>
 #include <Rect.h>
 
+#include <vector>
+
 namespace BPrivate {
 namespace TestDriver {
 
@@ -25,9 +27,15 @@ void Type(const char* utf8);
 /// Waits until the server has handled everything sent so far.
 void Sync();
 
+/// The screen's pixels inside rect, row by row.
+bool ReadScreen(BRect rect, std::vector<rgb_color>& pixels);
 /// Writes the screen's pixels inside rect to a PNG file.
 bool SaveScreenPNG(BRect rect, const char* path);
 bool PixelAt(BPoint screen, rgb_color* color);
+
+/// Asks the top-level window with this title to close, as its close box
+/// does (WM_DELETE_WINDOW); false when there is no such window.
+bool RequestClose(const char* title);
 
 }	// namespace TestDriver
 }	// namespace BPrivate

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace harness {
 
@@ -101,60 +102,71 @@ StartDisplay(std::string* error)
 	return true;
 }
 
+namespace {
+
+// Shared by the listener and the watching thread; never destroyed, since the
+// thread is still waiting on it when the process exits.
+struct WatchState {
+	int limit = 60;
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::string name;
+	std::chrono::steady_clock::time_point deadline;
+	bool armed = false;
+
+	void Watch()
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		for (;;) {
+			if (!armed) {
+				changed.wait(lock);
+				continue;
+			}
+			auto until = deadline;
+			if (changed.wait_until(lock, until) == std::cv_status::timeout && armed
+				&& deadline == until) {
+				fprintf(stderr, "%s hung: still running after %d seconds\n", name.c_str(),
+					limit);
+				fflush(stderr);
+				_exit(1);
+			}
+		}
+	}
+};
+
+class Watchdog : public ::testing::EmptyTestEventListener {
+public:
+	explicit Watchdog(WatchState* state) : fState(state) {}
+
+	void OnTestStart(const ::testing::TestInfo& info) override
+	{
+		std::lock_guard<std::mutex> lock(fState->mutex);
+		fState->name = std::string(info.test_suite_name()) + "." + info.name();
+		fState->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(fState->limit);
+		fState->armed = true;
+		fState->changed.notify_all();
+	}
+
+	void OnTestEnd(const ::testing::TestInfo&) override
+	{
+		std::lock_guard<std::mutex> lock(fState->mutex);
+		fState->armed = false;
+		fState->changed.notify_all();
+	}
+
+private:
+	WatchState* fState;
+};
+
+}	// namespace
+
 void
 InstallWatchdog(int seconds)
 {
-	class Watchdog : public ::testing::EmptyTestEventListener {
-	public:
-		explicit Watchdog(int limit) : fLimit(limit)
-		{
-			std::thread([this] { Watch(); }).detach();
-		}
-
-		void OnTestStart(const ::testing::TestInfo& info) override
-		{
-			std::lock_guard<std::mutex> lock(fMutex);
-			fName = std::string(info.test_suite_name()) + "." + info.name();
-			fDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(fLimit);
-			fArmed = true;
-			fChanged.notify_all();
-		}
-
-		void OnTestEnd(const ::testing::TestInfo&) override
-		{
-			std::lock_guard<std::mutex> lock(fMutex);
-			fArmed = false;
-			fChanged.notify_all();
-		}
-
-	private:
-		void Watch()
-		{
-			std::unique_lock<std::mutex> lock(fMutex);
-			for (;;) {
-				if (!fArmed) {
-					fChanged.wait(lock);
-					continue;
-				}
-				auto deadline = fDeadline;
-				if (fChanged.wait_until(lock, deadline) == std::cv_status::timeout
-					&& fArmed && fDeadline == deadline) {
-					fprintf(stderr, "%s hung: still running after %d seconds\n",
-						fName.c_str(), fLimit);
-					fflush(stderr);
-					_exit(1);
-				}
-			}
-		}
-
-		int fLimit;
-		std::mutex fMutex;
-		std::condition_variable fChanged;
-		std::string fName;
-		std::chrono::steady_clock::time_point fDeadline;
-		bool fArmed = false;
-	};
-	::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(seconds));
+	WatchState* state = new WatchState;
+	state->limit = seconds;
+	std::thread([state] { state->Watch(); }).detach();
+	::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(state));
 }
 
 bool
@@ -243,6 +255,19 @@ WaitUntilOnScreen(BWindow* window, double seconds)
 		return shown && BPrivate::TestDriver::PixelAt(frame.LeftTop(), &actual)
 			&& actual.red == expected.red && actual.green == expected.green
 			&& actual.blue == expected.blue;
+	}, seconds);
+}
+
+bool
+WaitUntilActive(BWindow* window, double seconds)
+{
+	return WaitFor([&] {
+		bool active = false;
+		if (!window->Lock())
+			return false;
+		active = window->IsActive();
+		window->Unlock();
+		return active;
 	}, seconds);
 }
 
@@ -354,6 +379,44 @@ PixelAt(BWindow* window, BPoint windowPoint)
 	rgb_color color = {};
 	BPrivate::TestDriver::PixelAt(screen, &color);
 	return color;
+}
+
+int32
+CountPixelsWhere(BWindow* window, BRect windowRect, const std::function<bool(rgb_color)>& test)
+{
+	BRect screen;
+	WithLocked(window, [&] { screen = window->ConvertToScreen(windowRect); });
+	std::vector<rgb_color> pixels;
+	if (!BPrivate::TestDriver::ReadScreen(screen, pixels))
+		return -1;
+	int32 count = 0;
+	for (const rgb_color& pixel : pixels) {
+		if (test(pixel))
+			count++;
+	}
+	return count;
+}
+
+int32
+CountPixels(BWindow* window, BRect windowRect, rgb_color color)
+{
+	return CountPixelsWhere(window, windowRect, [color](rgb_color pixel) {
+		return pixel.red == color.red && pixel.green == color.green && pixel.blue == color.blue;
+	});
+}
+
+bool
+IsDark(rgb_color color)
+{
+	return color.red < 90 && color.green < 90 && color.blue < 90;
+}
+
+bool
+PressCloseBox(BWindow* window)
+{
+	std::string title;
+	WithLocked(window, [&] { title = window->Title(); });
+	return BPrivate::TestDriver::RequestClose(title.c_str());
 }
 
 bool

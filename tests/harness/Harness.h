@@ -51,6 +51,9 @@ private:
 /// content's top-left corner shows the view's colour.
 bool WaitUntilOnScreen(BWindow* window, double seconds = 5.0);
 
+/// Waits until the window has the keyboard focus.
+bool WaitUntilActive(BWindow* window, double seconds = 5.0);
+
 /// The screen point of a point in the view (its centre by default), read
 /// under the window's lock.
 BPoint ScreenPoint(BView* view);
@@ -74,6 +77,15 @@ void PressAlertButton(BAlert* alert, int32 index);
 
 /// The colour on screen at a point of the window's content.
 rgb_color PixelAt(BWindow* window, BPoint windowPoint);
+/// How many pixels of a rect of the window's content show exactly color.
+int32 CountPixels(BWindow* window, BRect windowRect, rgb_color color);
+/// How many pixels of the rect satisfy the test (for anti-aliased text).
+int32 CountPixelsWhere(BWindow* window, BRect windowRect,
+	const std::function<bool(rgb_color)>& test);
+/// True for pixels that are nearly black: the body of dark text.
+bool IsDark(rgb_color color);
+/// Presses the window's close box: sends the window manager's close request.
+bool PressCloseBox(BWindow* window);
 /// Saves what the screen shows of the window's content as a PNG file.
 bool SaveWindowPNG(BWindow* window, const char* path);
 

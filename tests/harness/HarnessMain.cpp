@@ -9,6 +9,9 @@ int
 main(int argc, char** argv)
 {
 	::testing::InitGoogleTest(&argc, argv);
+	// Listing the tests (as test discovery does) needs no X server.
+	if (::testing::GTEST_FLAG(list_tests))
+		return RUN_ALL_TESTS();
 	std::string error;
 	if (!harness::StartDisplay(&error)) {
 		fprintf(stderr, "%s\n", error.c_str());

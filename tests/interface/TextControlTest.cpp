@@ -1,0 +1,191 @@
+#include <TextControl.h>
+
+#include "KitTest.h"
+
+#include <string>
+
+namespace {
+
+struct Fields {
+	RecordingWindow* window;
+	BTextControl* input;
+	BTextControl* output;
+
+	Fields()
+	{
+		window = new RecordingWindow(BRect(100, 100, 419, 189), "Fields");
+		BView* top = new BView(window->Bounds(), "top", B_FOLLOW_ALL, B_WILL_DRAW);
+		window->AddChild(top);
+		input = new BTextControl(BRect(10, 10, 309, 33), "input", "BF Source Input:", "", NULL);
+		output = new BTextControl(BRect(10, 50, 309, 73), "output", "Binary Output:", "", NULL);
+		top->AddChild(input);
+		top->AddChild(output);
+		input->SetDivider(110);
+		output->SetDivider(110);
+	}
+
+	std::string Text(BTextControl* control)
+	{
+		std::string text;
+		harness::WithLocked(window, [&] { text = control->Text(); });
+		return text;
+	}
+
+	// Waits until the control shows the text: key events are handled in the
+	// window's own thread.
+	bool WaitForText(BTextControl* control, const std::string& expected)
+	{
+		return harness::WaitFor([&] { return Text(control) == expected; }, 3.0);
+	}
+
+	void Focus(BTextControl* control) { harness::Click(control, BPoint(200, 10)); }
+};
+
+}	// namespace
+
+using TextControlTest = KitTest;
+
+TEST_F(TextControlTest, TypingInsertsAnyText)
+{
+	Fields fields;
+	ShowAndWait(fields.window);
+	fields.Focus(fields.input);
+	harness::Type("/home/me/hello.bf");
+	EXPECT_TRUE(fields.WaitForText(fields.input, "/home/me/hello.bf"));
+
+	// Characters that no key of the keyboard carries arrive through the
+	// input method as UTF-8.
+	harness::Type(" \xC3\xA9\xE4\xB8\xAD\xE2\x80\xA6");
+	EXPECT_TRUE(fields.WaitForText(fields.input, "/home/me/hello.bf \xC3\xA9\xE4\xB8\xAD\xE2\x80\xA6"))
+		<< "got \"" << fields.Text(fields.input) << "\"";
+	EXPECT_EQ(fields.Text(fields.output), "");
+}
+
+TEST_F(TextControlTest, CursorKeysAndDeletion)
+{
+	// After the keys, "!" is typed where the cursor ended up.
+	struct Case {
+		const char* initial;
+		std::vector<std::pair<const char*, uint32>> keys;
+		const char* typed;
+		const char* expected;
+	};
+	const Case cases[] = {
+		{"abc", {{"Home", 0}}, "X", "X!abc"},
+		{"abc", {{"Left", 0}, {"BackSpace", 0}}, "", "a!c"},
+		{"abc", {{"Home", 0}, {"Delete", 0}}, "", "!bc"},
+		{"abc", {{"Home", 0}, {"Right", 0}, {"End", B_SHIFT_KEY}}, "Z", "aZ!"},
+		{"abc", {{"Left", B_SHIFT_KEY}, {"Left", B_SHIFT_KEY}}, "", "a!"},
+		{"abc", {{"Left", B_SHIFT_KEY}, {"Left", B_SHIFT_KEY}, {"BackSpace", 0}}, "", "a!"},
+		{"abc", {{"Home", B_SHIFT_KEY}, {"Right", 0}}, "", "abc!"},
+		// A character of several bytes goes as a whole.
+		{"a\xE4\xB8\xAD" "b", {{"Left", 0}, {"BackSpace", 0}}, "", "a!b"},
+		{"a\xE4\xB8\xAD" "b", {{"Home", 0}, {"Right", 0}, {"Delete", 0}}, "", "a!b"},
+		{"a\xE4\xB8\xAD" "b", {{"Home", 0}, {"Right", 0}, {"Right", 0}}, "", "a\xE4\xB8\xAD!b"},
+	};
+	Fields fields;
+	ShowAndWait(fields.window);
+	fields.Focus(fields.input);
+	for (const Case& c : cases) {
+		harness::WithLocked(fields.window, [&] { fields.input->SetText(c.initial); });
+		for (const auto& [key, modifiers] : c.keys)
+			harness::Key(key, modifiers);
+		harness::Type(c.typed);
+		harness::Type("!");
+		EXPECT_TRUE(fields.WaitForText(fields.input, c.expected))
+			<< "from \"" << c.initial << "\" got \"" << fields.Text(fields.input) << "\"";
+	}
+}
+
+TEST_F(TextControlTest, SelectingWithTheMouse)
+{
+	Fields fields;
+	ShowAndWait(fields.window);
+	harness::WithLocked(fields.window, [&] { fields.input->SetText("hello world"); });
+	BRect field;
+	harness::WithLocked(fields.window, [&] { field = fields.input->TextRect(); });
+
+	// Dragging from the field's left edge to far right selects everything.
+	harness::Drag(fields.input, BPoint(field.left + 2, 10), BPoint(field.right - 2, 10));
+	int32 start = -1, end = -1;
+	harness::WaitFor([&] {
+		harness::WithLocked(fields.window, [&] { fields.input->GetSelection(&start, &end); });
+		return start == 0 && end == 11;
+	});
+	EXPECT_EQ(start, 0);
+	EXPECT_EQ(end, 11);
+	harness::Type("x");
+	EXPECT_TRUE(fields.WaitForText(fields.input, "x"));
+}
+
+TEST_F(TextControlTest, ClipboardCopyCutAndPasteBetweenFields)
+{
+	Fields fields;
+	ShowAndWait(fields.window);
+	harness::WithLocked(fields.window, [&] { fields.input->SetText("/boot/home/x.bf"); });
+	fields.Focus(fields.input);
+	harness::Key("a", B_CONTROL_KEY);
+	harness::Key("c", B_CONTROL_KEY);
+
+	fields.Focus(fields.output);
+	harness::Key("v", B_CONTROL_KEY);
+	EXPECT_TRUE(fields.WaitForText(fields.output, "/boot/home/x.bf"));
+	harness::Key("v", B_CONTROL_KEY);
+	EXPECT_TRUE(fields.WaitForText(fields.output, "/boot/home/x.bf/boot/home/x.bf"));
+
+	fields.Focus(fields.input);
+	harness::Key("a", B_CONTROL_KEY);
+	harness::Key("x", B_CONTROL_KEY);
+	EXPECT_TRUE(fields.WaitForText(fields.input, ""));
+	harness::Key("v", B_CONTROL_KEY);
+	EXPECT_TRUE(fields.WaitForText(fields.input, "/boot/home/x.bf"));
+}
+
+TEST_F(TextControlTest, TheClipboardReachesAnotherWindow)
+{
+	Fields source;
+	ShowAndWait(source.window);
+	harness::WithLocked(source.window, [&] { source.input->SetText("shared text"); });
+	source.Focus(source.input);
+	harness::Key("a", B_CONTROL_KEY);
+	harness::Key("c", B_CONTROL_KEY);
+
+	RecordingWindow* other = new RecordingWindow(BRect(500, 300, 819, 349), "Other");
+	BTextControl* target = new BTextControl(BRect(10, 10, 309, 33), "target", "Target:", "",
+		NULL);
+	other->AddChild(target);
+	ShowAndWait(other);
+	harness::Click(target, BPoint(200, 10));
+	harness::Key("v", B_CONTROL_KEY);
+	std::string text;
+	EXPECT_TRUE(harness::WaitFor([&] {
+		harness::WithLocked(other, [&] { text = target->Text(); });
+		return text == "shared text";
+	})) << "got \"" << text << "\"";
+}
+
+TEST_F(TextControlTest, MiddleButtonPastesThePrimarySelection)
+{
+	Fields fields;
+	ShowAndWait(fields.window);
+	harness::WithLocked(fields.window, [&] { fields.input->SetText("picked"); });
+	fields.Focus(fields.input);
+	harness::Key("a", B_CONTROL_KEY);
+
+	harness::Click(fields.output, BPoint(200, 10), 2);
+	EXPECT_TRUE(fields.WaitForText(fields.output, "picked"));
+}
+
+TEST_F(TextControlTest, SetTextReplacesAndTextReadsBack)
+{
+	Fields fields;
+	ShowAndWait(fields.window);
+	fields.Focus(fields.input);
+	harness::Type("typed");
+	EXPECT_TRUE(fields.WaitForText(fields.input, "typed"));
+	harness::WithLocked(fields.window, [&] { fields.input->SetText(" spaced path "); });
+	EXPECT_EQ(fields.Text(fields.input), " spaced path ");
+	// The cursor is at the end after SetText.
+	harness::Type("+");
+	EXPECT_TRUE(fields.WaitForText(fields.input, " spaced path +"));
+}
