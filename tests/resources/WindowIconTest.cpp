@@ -1,7 +1,9 @@
-// A window on a real X server, in a program that carries the application's
+// Windows on a real X server, in programs that carry the application's
 // resources: the window manager must find the large icon in _NET_WM_ICON.
 
+#include "AppResources.h"
 #include "TestSupport.h"
+#include "XSession.h"
 
 #include <AppSignature.h>
 #include <Application.h>
@@ -59,6 +61,23 @@ window_icon_property(const std::string& title)
 	return values;
 }
 
+// Compares the property with the CMAP8 icon as the window manager sees it.
+void
+expect_icon(const std::vector<unsigned long>& property, const std::string& pixels)
+{
+	ASSERT_EQ(property.size(), 2 + pixels.size());
+	EXPECT_EQ(property[0], 32u);
+	EXPECT_EQ(property[1], 32u);
+	int wrong = 0;
+	for (size_t i = 0; i < pixels.size(); i++) {
+		const rgb_color& colour = system_colors()->color_list[uint8(pixels[i])];
+		unsigned long argb = (unsigned long)colour.alpha << 24 | colour.red << 16
+			| colour.green << 8 | colour.blue;
+		wrong += property[2 + i] == argb ? 0 : 1;
+	}
+	EXPECT_EQ(wrong, 0) << "pixels of _NET_WM_ICON differ from the ICON resource";
+}
+
 TEST(WindowIcon, EveryWindowShowsTheLargeIconFromTheResources)
 {
 	BApplication* app = new BApplication(kAppSignature);
@@ -68,24 +87,24 @@ TEST(WindowIcon, EveryWindowShowsTheLargeIconFromTheResources)
 	window->Show();
 	ASSERT_TRUE(harness::WaitUntilOnScreen(window)) << "the window never appeared";
 
-	std::vector<unsigned long> icon = window_icon_property(title);
-	std::string pixels = ReadFile(std::string(ICON_DIR) + "/large.cmap8");
-	ASSERT_EQ(icon.size(), 2 + pixels.size());
-	EXPECT_EQ(icon[0], 32u);
-	EXPECT_EQ(icon[1], 32u);
-	int wrong = 0;
-	for (size_t i = 0; i < pixels.size(); i++) {
-		const rgb_color& colour = system_colors()->color_list[uint8(pixels[i])];
-		unsigned long argb = (unsigned long)colour.alpha << 24 | colour.red << 16
-			| colour.green << 8 | colour.blue;
-		wrong += icon[2 + i] == argb ? 0 : 1;
-	}
-	EXPECT_EQ(wrong, 0) << "pixels of _NET_WM_ICON differ from the ICON resource";
+	expect_icon(window_icon_property(title), ReadFile(std::string(ICON_DIR) + "/large.cmap8"));
 
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
 	EXPECT_TRUE(runner.Stop());
 	delete app;
+}
+
+TEST(WindowIcon, TheApplicationsSetupWindowShowsItsOwnIcon)
+{
+	CScratchFolder boot;
+	xsession::Process tapesmith({ TAPESMITH_PATH }, { { "TAPESMITH_BOOT", boot.Path() } });
+	xsession::Input input(getenv("DISPLAY"));
+	ASSERT_NE(input.WaitForWindow("Compiler Setup"), "")
+		<< "tapesmith showed no setup window: " << tapesmith.Errors();
+
+	expect_icon(window_icon_property("Compiler Setup"),
+		resource_data(TAPESMITH_PATH, 'ICON', 101));
 }
 
 }	// namespace
