@@ -1,3 +1,9 @@
+// The build pipeline. RunBuild (at the end) makes a CBuildRun, whose
+// Execute() goes through the stages in order: Prepare (work folder and lock),
+// StripSource, GenerateSources, Compile (with strip and mimeset), Finish (move,
+// sources, removals). Every outside command goes through a CCommandRunner;
+// the first failure ends the run in Fail().
+
 #include "BuildPipeline.h"
 
 #include "CommandRunner.h"
