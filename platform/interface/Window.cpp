@@ -169,6 +169,8 @@ BWindow::Hide()
 	Lock();
 	if (!fWindowState->hidden) {
 		fWindowState->hidden = true;
+		fWindowState->mapped = false;
+		fWindowState->drawnSinceMapped = false;
 		if (fWindowState->native != nullptr) {
 			fWindowState->native->Unmap();
 			WakeUp();
@@ -228,6 +230,8 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				state.focus->MessageReceived(message);
 			break;
 		case BPrivate::kMsgMapped:
+			state.mapped = true;
+			state.dirty = Bounds();
 			break;
 		case B_WINDOW_MOVED:
 		{
@@ -424,7 +428,20 @@ BWindow::Redraw()
 	BPrivate::Painter& painter = state.native->BeginPaint(dirty);
 	state.root->DrawTree(painter, dirty);
 	state.native->EndPaint(dirty);
+	if (state.mapped)
+		state.drawnSinceMapped = true;
 }
+
+namespace BPrivate {
+
+bool
+WindowIsOnScreen(BWindow* window)
+{
+	const WindowState& state = *window->fWindowState;
+	return !state.hidden && state.mapped && state.drawnSinceMapped;
+}
+
+}	// namespace BPrivate
 
 void
 BWindow::ProcessDisplayEvents()
