@@ -34,10 +34,6 @@ public:
 	/// The limits of the last Limits() call.
 	const minimax& MeasuredLimits() const { return fMeasuredLimits; }
 
-	/// The limits the item was constructed with.
-	const minimax& GivenLimits() const { return fGivenLimits; }
-	void SetGivenLimits(const minimax& limits) { fGivenLimits = limits; }
-
 	/// Places the item at `frame` (parent coordinates) and lays out whatever it
 	/// holds, using the limits measured by the last Limits() call on the item
 	/// or on a tree holding it. `frame` is within the item's limits unless its
