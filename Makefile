@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test bench sanitize install clean
+.PHONY: all deps configure build run test bench screenshots sanitize install clean
 
 all: build
 
@@ -17,6 +17,9 @@ build: configure
 
 run: build
 	scripts/run-app $(BUILD_DIR)
+
+screenshots: build
+	scripts/screenshots $(BUILD_DIR)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $$(nproc)

@@ -26,7 +26,8 @@ function(tapesmith_attach_resources target definitions)
   endforeach()
 
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${inputs})
-  add_dependencies(${target} attachres)
+  # tapesmith_resource_files makes the generated files the definitions name.
+  add_dependencies(${target} attachres tapesmith_resource_files)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND $<TARGET_FILE:attachres> -D BINARY_DIR=${CMAKE_BINARY_DIR}
       ${definitions} $<TARGET_FILE:${target}>

@@ -7,7 +7,11 @@
 
 class BButton;
 class BView;
-namespace BPrivate { struct WindowState; }
+class BWindow;
+namespace BPrivate {
+struct WindowState;
+bool WindowIsOnScreen(BWindow* window);
+}
 
 /// A window on the screen: a looper whose thread starts at the first Show
 /// and handles the window's events and messages. Its frame is the content
@@ -83,6 +87,7 @@ private:
 	friend class BView;
 	friend class BAlert;
 	friend class BTextControl;
+	friend bool BPrivate::WindowIsOnScreen(BWindow* window);
 	void HandleMouse(BMessage* message);
 	void HandleKey(BMessage* message);
 	void SetFocus(BView* view);

@@ -11,6 +11,7 @@
 
 #include "../app/Registry.h"
 #include "../x11/Backend.h"
+#include "AppIcon.h"
 #include "WindowState.h"
 
 #include <errno.h>
@@ -86,6 +87,11 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	state.workspaces = workspace;
 	state.root = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
 	state.root->SetWindowRecursive(this);
+	// Every window shows the application's own icon; the window manager
+	// scales the large one for its smaller places.
+	const std::vector<app_icon_image>& icons = app_icons();
+	if (!icons.empty())
+		SetIcon(icons.front().argb.data(), icons.front().side, icons.front().side);
 	BPrivate::RegisterWindow(this);
 }
 
@@ -163,6 +169,8 @@ BWindow::Hide()
 	Lock();
 	if (!fWindowState->hidden) {
 		fWindowState->hidden = true;
+		fWindowState->mapped = false;
+		fWindowState->drawnSinceMapped = false;
 		if (fWindowState->native != nullptr) {
 			fWindowState->native->Unmap();
 			WakeUp();
@@ -222,6 +230,8 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				state.focus->MessageReceived(message);
 			break;
 		case BPrivate::kMsgMapped:
+			state.mapped = true;
+			state.dirty = Bounds();
 			break;
 		case B_WINDOW_MOVED:
 		{
@@ -418,7 +428,20 @@ BWindow::Redraw()
 	BPrivate::Painter& painter = state.native->BeginPaint(dirty);
 	state.root->DrawTree(painter, dirty);
 	state.native->EndPaint(dirty);
+	if (state.mapped)
+		state.drawnSinceMapped = true;
 }
+
+namespace BPrivate {
+
+bool
+WindowIsOnScreen(BWindow* window)
+{
+	const WindowState& state = *window->fWindowState;
+	return !state.hidden && state.mapped && state.drawnSinceMapped;
+}
+
+}	// namespace BPrivate
 
 void
 BWindow::ProcessDisplayEvents()

@@ -29,6 +29,8 @@ struct WindowState {
 	bool active = false;
 	bool closing = false;
 	bool eventsPending = false;
+	bool mapped = false;			// the server has shown the window
+	bool drawnSinceMapped = false;
 
 	BView* focus = nullptr;
 	BButton* defaultButton = nullptr;
@@ -43,6 +45,9 @@ struct WindowState {
 	int32 iconWidth = 0;
 	int32 iconHeight = 0;
 };
+
+/// True once the shown window is mapped and drawn; call with it locked.
+bool WindowIsOnScreen(BWindow* window);
 
 }	// namespace BPrivate
 

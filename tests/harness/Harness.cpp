@@ -3,6 +3,7 @@
 #include <Application.h>
 #include <Button.h>
 
+#include "../../platform/interface/WindowState.h"
 #include "../../platform/x11/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -240,22 +241,16 @@ AppRunner::Finished() const
 bool
 WaitUntilOnScreen(BWindow* window, double seconds)
 {
-	return WaitFor([&] {
-		BRect frame;
-		rgb_color expected = {};
-		bool shown = false;
+	bool onScreen = WaitFor([&] {
 		if (!window->Lock())
 			return false;
-		frame = window->Frame();
-		shown = !window->IsHidden();
-		BView* top = window->ChildAt(0);
-		expected = top != NULL ? top->ViewColor() : ui_color(B_PANEL_BACKGROUND_COLOR);
+		bool drawn = BPrivate::WindowIsOnScreen(window);
 		window->Unlock();
-		rgb_color actual;
-		return shown && BPrivate::TestDriver::PixelAt(frame.LeftTop(), &actual)
-			&& actual.red == expected.red && actual.green == expected.green
-			&& actual.blue == expected.blue;
+		return drawn;
 	}, seconds);
+	// The window's drawing was sent before this request reaches the server.
+	BPrivate::TestDriver::Sync();
+	return onScreen;
 }
 
 bool

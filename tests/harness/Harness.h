@@ -47,8 +47,7 @@ private:
 	Data* fData;
 };
 
-/// Waits until the window is shown, mapped and drawn: the pixel at its
-/// content's top-left corner shows the view's colour.
+/// Waits until the window is shown, mapped by the server and drawn.
 bool WaitUntilOnScreen(BWindow* window, double seconds = 5.0);
 
 /// Waits until the window has the keyboard focus.

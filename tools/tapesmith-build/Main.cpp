@@ -2,6 +2,8 @@
 // line, through the same pipeline as the window app. Start at main(); the
 // progress display is CTerminalProgress.
 
+#include "AppSignature.h"
+
 #include <Application.h>
 #include <BuildPipeline.h>
 
@@ -13,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kSignature = "application/x-vnd.ordwin-tapesmith";
 
 const char* const kUsage =
 	"usage: tapesmith-build [--no-optimize] [--leave-sources] INPUT OUTPUT\n";
@@ -126,7 +126,7 @@ main(int argc, char** argv)
 		return 2;
 	}
 
-	BApplication application(kSignature);
+	BApplication application(kAppSignature);
 	CTerminalProgress progress;
 	return RunBuild(settings, progress) ? 0 : 1;
 }
