@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test screenshots sanitize sanitize-tsan sanitize-asan install clean
+.PHONY: all deps configure build run test bench screenshots sanitize sanitize-tsan sanitize-asan install clean
 
 all: build
 
@@ -45,6 +45,9 @@ sanitize-asan: deps
 	$(call sanitized_run,asan,-fsanitize=address$(comma)undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
 
 comma := ,
+
+bench: build
+	cmake --build $(BUILD_DIR) --target bench
 
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))

@@ -1,3 +1,9 @@
+// The build pipeline. RunBuild (at the end) makes a CBuildRun, whose
+// Execute() goes through the stages in order: Prepare (work folder and lock),
+// StripSource, GenerateSources, Compile (with strip and mimeset), Finish (move,
+// sources, removals). Every outside command goes through a CCommandRunner;
+// the first failure ends the run in Fail().
+
 #include "BuildPipeline.h"
 
 #include "CommandRunner.h"
@@ -15,6 +21,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -282,9 +290,9 @@ CBuildRun::Finish()
 		commands.push_back({"cp", "--", fTemplateFile, home + "/bf.cpp"});
 		commands.push_back({"cp", "--", fHeaderFile, home + "/bf.h"});
 	}
-	commands.push_back({"rm", fTemplateFile});
-	commands.push_back({"rm", fHeaderFile});
-	commands.push_back({"rm", fSourceCopy});
+	// One rm for the three work files: each command costs a process start,
+	// and the whole build should cost little more than its compile.
+	commands.push_back({"rm", "--", fTemplateFile, fHeaderFile, fSourceCopy});
 
 	for (const std::vector<std::string>& command : commands) {
 		if (!RunStep(kStageCount, command))

@@ -2,13 +2,13 @@
 // this file by the build, holds the program text as PROG; BFEngine runs it one
 // character per step over a tape of 64-bit cells that grows in chunks.
 //
-// It links against the C library alone, so it uses stdio and calloc, and has
-// no destructors, exceptions or operator new.
+// It links against the C library alone: stdio, calloc and exit, and no
+// destructors, exceptions or operator new. calloc and exit are reached as gcc
+// builtins, which spares every build the parsing of <stdlib.h>.
 #include "bf.h"
 #include <File.h>
 
 #include <stdio.h>
-#include <stdlib.h>
 
 #define CHUNK_SIZE 128
 
@@ -22,10 +22,10 @@ public:
 static chunk*
 new_chunk()
 {
-	chunk* created = (chunk*)calloc(1, sizeof(chunk));
+	chunk* created = (chunk*)__builtin_calloc(1, sizeof(chunk));
 	if (created == NULL) {
 		fputs("bf : out of memory - program terminated\n", stderr);
-		exit(1);
+		__builtin_exit(1);
 	}
 	return created;
 }
@@ -147,7 +147,7 @@ comma:
 		int byte = getchar_unlocked();
 		if (byte == EOF) {
 			fputs("bf : no inputs - program terminated\n", stderr);
-			exit(1);
+			__builtin_exit(1);
 		}
 		*cell = byte;
 	}

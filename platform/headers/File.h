@@ -2,12 +2,12 @@
 #define _FILE_H
 
 // Every produced program's compile reads this header (for int64), so it
-// includes only SupportDefs.h, StorageDefs.h and <sys/types.h>, and nothing in
-// it is needed at link time unless BFile is actually used.
+// includes only SupportDefs.h and StorageDefs.h, and nothing in it is needed
+// at link time unless BFile is actually used. Offsets and byte counts are
+// int64 (the host's off_t and ssize_t) to spare it <sys/types.h>.
 
 #include <StorageDefs.h>
 #include <SupportDefs.h>
-#include <sys/types.h>
 
 struct entry_ref;
 
@@ -33,10 +33,10 @@ public:
 	status_t InitCheck() const;
 
 	/// Reads up to size bytes at offset; returns the count read or a negative error.
-	ssize_t ReadAt(off_t offset, void* buffer, size_t size) const;
-	ssize_t Read(void* buffer, size_t size);
-	ssize_t Write(const void* buffer, size_t size);
-	status_t GetSize(off_t* size) const;
+	int64 ReadAt(int64 offset, void* buffer, size_t size) const;
+	int64 Read(void* buffer, size_t size);
+	int64 Write(const void* buffer, size_t size);
+	status_t GetSize(int64* size) const;
 
 	/// The open descriptor, or -1.
 	int FileDescriptor() const;

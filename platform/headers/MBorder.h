@@ -22,7 +22,6 @@ public:
 	virtual ~MBorder();
 
 	MView* Child() const { return fChild; }
-	const char* Label() const { return fLabel; }
 
 	virtual void Draw(BRect updateRect);
 

@@ -19,9 +19,11 @@ public:
 
 protected:
 	minimax NaturalLimits() override;
+	void PlaceContent() override;
 
 private:
 	int fLabelWidth;
+	int fPlacedWidth;
 };
 
 #endif

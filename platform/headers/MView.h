@@ -26,17 +26,19 @@ public:
 	explicit MView(const minimax& limits = minimax());
 	virtual ~MView();
 
-	/// The limits the item is laid out with: the given ones resolved against
-	/// the natural ones (minimax::ResolvedBy).
+	/// Measures the item and everything it holds: the given limits resolved
+	/// against the natural ones (minimax::ResolvedBy). The result is kept for
+	/// Place, which lays out with the limits of the last measurement.
 	minimax Limits();
 
-	/// The limits the item was constructed with.
-	const minimax& GivenLimits() const { return fGivenLimits; }
-	void SetGivenLimits(const minimax& limits) { fGivenLimits = limits; }
+	/// The limits of the last Limits() call.
+	const minimax& MeasuredLimits() const { return fMeasuredLimits; }
 
 	/// Places the item at `frame` (parent coordinates) and lays out whatever it
-	/// holds. `frame` is within the item's limits unless its parent ran out of
-	/// room. An item that is also a view is moved and resized to it.
+	/// holds, using the limits measured by the last Limits() call on the item
+	/// or on a tree holding it. `frame` is within the item's limits unless its
+	/// parent ran out of room. An item that is also a view is moved and
+	/// resized to it.
 	void Place(layout_rect frame);
 
 	/// The width of the label column the item needs, for items that show a
@@ -65,6 +67,7 @@ protected:
 
 private:
 	minimax fGivenLimits;
+	minimax fMeasuredLimits;
 	layout_rect fPlacedFrame;
 };
 

@@ -43,7 +43,6 @@ private:
 	const Entry* FindByName(type_code type, const char* name) const;
 
 	char* fData;
-	size_t fDataSize;
 	Entry* fEntries;
 	int32 fCount;
 	status_t fInitStatus;

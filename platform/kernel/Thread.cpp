@@ -4,13 +4,18 @@
 #include <string.h>
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 
-// Threads made by spawn_thread, by id. An entry lives while the thread runs
-// or while someone may still wait for it.
+// Threads made by spawn_thread, by id. An entry lives while the thread runs;
+// a finished thread's entry is kept until it is waited for, or until it is one
+// of more than kKeptFinishedThreads that nobody waited for, so a wait that
+// comes after the thread ended still gets its exit status.
 namespace {
+
+const size_t kKeptFinishedThreads = 64;
 
 struct ThreadRecord {
 	thread_func function = nullptr;
@@ -19,13 +24,13 @@ struct ThreadRecord {
 	pthread_t handle = {};
 	bool resumed = false;
 	bool finished = false;
-	bool detached = true;
 	status_t exitValue = B_OK;
 	std::condition_variable stateChanged;
 };
 
 std::mutex sThreadsLock;
 std::map<thread_id, std::shared_ptr<ThreadRecord>> sThreads;
+std::deque<thread_id> sFinishedThreads;
 thread_id sNextThreadID = 1;
 thread_local thread_id sCurrentThread = -1;
 
@@ -47,8 +52,11 @@ thread_entry(void* argument)
 	std::lock_guard<std::mutex> lock(sThreadsLock);
 	record->exitValue = exitValue;
 	record->finished = true;
-	if (record->detached)
-		sThreads.erase(record->info.thread);
+	sFinishedThreads.push_back(record->info.thread);
+	if (sFinishedThreads.size() > kKeptFinishedThreads) {
+		sThreads.erase(sFinishedThreads.front());
+		sFinishedThreads.pop_front();
+	}
 	record->stateChanged.notify_all();
 	return nullptr;
 }
@@ -58,6 +66,14 @@ find_record(thread_id thread)
 {
 	auto found = sThreads.find(thread);
 	return found != sThreads.end() ? found->second : nullptr;
+}
+
+// The record of a thread that has not yet finished.
+std::shared_ptr<ThreadRecord>
+find_live_record(thread_id thread)
+{
+	std::shared_ptr<ThreadRecord> record = find_record(thread);
+	return record != nullptr && !record->finished ? record : nullptr;
 }
 
 }	// namespace
@@ -98,7 +114,7 @@ status_t
 resume_thread(thread_id thread)
 {
 	std::lock_guard<std::mutex> lock(sThreadsLock);
-	std::shared_ptr<ThreadRecord> record = find_record(thread);
+	std::shared_ptr<ThreadRecord> record = find_live_record(thread);
 	if (record == nullptr)
 		return B_BAD_THREAD_ID;
 	if (record->resumed)
@@ -116,13 +132,13 @@ wait_for_thread(thread_id thread, status_t* exitValue)
 	if (record == nullptr)
 		return B_BAD_THREAD_ID;
 
-	record->detached = false;
 	if (!record->resumed) {
 		record->resumed = true;
 		record->stateChanged.notify_all();
 	}
 	record->stateChanged.wait(lock, [&] { return record->finished; });
-	sThreads.erase(thread);
+	if (sThreads.erase(thread) > 0)
+		std::erase(sFinishedThreads, thread);
 	if (exitValue != NULL)
 		*exitValue = record->exitValue;
 	return B_OK;
@@ -138,7 +154,7 @@ find_thread(const char* name)
 		return sCurrentThread;
 	}
 	for (const auto& [id, record] : sThreads) {
-		if (strcmp(record->info.name, name) == 0)
+		if (!record->finished && strcmp(record->info.name, name) == 0)
 			return id;
 	}
 	return B_ENTRY_NOT_FOUND;
@@ -148,7 +164,7 @@ status_t
 get_thread_info(thread_id thread, thread_info* info)
 {
 	std::lock_guard<std::mutex> lock(sThreadsLock);
-	std::shared_ptr<ThreadRecord> record = find_record(thread);
+	std::shared_ptr<ThreadRecord> record = find_live_record(thread);
 	if (record == nullptr || info == NULL)
 		return B_BAD_THREAD_ID;
 	*info = record->info;

@@ -88,7 +88,7 @@ void MBorder::PlaceContent()
 		return;
 	const layout_rect frame = PlacedFrame();
 	const insets in = Insets();
-	const minimax limits = fChild->Limits();
+	const minimax& limits = fChild->MeasuredLimits();
 	const int roomWidth = std::max(0, frame.width - in.left - in.right);
 	const int roomHeight = std::max(0, frame.height - in.top - in.bottom);
 	const int width = std::clamp(roomWidth, limits.minWidth, limits.maxWidth);

@@ -38,24 +38,26 @@ MView* MGroup::ItemAt(int32 index) const
 	return fItems[index];
 }
 
-static std::vector<group_child> ChildLimits(const std::vector<MView*>& items)
+static std::vector<group_child> Children(const std::vector<MView*>& items, bool measure)
 {
 	std::vector<group_child> children;
-	for (MView* item : items)
-		children.push_back({item->Limits(), dynamic_cast<Space*>(item) != nullptr});
+	for (MView* item : items) {
+		children.push_back({measure ? item->Limits() : item->MeasuredLimits(),
+			dynamic_cast<Space*>(item) != nullptr});
+	}
 	return children;
 }
 
 minimax MGroup::NaturalLimits()
 {
-	return GroupNaturalLimits(fAxis, ChildLimits(fItems));
+	return GroupNaturalLimits(fAxis, Children(fItems, true));
 }
 
 void MGroup::PlaceContent()
 {
 	const layout_rect frame = PlacedFrame();
 	const std::vector<layout_rect> frames
-		= PlaceGroupChildren(fAxis, ChildLimits(fItems), frame.width, frame.height);
+		= PlaceGroupChildren(fAxis, Children(fItems, false), frame.width, frame.height);
 	for (size_t i = 0; i < fItems.size(); i++)
 		fItems[i]->Place(frames[i]);
 }

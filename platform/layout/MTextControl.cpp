@@ -8,7 +8,8 @@
 MTextControl::MTextControl(const char* label, const char* text)
 	: MView(minimax()),
 	  BTextControl(BRect(0, 0, 0, 0), label, label, text, nullptr, B_FOLLOW_NONE),
-	  fLabelWidth(-1)
+	  fLabelWidth(-1),
+	  fPlacedWidth(0)
 {
 }
 
@@ -46,4 +47,18 @@ minimax MTextControl::NaturalLimits()
 	// The preferred width starts at the divider, so a label column widened
 	// by DivideSame widens the whole control.
 	return ControlLimits(this, true);
+}
+
+void MTextControl::PlaceContent()
+{
+	// The field keeps the text scrolled as it was for its old width (at
+	// first no width at all); selecting the same range again scrolls the
+	// text for the new one.
+	const int width = PlacedFrame().width;
+	if (width == fPlacedWidth)
+		return;
+	fPlacedWidth = width;
+	int32 start, end;
+	GetSelection(&start, &end);
+	Select(start, end);
 }

@@ -18,7 +18,7 @@ minimax minimax::ResolvedBy(const minimax& natural) const
 }
 
 MView::MView(const minimax& limits)
-	: fGivenLimits(limits), fPlacedFrame{0, 0, 0, 0}
+	: fGivenLimits(limits), fMeasuredLimits(0, 0, 0, 0, 0), fPlacedFrame{0, 0, 0, 0}
 {
 }
 
@@ -26,7 +26,8 @@ MView::~MView() = default;
 
 minimax MView::Limits()
 {
-	return fGivenLimits.ResolvedBy(NaturalLimits());
+	fMeasuredLimits = fGivenLimits.ResolvedBy(NaturalLimits());
+	return fMeasuredLimits;
 }
 
 void MView::Place(layout_rect frame)

@@ -125,8 +125,8 @@ BFile::InitCheck() const
 	return fInitStatus;
 }
 
-ssize_t
-BFile::ReadAt(off_t offset, void* buffer, size_t size) const
+int64
+BFile::ReadAt(int64 offset, void* buffer, size_t size) const
 {
 	if (fDescriptor < 0)
 		return B_NO_INIT;
@@ -145,7 +145,7 @@ BFile::ReadAt(off_t offset, void* buffer, size_t size) const
 	return done;
 }
 
-ssize_t
+int64
 BFile::Read(void* buffer, size_t size)
 {
 	if (fDescriptor < 0)
@@ -157,7 +157,7 @@ BFile::Read(void* buffer, size_t size)
 	return count < 0 ? status_from_errno(errno) : count;
 }
 
-ssize_t
+int64
 BFile::Write(const void* buffer, size_t size)
 {
 	if (fDescriptor < 0)
@@ -176,7 +176,7 @@ BFile::Write(const void* buffer, size_t size)
 }
 
 status_t
-BFile::GetSize(off_t* size) const
+BFile::GetSize(int64* size) const
 {
 	if (fDescriptor < 0)
 		return B_NO_INIT;

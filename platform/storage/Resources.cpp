@@ -18,7 +18,6 @@ struct BResources::Entry {
 BResources::BResources()
 	:
 	fData(NULL),
-	fDataSize(0),
 	fEntries(NULL),
 	fCount(0),
 	fInitStatus(B_NO_INIT)
@@ -37,7 +36,6 @@ BResources::Unset()
 	delete[] fData;
 	fEntries = NULL;
 	fData = NULL;
-	fDataSize = 0;
 	fCount = 0;
 	fInitStatus = B_NO_INIT;
 }
@@ -70,8 +68,7 @@ BResources::SetTo(BFile* file, bool /*clobber*/)
 		return fInitStatus;
 	}
 
-	fDataSize = section.size();
-	fData = new char[fDataSize > 0 ? fDataSize : 1];
+	fData = new char[section.size() + 1];
 	fEntries = new Entry[items.size()];
 	fCount = items.size();
 	size_t offset = 0;

@@ -47,6 +47,7 @@ void Collect(MView* item, Frames* frames)
 
 Frames PlaceAndCollect(MView* root, layout_rect frame)
 {
+	root->Limits();
 	root->Place(frame);
 	Frames frames;
 	Collect(root, &frames);

@@ -86,9 +86,7 @@ TEST_F(BuildTest, RunsTheCommandsInOrder)
 				expected.push_back({"cp", "--", Work("bf.cpp"), Home() + "/bf.cpp"});
 				expected.push_back({"cp", "--", Work("bf.h"), Home() + "/bf.h"});
 			}
-			expected.push_back({"rm", Work("bf.cpp")});
-			expected.push_back({"rm", Work("bf.h")});
-			expected.push_back({"rm", Work("bf-work")});
+			expected.push_back({"rm", "--", Work("bf.cpp"), Work("bf.h"), Work("bf-work")});
 			EXPECT_EQ(runner.commands, expected);
 			ExpectProgramWritesOne(Output());
 		}

@@ -38,5 +38,5 @@ resource_data(const std::string& path, type_code type, int32 id)
 std::vector<std::string>
 resource_carriers()
 {
-	return { TAPESMITH_BUILD_PATH };
+	return { TAPESMITH_PATH, TAPESMITH_BUILD_PATH };
 }

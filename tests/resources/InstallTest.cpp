@@ -26,9 +26,11 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 
 	for (const char* file : {
+			"bin/tapesmith",
 			"bin/tapesmith-build",
 			"lib/tapesmith/bin/opsift",
 			"lib/tapesmith/bin/mimeset",
+			"lib/tapesmith/bin/filedlg",
 			"include/tapesmith/File.h",
 			"include/tapesmith/SupportDefs.h",
 			"share/icons/hicolor/16x16/apps/tapesmith.png",
@@ -36,8 +38,10 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 			"share/icons/hicolor/128x128/apps/tapesmith.png" }) {
 		EXPECT_TRUE(fs::is_regular_file(prefix.Path() + "/" + file)) << file << " is not installed";
 	}
-	EXPECT_EQ(read_resources(prefix.Path() + "/bin/tapesmith-build").size(), 6u)
-		<< "the installed tapesmith-build lost its resources";
+	for (const char* program : { "tapesmith", "tapesmith-build" }) {
+		EXPECT_EQ(read_resources(prefix.Path() + "/bin/" + program).size(), 6u)
+			<< "the installed " << program << " lost its resources";
+	}
 	std::string entry = ReadFile(prefix.Path() + "/share/applications/tapesmith.desktop");
 	EXPECT_NE(entry.find("\nExec=" + prefix.Path() + "/bin/tapesmith\n"), std::string::npos) << entry;
 	EXPECT_NE(entry.find("\nIcon=tapesmith\n"), std::string::npos) << entry;

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 
 #include <AppSignature.h>
+#include <File.h>
+#include <Resources.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,27 @@ INSTANTIATE_TEST_SUITE_P(Carriers, Resources, testing::ValuesIn(resource_carrier
 		std::erase(name, '-');
 		return name;
 	});
+
+// An edited template keeps its type and name; its id plays no part in the
+// lookup the build makes.
+TEST(Template, IsFoundByTypeAndNameWhateverItsId)
+{
+	CScratchFolder scratch;
+	std::string program = scratch / "program";
+	WriteFile(program, ReadFile(LISTRES_PATH));
+	WriteFile(scratch / "edited.cpp", "// edited\n");
+	WriteFile(scratch / "edited.rdef", "'CSTR' 7 \"bf.cpp\" text edited.cpp\n");
+	ProgramRun attach = RunProgram({ ATTACHRES_PATH, scratch / "edited.rdef", program });
+	ASSERT_EQ(attach.exitStatus, 0) << attach.errorOutput;
+
+	BFile file(program.c_str(), B_READ_ONLY);
+	BResources resources;
+	ASSERT_EQ(resources.SetTo(&file, false), B_OK);
+	const char* text = static_cast<const char*>(
+		resources.LoadResource(B_STRING_TYPE, "bf.cpp", NULL));
+	ASSERT_NE(text, nullptr);
+	EXPECT_STREQ(text, "// edited\n");
+}
 
 // The signature has one definition, in the build; a literal copy in a source
 // file could drift from the resource unnoticed.
