@@ -78,6 +78,8 @@ public:
 	/// Gives the window an icon: width x height pixels, 0xAARRGGBB, rows top
 	/// to bottom. The pixels are copied.
 	void SetIcon(const uint32* argbPixels, int32 width, int32 height);
+	/// The icon of every window shown later that was given none of its own.
+	static void SetDefaultIcon(const uint32* argbPixels, int32 width, int32 height);
 
 protected:
 	virtual void WaitForWork();

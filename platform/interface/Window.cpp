@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <string.h>
 
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -67,6 +68,20 @@ ViewAt(BView* view, BPoint point)
 			return found;
 	}
 	return view;
+}
+
+struct DefaultIcon {
+	std::mutex mutex;
+	std::vector<uint32> pixels;
+	int32 width = 0;
+	int32 height = 0;
+};
+
+DefaultIcon&
+TheDefaultIcon()
+{
+	static DefaultIcon* icon = new DefaultIcon;
+	return *icon;
 }
 
 }	// namespace
@@ -143,6 +158,13 @@ BWindow::Show()
 		state.native = BPrivate::NativeWindow::Create(spec);
 		if (state.native == nullptr)
 			BPrivate::ExitNoDisplay();
+		if (state.icon.empty()) {
+			DefaultIcon& icon = TheDefaultIcon();
+			std::lock_guard<std::mutex> lock(icon.mutex);
+			state.icon = icon.pixels;
+			state.iconWidth = icon.width;
+			state.iconHeight = icon.height;
+		}
 		if (!state.icon.empty())
 			state.native->SetIcon(state.icon.data(), state.iconWidth, state.iconHeight);
 	}
@@ -673,6 +695,21 @@ BWindow::FrameResized(float, float)
 void
 BWindow::WindowActivated(bool)
 {
+}
+
+void
+BWindow::SetDefaultIcon(const uint32* argbPixels, int32 width, int32 height)
+{
+	DefaultIcon& icon = TheDefaultIcon();
+	std::lock_guard<std::mutex> lock(icon.mutex);
+	if (argbPixels == NULL || width <= 0 || height <= 0) {
+		icon.pixels.clear();
+		icon.width = icon.height = 0;
+		return;
+	}
+	icon.pixels.assign(argbPixels, argbPixels + (size_t)width * height);
+	icon.width = width;
+	icon.height = height;
 }
 
 void
