@@ -2,7 +2,8 @@
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test sanitize sanitize-tsan sanitize-asan install clean
+.PHONY: all deps configure build run test bench screenshots sanitize sanitize-tsan sanitize-asan \
+	install clean
 
 all: build
 
@@ -18,8 +19,14 @@ build: configure
 run: build
 	scripts/run-app $(BUILD_DIR)
 
+screenshots: build
+	scripts/screenshots $(BUILD_DIR)
+
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $$(nproc)
+
+bench: build
+	cmake --build $(BUILD_DIR) --target bench
 
 # The kit's threaded tests under ThreadSanitizer and AddressSanitizer, each in
 # a build directory of its own.

@@ -11,6 +11,7 @@
 
 #include "../app/Registry.h"
 #include "../x11/Backend.h"
+#include "AppIcon.h"
 #include "WindowState.h"
 
 #include <errno.h>
@@ -101,6 +102,11 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	state.workspaces = workspace;
 	state.root = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
 	state.root->SetWindowRecursive(this);
+	// Every window shows the application's own icon; the window manager
+	// scales the large one for its smaller places.
+	const std::vector<app_icon_image>& icons = app_icons();
+	if (!icons.empty())
+		SetIcon(icons.front().argb.data(), icons.front().side, icons.front().side);
 	BPrivate::RegisterWindow(this);
 }
 

@@ -1,0 +1,224 @@
+#include "CompileWindow.h"
+
+#include "FilenameWindow.h"
+#include "Placement.h"
+
+#include <Alert.h>
+#include <HGroup.h>
+#include <MBorder.h>
+#include <MButton.h>
+#include <MStringView.h>
+#include <Message.h>
+#include <OS.h>
+#include <Screen.h>
+#include <Space.h>
+#include <VGroup.h>
+
+#include <utility>
+
+CFilenameWindow* gParentWnd = NULL;
+std::atomic<CCompileWindow*> gCompileWnd(NULL);
+
+namespace {
+
+std::atomic<bool> sBuildRunning(false);
+
+const minimax kStringLimits(10, 10, 65536, 65536, 1.0);
+
+// A stage row: its marker, its label and `fillers` Spaces after them.
+template <size_t... Filler>
+HGroup*
+StageRow(MStringView** marker, BuildStage stage, std::index_sequence<Filler...>)
+{
+	*marker = new MStringView("X ", B_ALIGN_LEFT, kStringLimits);
+	return new HGroup(*marker, new MStringView(BuildStageLabel(stage), B_ALIGN_LEFT,
+		kStringLimits), ((void)Filler, new Space())..., NULL);
+}
+
+// Carries the build's reports to the window gCompileWnd names when they come.
+// Holding that window's lock keeps it alive; the kit refuses to lock a window
+// that has gone, and the recheck skips one that went before the lock was had.
+class CProgressReceiver : public CBuildReceiver {
+public:
+	void StageDone(BuildStage stage, bool ok) override
+	{
+		CCompileWindow* window = LockedWindow();
+		if (window != NULL) {
+			window->StageDone(stage, ok);
+			window->UnlockLooper();
+		}
+	}
+
+	void BuildFinished(bool ok) override
+	{
+		CCompileWindow* window = LockedWindow();
+		fReachedWindow = window != NULL;
+		if (window != NULL) {
+			window->BuildFinished(ok);
+			window->UnlockLooper();
+		}
+	}
+
+	bool ReachedWindow() const { return fReachedWindow; }
+
+private:
+	static CCompileWindow* LockedWindow()
+	{
+		CCompileWindow* window = gCompileWnd.load();
+		if (window == NULL || !window->LockLooper())
+			return NULL;
+		if (window != gCompileWnd.load()) {
+			window->UnlockLooper();
+			return NULL;
+		}
+		return window;
+	}
+
+	bool fReachedWindow = false;
+};
+
+}
+
+CCompileWindow::CCompileWindow(CFilenameWindow* parent)
+	:
+	MWindow(BRect(50, 50, 300, 50), "Compiler", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
+{
+	gParentWnd = parent;
+	gCompileWnd.store(this);
+
+	fCloseButton = new MButton("Close", new BMessage(kMsgClose), NULL,
+		minimax(-1, -1, 1000000, 1000000, 1.0));
+	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
+		new VGroup(
+			new MBorder(M_LABELED_BORDER, 7, "Progress",
+				new VGroup(
+					StageRow(&fStripSourceMark, kStageStripSource, std::make_index_sequence<4>()),
+					StageRow(&fGenerateMark, kStageGenerateSources,
+						std::make_index_sequence<4>()),
+					StageRow(&fCompileMark, kStageCompile, std::make_index_sequence<6>()),
+					StageRow(&fStripBinaryMark, kStageStripBinary, std::make_index_sequence<4>()),
+					StageRow(&fMimesetMark, kStageMimeset, std::make_index_sequence<4>()),
+					NULL)),
+			new HGroup(new Space(), fCloseButton, new Space(), NULL),
+			NULL));
+	AddChild(top, NULL);
+
+	fCloseButton->MakeDefault(true);
+	fCloseButton->SetEnabled(false);
+
+	MStringView* markers[] = {fStripSourceMark, fGenerateMark, fCompileMark, fStripBinaryMark,
+		fMimesetMark};
+	for (MStringView* marker : markers)
+		marker->SetFont(be_bold_font, B_FONT_ALL);
+	for (MStringView* marker : markers)
+		marker->SetHighColor(kWaitingColor);
+
+	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
+
+	CompileSettings* settings = new CompileSettings(parent->Settings());
+	sBuildRunning.store(true);
+	thread_id compiler = spawn_thread(Compiler, "Compiler", B_NORMAL_PRIORITY, settings);
+	if (compiler < 0 || resume_thread(compiler) != B_OK) {
+		sBuildRunning.store(false);
+		delete settings;
+	}
+}
+
+CCompileWindow::~CCompileWindow()
+{
+	CCompileWindow* self = this;
+	gCompileWnd.compare_exchange_strong(self, NULL);
+}
+
+void
+CCompileWindow::MessageReceived(BMessage* message)
+{
+	if (message->what == kMsgClose) {
+		Quit();
+		return;
+	}
+	MWindow::MessageReceived(message);
+}
+
+MStringView*
+CCompileWindow::Marker(BuildStage stage) const
+{
+	switch (stage) {
+		case kStageStripSource:
+			return fStripSourceMark;
+		case kStageGenerateSources:
+			return fGenerateMark;
+		case kStageCompile:
+			return fCompileMark;
+		case kStageStripBinary:
+			return fStripBinaryMark;
+		case kStageMimeset:
+			return fMimesetMark;
+		default:
+			return NULL;
+	}
+}
+
+void
+CCompileWindow::StageDone(BuildStage stage, bool ok)
+{
+	MStringView* marker = Marker(stage);
+	if (marker == NULL || !marker->LockLooper())
+		return;
+	marker->SetHighColor(ok ? kDoneColor : kFailedColor);
+	marker->Invalidate();
+	marker->UnlockLooper();
+}
+
+void
+CCompileWindow::BuildFinished(bool)
+{
+	if (!fCloseButton->LockLooper())
+		return;
+	fCloseButton->SetEnabled(true);
+	fCloseButton->UnlockLooper();
+}
+
+bool
+CCompileWindow::BuildRunning()
+{
+	return sBuildRunning.load();
+}
+
+std::string
+FailureText(BuildStage stage, const std::string& message)
+{
+	std::string text = std::string("The build failed at \u201c") + BuildStageLabel(stage)
+		+ "\u201d.";
+	size_t end = 0;
+	for (int line = 0; line < kFailureLines && end < message.size(); line++) {
+		size_t next = message.find('\n', end);
+		end = next == std::string::npos ? message.size() : next + 1;
+	}
+	std::string shown = message.substr(0, end);
+	while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' '))
+		shown.pop_back();
+	if (!shown.empty())
+		text += "\n\n" + shown;
+	return text;
+}
+
+status_t
+Compiler(void* data)
+{
+	CompileSettings* settings = static_cast<CompileSettings*>(data);
+	CProgressReceiver receiver;
+	bool built = RunBuild(*settings, receiver);
+	delete settings;
+	sBuildRunning.store(false);
+
+	// Shown only while the build's window is there to tell of, and after the
+	// build counts as over, so the user may start the next one meanwhile.
+	if (!built && receiver.ReachedWindow()) {
+		(new BAlert("tapesmith", FailureText(receiver.FailedStage(),
+			receiver.FailureMessage()).c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL,
+			B_STOP_ALERT))->Go();
+	}
+	return B_OK;
+}

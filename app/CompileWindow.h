@@ -1,0 +1,74 @@
+#ifndef COMPILE_WINDOW_H
+#define COMPILE_WINDOW_H
+
+#include "BuildPipeline.h"
+
+#include <GraphicsDefs.h>
+#include <MWindow.h>
+
+#include <atomic>
+
+class CFilenameWindow;
+class MButton;
+class MStringView;
+
+enum {
+	kMsgClose = 'tsCL'
+};
+
+/// Marker colours: waiting, done, failed.
+const rgb_color kWaitingColor = {192, 192, 192, 255};
+const rgb_color kDoneColor = {0, 0, 0, 255};
+const rgb_color kFailedColor = {220, 0, 0, 255};
+
+/// Lines of a failing tool's message that the failure alert shows at most.
+const int kFailureLines = 20;
+
+/// The "Compiler" window: one row per build stage, whose "X " marker turns
+/// from grey to black as the stage is done (red if it failed), and a Close
+/// button enabled at the end of the build. Constructing it starts the build
+/// thread (Compiler) with the setup window's current settings.
+class CCompileWindow : public MWindow {
+public:
+	/// Takes the build's settings from parent's controls (call it in parent's
+	/// thread), builds the window hidden and starts the build.
+	explicit CCompileWindow(CFilenameWindow* parent);
+	virtual ~CCompileWindow();
+
+	virtual void MessageReceived(BMessage* message);
+
+	/// Colours the stage's marker black (ok) or red; locks the window itself.
+	void StageDone(BuildStage stage, bool ok);
+	/// Enables Close; locks the window itself.
+	void BuildFinished(bool ok);
+
+	MStringView* Marker(BuildStage stage) const;
+
+	/// True from a progress window's construction until its build thread has
+	/// finished the build.
+	static bool BuildRunning();
+
+	MStringView* fStripSourceMark;
+	MStringView* fGenerateMark;
+	MStringView* fCompileMark;
+	MStringView* fStripBinaryMark;
+	MStringView* fMimesetMark;
+	MButton* fCloseButton;
+};
+
+/// The setup window that started the latest build.
+extern CFilenameWindow* gParentWnd;
+/// The latest progress window; cleared when that window goes, so a build
+/// whose window was closed reports to nobody.
+extern std::atomic<CCompileWindow*> gCompileWnd;
+
+/// The build thread: runs the pipeline on the CompileSettings it is given
+/// (and deletes them), reporting to the window gCompileWnd names, then shows
+/// a failed build's alert.
+status_t Compiler(void* settings);
+
+/// The failure alert's text: the stage's row label and the first
+/// kFailureLines lines of the tool's message.
+std::string FailureText(BuildStage stage, const std::string& message);
+
+#endif

@@ -1,0 +1,232 @@
+#include "FilenameWindow.h"
+
+#include "BuildPipeline.h"
+#include "CompileWindow.h"
+#include "Placement.h"
+
+#include <Alert.h>
+#include <AppDefs.h>
+#include <Application.h>
+#include <BootPath.h>
+#include <HGroup.h>
+#include <MBorder.h>
+#include <MButton.h>
+#include <MCheckBox.h>
+#include <MTextControl.h>
+#include <Message.h>
+#include <Screen.h>
+#include <Space.h>
+#include <VGroup.h>
+
+#include <stdio.h>
+#include <sys/stat.h>
+
+const char* const kAboutText =
+	"tapesmith v1.1: a BrainFsck compiler for the BeOS.  "
+	"Written by Mara Ordwin.  "
+	"Comments, questions, suggestions? "
+	"Send them to mara@ordwin.example.  "
+	"Enjoy!";
+
+namespace {
+
+const char* const kMissingNameText
+	= "You need to enter a filename into both the Input and the Output textboxes.";
+const char* const kInvalidInputText = "The Input filename is invalid.";
+const char* const kBuildRunningText = "A build is already running.";
+
+MButton*
+Button(const char* label, uint32 what)
+{
+	return new MButton(label, new BMessage(what), NULL,
+		minimax(-1, -1, 1000000, 1000000, 1.0));
+}
+
+void
+StopAlert(const char* text)
+{
+	(new BAlert("tapesmith", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT))->Go();
+}
+
+// The file can be opened for reading, and is not a folder (which fopen opens
+// as well but nothing can read).
+bool
+IsReadableFile(const std::string& path)
+{
+	FILE* file = fopen(path.c_str(), "re");
+	if (file == NULL)
+		return false;
+	struct stat info;
+	bool isFolder = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+	fclose(file);
+	return !isFolder;
+}
+
+// text in single quotes for the shell, which then takes it literally.
+std::string
+ShellQuoted(const std::string& text)
+{
+	std::string quoted = "'";
+	for (char c : text) {
+		if (c == '\'')
+			quoted += "'\\''";
+		else
+			quoted += c;
+	}
+	return quoted + "'";
+}
+
+}
+
+std::string
+FirstLine(const char* text)
+{
+	std::string line(text);
+	return line.substr(0, line.find('\n'));
+}
+
+std::string
+FileDialogPath()
+{
+	return boot_path("/boot/home/config/bin/filedlg");
+}
+
+bool
+AskFileDialog(const char* mode, std::string* line)
+{
+	std::string command = ShellQuoted(FileDialogPath()) + " " + mode;
+	FILE* dialog = popen(command.c_str(), "re");
+	if (dialog == NULL)
+		return false;
+	char buffer[1024];
+	bool answered = fgets(buffer, sizeof(buffer), dialog) != NULL;
+	pclose(dialog);
+	if (answered)
+		*line = buffer;
+	return answered && !line->empty();
+}
+
+CFilenameWindow::CFilenameWindow()
+	:
+	MWindow(BRect(50, 50, 375, 50), "Compiler Setup", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
+{
+	MButton* okButton = Button("OK", kMsgOK);
+	fInputText = new MTextControl("BF Source Input:", "");
+	fOutputText = new MTextControl("Binary Output:", "");
+	fOptimize = new MCheckBox("Optimize", 0, false);
+	fLeaveSources = new MCheckBox("Leave C Sources", 0, false);
+
+	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
+		new VGroup(
+			new MBorder(M_LABELED_BORDER, 7, "Files",
+				new VGroup(
+					fInputText,
+					new HGroup(new Space(), new Space(), new Space(),
+						Button("Browse\u2026", kMsgBrowseInput), NULL),
+					fOutputText,
+					new HGroup(new Space(), new Space(), new Space(),
+						Button("Browse\u2026", kMsgBrowseOutput), NULL),
+					NULL)),
+			new MBorder(M_LABELED_BORDER, 7, "Flags",
+				new VGroup(fOptimize, fLeaveSources, NULL)),
+			new HGroup(Button("About", kMsgAbout), Button("Cancel", kMsgCancel), okButton,
+				NULL),
+			NULL));
+
+	AddChild(top);
+	okButton->MakeDefault(true);
+	fOptimize->SetValue(B_CONTROL_ON);
+	DivideSame(fInputText, fOutputText, NULL);
+
+	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
+}
+
+CFilenameWindow::~CFilenameWindow()
+{
+}
+
+void
+CFilenameWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMsgBrowseInput:
+			BrowseInput();
+			break;
+		case kMsgBrowseOutput:
+			BrowseOutput();
+			break;
+		case kMsgOK:
+			StartBuild();
+			break;
+		case kMsgCancel:
+			be_app->PostMessage(B_QUIT_REQUESTED);
+			break;
+		case kMsgAbout:
+			(new BAlert("About tapesmith", kAboutText, "OK", NULL, NULL, B_WIDTH_AS_USUAL,
+				B_IDEA_ALERT))->Go();
+			break;
+		default:
+			MWindow::MessageReceived(message);
+			break;
+	}
+}
+
+bool
+CFilenameWindow::QuitRequested()
+{
+	be_app->PostMessage(B_QUIT_REQUESTED);
+	return true;
+}
+
+CompileSettings
+CFilenameWindow::Settings() const
+{
+	CompileSettings settings;
+	settings.inputPath = FirstLine(fInputText->Text());
+	settings.outputPath = fOutputText->Text();
+	settings.optimize = fOptimize->Value() != 0;
+	settings.leaveSources = fLeaveSources->Value() != 0;
+	return settings;
+}
+
+void
+CFilenameWindow::BrowseInput()
+{
+	std::string line;
+	if (!AskFileDialog("--open", &line))
+		return;
+	std::string path = FirstLine(line.c_str());
+	if (path.empty() || !IsReadableFile(path))
+		return;
+	fInputText->SetText(path.c_str());
+}
+
+void
+CFilenameWindow::BrowseOutput()
+{
+	std::string line;
+	if (!AskFileDialog("--save", &line))
+		return;
+	if (line.find('/') == std::string::npos)
+		return;
+	fOutputText->SetText(FirstLine(line.c_str()).c_str());
+}
+
+void
+CFilenameWindow::StartBuild()
+{
+	if (fInputText->Text()[0] == '\0' || fOutputText->Text()[0] == '\0') {
+		StopAlert(kMissingNameText);
+		return;
+	}
+	if (!IsReadableFile(FirstLine(fInputText->Text()))) {
+		StopAlert(kInvalidInputText);
+		return;
+	}
+	if (CCompileWindow::BuildRunning()) {
+		StopAlert(kBuildRunningText);
+		return;
+	}
+	(new CCompileWindow(this))->Show();
+}

@@ -1,0 +1,132 @@
+// Prints two figures of the tapesmith app on a private Xvfb:
+//   - start-up: from starting the program to its "Compiler Setup" window
+//     being mapped, over several runs (the goal is under 150 ms);
+//   - peak memory: the app's peak resident set (VmHWM) after a whole build
+//     of examples/hello.bf driven through its windows (the goal is under 40 MB).
+//
+//   bench_app_windows [runs]
+
+#include <SetupDriver.h>
+#include <XSession.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace xsession;
+
+namespace {
+
+double
+Now()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+bool
+IsSetupWindow(::Display* display, Window window)
+{
+	char* name = NULL;
+	bool found = XFetchName(display, window, &name) && name != NULL
+		&& strcmp(name, "Compiler Setup") == 0;
+	if (name != NULL)
+		XFree(name);
+	return found;
+}
+
+// Milliseconds from starting the app to the map of its setup window; -1 when it
+// did not show within 10 seconds.
+double
+StartupMilliseconds(::Display* display, const Environment& environment)
+{
+	XSync(display, True);
+	double start = Now();
+	Process app({TAPESMITH_PATH}, environment);
+	double deadline = start + 10;
+	while (Now() < deadline) {
+		while (XPending(display) > 0) {
+			XEvent event;
+			XNextEvent(display, &event);
+			if (event.type == MapNotify && IsSetupWindow(display, event.xmap.window))
+				return (Now() - start) * 1000;
+		}
+		pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+		poll(&connection, 1, 5);
+	}
+	return -1;
+}
+
+long
+PeakKilobytes(int pid)
+{
+	std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+	std::string line;
+	while (std::getline(status, line)) {
+		if (line.rfind("VmHWM:", 0) == 0)
+			return atol(line.c_str() + 6);
+	}
+	return -1;
+}
+
+}
+
+int
+main(int argc, char** argv)
+{
+	int runs = argc > 1 ? atoi(argv[1]) : 20;
+	xsession::Display server(1024, 768);
+	if (!server.Ready()) {
+		fprintf(stderr, "bench_app_windows: %s\n", server.Problem().c_str());
+		return 1;
+	}
+	TemporaryDirectory scratch;
+	Environment environment = {{"DISPLAY", server.Name()},
+		{"TAPESMITH_BOOT", scratch.Path() + "/boot"}, {"HOME", scratch.Path()}};
+
+	::Display* display = XOpenDisplay(server.Name().c_str());
+	if (display == NULL) {
+		fprintf(stderr, "bench_app_windows: cannot open the display %s\n", server.Name().c_str());
+		return 1;
+	}
+	XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+
+	std::vector<double> times;
+	for (int run = 0; run < runs; run++) {
+		double milliseconds = StartupMilliseconds(display, environment);
+		if (milliseconds < 0) {
+			fprintf(stderr, "bench_app_windows: the setup window did not appear within 10 s\n");
+			return 1;
+		}
+		times.push_back(milliseconds);
+	}
+	std::sort(times.begin(), times.end());
+	printf("start-up to the mapped \"Compiler Setup\" window, %d runs: "
+		"min %.1f ms, median %.1f ms, max %.1f ms (goal < 150 ms)\n",
+		runs, times.front(), times[times.size() / 2], times.back());
+
+	std::string output = scratch.Path() + "/hello";
+	Process app({TAPESMITH_PATH}, environment);
+	SetupDriver driver(server.Name());
+	std::string failure = driver.Build(HELLO_BF, output);
+	if (!failure.empty()) {
+		fprintf(stderr, "bench_app_windows: %s\n", failure.c_str());
+		return 1;
+	}
+	long peak = PeakKilobytes(app.Pid());
+	printf("peak resident memory of tapesmith over a build of hello.bf: %.1f MB "
+		"(goal < 40 MB)\n", peak / 1024.0);
+	XCloseDisplay(display);
+	return 0;
+}

@@ -1,0 +1,42 @@
+#ifndef _BOOT_PATH_H
+#define _BOOT_PATH_H
+
+// The system's fixed paths begin with "/boot". They are mapped onto the host
+// so that nothing is written to the host's real /boot and no fixed name in a
+// shared temporary folder can be taken over by another user:
+//
+//   /boot/var/tmp          the private work folder,
+//                          ${XDG_CACHE_HOME:-$HOME/.cache}/tapesmith/tmp
+//   /boot/home/config/bin  the folder of the helper programs
+//   /boot/home             the user's home folder
+//   anything else /boot/.. ${XDG_CACHE_HOME:-$HOME/.cache}/tapesmith/boot/..
+//
+// When TAPESMITH_BOOT names a folder, "/boot" maps literally to it instead.
+
+#include <SupportDefs.h>
+
+#include <string>
+#include <vector>
+
+/// The host path for path. Paths outside "/boot" come back unchanged.
+std::string boot_path(const char* path);
+
+/// Makes sure the folder at hostPath exists and is private: creates it (and
+/// its missing parents) with mode 0700, and refuses one that is a symbolic
+/// link, not a folder, or not owned by the user. On refusal *error is a
+/// sentence naming the folder.
+status_t prepare_private_folder(const std::string& hostPath, std::string* error);
+
+/// Where the helper programs (opsift, mimeset, filedlg) are: in an installed
+/// copy <prefix>/lib/tapesmith/bin, in the build tree the build folder.
+std::string helper_program_folder();
+
+/// Where the platform headers are: <prefix>/include/tapesmith when installed,
+/// the source tree's platform/headers in the build tree.
+std::string platform_header_folder();
+
+/// The environment for the outside tools: this process's own, with the
+/// helper folder first on PATH and the platform headers on CPLUS_INCLUDE_PATH.
+std::vector<std::string> tool_environment();
+
+#endif

@@ -1,0 +1,33 @@
+#ifndef _M_GROUP_H
+#define _M_GROUP_H
+
+#include <MView.h>
+#include <View.h>
+
+#include <initializer_list>
+#include <vector>
+
+/// A row or column of layout items: what HGroup and VGroup share. The group
+/// owns its items. Neighbouring items are kept a few pixels apart unless one
+/// of them is a Space; spare room along the line is shared by weight, and
+/// across it each item is stretched up to its maximum and centred.
+class MGroup : public MView, public BView {
+public:
+	virtual ~MGroup();
+
+	int32 CountItems() const;
+	MView* ItemAt(int32 index) const;
+
+protected:
+	/// A group along `axis` holding `items` up to the first null.
+	MGroup(orientation axis, std::initializer_list<MView*> items);
+
+	minimax NaturalLimits() override;
+	void PlaceContent() override;
+
+private:
+	orientation fAxis;
+	std::vector<MView*> fItems;
+};
+
+#endif

@@ -1,0 +1,63 @@
+#include <MGroup.h>
+#include <Space.h>
+
+#include "GroupLayout.h"
+
+MGroup::MGroup(orientation axis, std::initializer_list<MView*> items)
+	: MView(minimax()),
+	  BView(BRect(0, 0, 0, 0), axis == B_HORIZONTAL ? "HGroup" : "VGroup", B_FOLLOW_NONE, 0),
+	  fAxis(axis)
+{
+	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	for (MView* item : items) {
+		if (item == nullptr)
+			break;
+		fItems.push_back(item);
+		if (BView* view = dynamic_cast<BView*>(item))
+			AddChild(view);
+	}
+}
+
+MGroup::~MGroup()
+{
+	// Items that are views go with the view tree; the others are ours.
+	for (MView* item : fItems)
+		if (dynamic_cast<BView*>(item) == nullptr)
+			delete item;
+}
+
+int32 MGroup::CountItems() const
+{
+	return static_cast<int32>(fItems.size());
+}
+
+MView* MGroup::ItemAt(int32 index) const
+{
+	if (index < 0 || index >= CountItems())
+		return nullptr;
+	return fItems[index];
+}
+
+static std::vector<group_child> Children(const std::vector<MView*>& items, bool measure)
+{
+	std::vector<group_child> children;
+	for (MView* item : items) {
+		children.push_back({measure ? item->Limits() : item->MeasuredLimits(),
+			dynamic_cast<Space*>(item) != nullptr});
+	}
+	return children;
+}
+
+minimax MGroup::NaturalLimits()
+{
+	return GroupNaturalLimits(fAxis, Children(fItems, true));
+}
+
+void MGroup::PlaceContent()
+{
+	const layout_rect frame = PlacedFrame();
+	const std::vector<layout_rect> frames
+		= PlaceGroupChildren(fAxis, Children(fItems, false), frame.width, frame.height);
+	for (size_t i = 0; i < fItems.size(); i++)
+		fItems[i]->Place(frames[i]);
+}

@@ -1,0 +1,58 @@
+#include <MWindow.h>
+#include <MView.h>
+#include <View.h>
+
+#include <algorithm>
+
+MWindow::MWindow(BRect frame, const char* title, window_type type, uint32 flags,
+	uint32 workspace)
+	: BWindow(frame, title, type, flags, workspace),
+	  fLayoutRoot(nullptr),
+	  fGivenWidth(frame.IntegerWidth() + 1)
+{
+}
+
+MWindow::~MWindow() = default;
+
+void MWindow::AddChild(BView* child, BView* before)
+{
+	BWindow::AddChild(child, before);
+	if (MView* item = dynamic_cast<MView*>(child)) {
+		fLayoutRoot = item;
+		Relayout();
+	}
+}
+
+bool MWindow::RemoveChild(BView* child)
+{
+	if (fLayoutRoot != nullptr && dynamic_cast<MView*>(child) == fLayoutRoot)
+		fLayoutRoot = nullptr;
+	return BWindow::RemoveChild(child);
+}
+
+void MWindow::Relayout()
+{
+	if (fLayoutRoot == nullptr)
+		return;
+	const minimax limits = fLayoutRoot->Limits();
+	const int width = std::max(fGivenWidth, limits.minWidth);
+	const int height = std::max(1, limits.minHeight);
+	const BRect bounds = Bounds();
+	if (bounds.IntegerWidth() + 1 != width || bounds.IntegerHeight() + 1 != height)
+		ResizeTo(width - 1, height - 1);
+	PlaceTree();
+}
+
+void MWindow::FrameResized(float newWidth, float newHeight)
+{
+	BWindow::FrameResized(newWidth, newHeight);
+	PlaceTree();
+}
+
+void MWindow::PlaceTree()
+{
+	if (fLayoutRoot == nullptr)
+		return;
+	const BRect bounds = Bounds();
+	fLayoutRoot->Place({0, 0, bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1});
+}

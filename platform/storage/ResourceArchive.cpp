@@ -1,0 +1,151 @@
+#include <ResourceArchive.h>
+
+#include <elf.h>
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+const char kArchiveMagic[4] = {'T', 'S', 'R', 'S'};
+const uint32 kArchiveVersion = 1;
+
+void
+append_uint32(std::string* out, uint32 value)
+{
+	for (int shift = 0; shift < 32; shift += 8)
+		out->push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+uint32
+read_uint32(const char* data)
+{
+	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+	return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32(bytes[3]) << 24);
+}
+
+bool
+read_exactly(int fd, uint64 offset, void* buffer, size_t size)
+{
+	size_t done = 0;
+	while (done < size) {
+		ssize_t count = pread(fd, static_cast<char*>(buffer) + done, size - done,
+			offset + done);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count <= 0)
+			return false;
+		done += count;
+	}
+	return true;
+}
+
+// The ELF layouts differ only in field widths, so one template reads both.
+template<typename Header, typename Section>
+status_t
+find_section(int fd, const char* name, std::string* contents)
+{
+	Header header;
+	if (!read_exactly(fd, 0, &header, sizeof(header)))
+		return B_BAD_VALUE;
+	if (header.e_shoff == 0 || header.e_shentsize != sizeof(Section)
+		|| header.e_shstrndx >= header.e_shnum)
+		return B_BAD_VALUE;
+
+	std::vector<Section> sections(header.e_shnum);
+	if (!read_exactly(fd, header.e_shoff, sections.data(),
+			sections.size() * sizeof(Section)))
+		return B_BAD_VALUE;
+
+	const Section& names = sections[header.e_shstrndx];
+	std::string nameTable(names.sh_size, '\0');
+	if (!read_exactly(fd, names.sh_offset, nameTable.data(), nameTable.size()))
+		return B_BAD_VALUE;
+
+	for (const Section& section : sections) {
+		if (section.sh_name >= nameTable.size())
+			continue;
+		if (strcmp(nameTable.c_str() + section.sh_name, name) != 0)
+			continue;
+		if (section.sh_type == SHT_NOBITS)
+			return B_BAD_VALUE;
+		contents->assign(section.sh_size, '\0');
+		if (!read_exactly(fd, section.sh_offset, contents->data(), contents->size()))
+			return B_IO_ERROR;
+		return B_OK;
+	}
+	return B_ENTRY_NOT_FOUND;
+}
+
+}	// namespace
+
+
+std::string
+flatten_resources(const std::vector<resource_item>& items)
+{
+	std::string out(kArchiveMagic, sizeof(kArchiveMagic));
+	append_uint32(&out, kArchiveVersion);
+	append_uint32(&out, items.size());
+	for (const resource_item& item : items) {
+		append_uint32(&out, item.type);
+		append_uint32(&out, static_cast<uint32>(item.id));
+		append_uint32(&out, item.name.size());
+		append_uint32(&out, item.data.size());
+		out += item.name;
+		out += item.data;
+	}
+	return out;
+}
+
+bool
+unflatten_resources(const char* data, size_t size, std::vector<resource_item>* items,
+	std::string* error)
+{
+	items->clear();
+	if (size < 12 || memcmp(data, kArchiveMagic, sizeof(kArchiveMagic)) != 0) {
+		*error = "the resource section has no resource header";
+		return false;
+	}
+	if (read_uint32(data + 4) != kArchiveVersion) {
+		*error = "the resource section has an unknown version";
+		return false;
+	}
+	uint32 count = read_uint32(data + 8);
+	size_t offset = 12;
+	for (uint32 index = 0; index < count; index++) {
+		if (size - offset < 16) {
+			*error = "the resource section ends inside a resource header";
+			return false;
+		}
+		resource_item item;
+		item.type = read_uint32(data + offset);
+		item.id = static_cast<int32>(read_uint32(data + offset + 4));
+		uint32 nameLength = read_uint32(data + offset + 8);
+		uint32 dataSize = read_uint32(data + offset + 12);
+		offset += 16;
+		if (size - offset < uint64(nameLength) + dataSize) {
+			*error = "the resource section ends inside a resource";
+			return false;
+		}
+		item.name.assign(data + offset, nameLength);
+		offset += nameLength;
+		item.data.assign(data + offset, dataSize);
+		offset += dataSize;
+		items->push_back(std::move(item));
+	}
+	return true;
+}
+
+status_t
+read_elf_section(int fd, const char* name, std::string* contents)
+{
+	unsigned char ident[EI_NIDENT];
+	if (!read_exactly(fd, 0, ident, sizeof(ident))
+		|| memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_DATA] != ELFDATA2LSB)
+		return B_BAD_VALUE;
+	if (ident[EI_CLASS] == ELFCLASS64)
+		return find_section<Elf64_Ehdr, Elf64_Shdr>(fd, name, contents);
+	if (ident[EI_CLASS] == ELFCLASS32)
+		return find_section<Elf32_Ehdr, Elf32_Shdr>(fd, name, contents);
+	return B_BAD_VALUE;
+}

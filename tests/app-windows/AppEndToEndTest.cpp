@@ -1,0 +1,211 @@
+// The real tapesmith binary on a private Xvfb, driven only through its windows
+// with real X input (xdotool), as a user would drive it.
+
+#include <SetupDriver.h>
+#include <XSession.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace xsession;
+
+namespace {
+
+const char* const kHelloOutput = "Hello World!\n";
+
+class AppEndToEnd : public testing::Test {
+protected:
+	static void SetUpTestSuite() { sDisplay = new Display(1024, 768); }
+	static void TearDownTestSuite()
+	{
+		delete sDisplay;
+		sDisplay = nullptr;
+	}
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(sDisplay->Ready()) << sDisplay->Problem();
+		fBoot = fScratch.Path() + "/boot";
+		fBin = fScratch.Path() + "/bin";
+		mkdir(fBoot.c_str(), 0700);
+		mkdir(fBin.c_str(), 0700);
+		fDriver = std::make_unique<SetupDriver>(sDisplay->Name());
+	}
+
+	// Starts the app; the environment keeps all of its files in the scratch folder.
+	void Start(const std::vector<std::string>& arguments = {})
+	{
+		std::vector<std::string> argv = {TAPESMITH_PATH};
+		argv.insert(argv.end(), arguments.begin(), arguments.end());
+		const char* path = getenv("PATH");
+		fApp = std::make_unique<Process>(argv,
+			Environment{{"DISPLAY", sDisplay->Name()}, {"TAPESMITH_BOOT", fBoot},
+				{"HOME", fScratch.Path()}, {"NO_AT_BRIDGE", "1"},
+				{"PATH", fBin + ":" + (path != NULL ? path : "/usr/bin:/bin")}},
+			fScratch.Path());
+		ASSERT_TRUE(fDriver->WaitForSetup()) << "the \"Compiler Setup\" window did not appear; "
+			<< fApp->Errors();
+	}
+
+	// Cancel ends the app with status 0.
+	void CancelAndExpectExit()
+	{
+		fDriver->ClickCancel();
+		ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end after Cancel";
+		EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
+	}
+
+	// Replaces a tool the build runs with a shell script, found first on PATH.
+	void FakeTool(const std::string& name, const std::string& script)
+	{
+		WriteFile(fBin + "/" + name, "#!/bin/sh\n" + script, true);
+	}
+
+	std::string RunProgram(const std::string& path)
+	{
+		int status;
+		std::string output = xsession::Run({path}, {}, 20, &status);
+		EXPECT_EQ(status, 0) << path << " did not end well";
+		return output;
+	}
+
+	static Display* sDisplay;
+	TemporaryDirectory fScratch;
+	std::string fBoot;
+	std::string fBin;
+	std::unique_ptr<SetupDriver> fDriver;
+	std::unique_ptr<Process> fApp;
+};
+
+Display* AppEndToEnd::sDisplay = nullptr;
+
+TEST_F(AppEndToEnd, BuildsAWorkingProgramFromTypedPaths)
+{
+	Start({"--ignored", "/no/such/file.bf"});
+	std::string output = fScratch.Path() + "/hello";
+	fDriver->TypeInput(HELLO_BF);
+	fDriver->TypeOutput(output);
+	fDriver->ClickOK();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	ASSERT_TRUE(fDriver->CloseProgress(progress)) << "Close never closed the progress window";
+	ASSERT_TRUE(FileExists(output)) << "no executable at " << output;
+	EXPECT_EQ(RunProgram(output), kHelloOutput);
+	EXPECT_NE(fDriver->Keys().WaitForWindow(kSetupTitle, 1), "") << "the setup window went too";
+	CancelAndExpectExit();
+}
+
+TEST_F(AppEndToEnd, EnterStartsTheBuildAndClosesTheProgressWindow)
+{
+	Start();
+	std::string output = fScratch.Path() + "/by enter";
+	fDriver->TypeInput(HELLO_BF);
+	fDriver->TypeOutput(output);
+	fDriver->PressReturn();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << "Enter opened no \"Compiler\" window";
+	ASSERT_TRUE(fDriver->CloseProgress(progress, true)) << "Enter never closed the progress window";
+	EXPECT_EQ(RunProgram(output), kHelloOutput);
+	CancelAndExpectExit();
+}
+
+TEST_F(AppEndToEnd, BrowseButtonsFillTheFieldsFromTheFileDialog)
+{
+	// The real file dialog, where the app looks for it under TAPESMITH_BOOT.
+	std::string tools = fBoot + "/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	std::string source = fScratch.Path() + "/source.bf";
+	WriteFile(source, ReadFile(HELLO_BF));
+	Start();
+
+	fDriver->ClickBrowseInput();
+	std::string open = fDriver->Keys().WaitForWindow("Open BF Source", 20);
+	ASSERT_NE(open, "") << "Browse opened no file dialog";
+	fDriver->Keys().Focus(open);
+	const Input& keys = fDriver->Keys();
+	ASSERT_TRUE(AnswerFileChooser(keys, source,
+		[&keys] { return keys.WaitForNoWindow("Open BF Source", 0); }))
+		<< "the open dialog did not take " << source;
+
+	fDriver->ClickBrowseOutput();
+	std::string save = fDriver->Keys().WaitForWindow("Save Binary As", 20);
+	ASSERT_NE(save, "") << "Browse opened no file dialog";
+	fDriver->Keys().Focus(save);
+	ASSERT_TRUE(AnswerFileChooser(keys, "browsed",
+		[&keys] { return keys.WaitForNoWindow("Save Binary As", 0); }))
+		<< "the save dialog did not take the name";
+
+	fDriver->ClickOK();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window after browsing";
+	ASSERT_TRUE(fDriver->CloseProgress(progress));
+	EXPECT_EQ(RunProgram(fScratch.Path() + "/browsed"), kHelloOutput);
+	CancelAndExpectExit();
+}
+
+TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)
+{
+	Start();
+	struct {
+		const char* input;
+		const char* output;
+	} cases[] = {{"", ""}, {HELLO_BF, ""}, {"/no/such/file.bf", "/tmp/out"}};
+	for (const auto& paths : cases) {
+		fDriver->TypeInput(paths.input);
+		fDriver->TypeOutput(paths.output);
+		fDriver->ClickOK();
+		std::string alert = fDriver->Keys().WaitForWindow(kAlertTitle, 20);
+		ASSERT_NE(alert, "") << "no alert for input \"" << paths.input << "\"";
+		EXPECT_EQ(fDriver->Keys().WaitForWindow(kProgressTitle, 0.5), "")
+			<< "a build started for input \"" << paths.input << "\"";
+		fDriver->Keys().Focus(alert);
+		fDriver->Keys().Key("Return");
+		ASSERT_TRUE(fDriver->Keys().WaitForNoWindow(kAlertTitle)) << "the alert stayed";
+	}
+	CancelAndExpectExit();
+}
+
+TEST_F(AppEndToEnd, FailedCompileShowsRedMarkersAndKeepsTheOutput)
+{
+	FakeTool("gcc", "echo 'bf.cpp:1:1: error: the compiler is broken' >&2\nexit 1\n");
+	std::string output = fScratch.Path() + "/existing";
+	WriteFile(output, "an earlier build");
+	Start();
+	fDriver->TypeInput(HELLO_BF);
+	fDriver->TypeOutput(output);
+	fDriver->ClickOK();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "");
+	std::string alert = fDriver->Keys().WaitForWindow(kAlertTitle, 60);
+	ASSERT_NE(alert, "") << "a failed build showed no alert";
+
+	Image shown;
+	ASSERT_TRUE(fDriver->Keys().Snapshot(progress, &shown));
+	EXPECT_TRUE(shown.Contains(220, 0, 0)) << "no red marker in the progress window";
+	EXPECT_EQ(ReadFile(output), "an earlier build");
+
+	fDriver->Keys().Focus(alert);
+	fDriver->Keys().Key("Return");
+	ASSERT_TRUE(fDriver->Keys().WaitForNoWindow(kAlertTitle));
+	ASSERT_TRUE(fDriver->CloseProgress(progress));
+	CancelAndExpectExit();
+}
+
+TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppWithStatusZero)
+{
+	FakeTool("gcc", "sleep 3\nexec /usr/bin/gcc \"$@\"\n");
+	Start();
+	fDriver->TypeInput(HELLO_BF);
+	fDriver->TypeOutput(fScratch.Path() + "/never");
+	fDriver->ClickOK();
+	ASSERT_NE(fDriver->WaitForProgress(), "");
+	CancelAndExpectExit();
+	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kProgressTitle)) << "the progress window outlived the app";
+}
+
+}

@@ -1,0 +1,131 @@
+// Makes the PNGs of docs/: each window of the real tapesmith app on a private
+// Xvfb, driven through its windows as a user would. Two builds run with a
+// stand-in for gcc found first on PATH: one that waits a moment before the real
+// gcc (to catch a build half-way), one that fails as a broken compile would.
+//
+//   app_screenshots <folder>
+
+#include <SetupDriver.h>
+#include <XSession.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+using namespace xsession;
+
+namespace {
+
+class Shooter {
+public:
+	Shooter(const std::string& display, const std::string& folder)
+		: fDriver(display), fFolder(folder) {}
+
+	bool Save(const std::string& window, const char* name)
+	{
+		std::string path = fFolder + "/" + name;
+		if (window.empty() || !fDriver.Keys().SavePng(window, path)) {
+			fprintf(stderr, "app_screenshots: cannot take %s\n", path.c_str());
+			return false;
+		}
+		printf("%s\n", path.c_str());
+		return true;
+	}
+
+	// Saves the alert with this title, then dismisses it.
+	bool SaveAlert(const char* title, const char* name)
+	{
+		std::string alert = fDriver.Keys().WaitForWindow(title, 20);
+		bool saved = Save(alert, name);
+		if (!alert.empty()) {
+			fDriver.Keys().Focus(alert);
+			fDriver.Keys().Key("Return");
+			fDriver.Keys().WaitForNoWindow(title);
+		}
+		return saved;
+	}
+
+	SetupDriver& Driver() { return fDriver; }
+
+private:
+	SetupDriver fDriver;
+	std::string fFolder;
+};
+
+}
+
+int
+main(int argc, char** argv)
+{
+	if (argc != 2) {
+		fputs("usage: app_screenshots <folder>\n", stderr);
+		return 2;
+	}
+	std::string folder = argv[1];
+	Display server(1024, 768);
+	if (!server.Ready()) {
+		fprintf(stderr, "app_screenshots: %s\n", server.Problem().c_str());
+		return 1;
+	}
+	TemporaryDirectory scratch;
+	std::string bin = scratch.Path() + "/bin";
+	mkdir(bin.c_str(), 0700);
+	std::string gcc = bin + "/gcc";
+	const char* path = getenv("PATH");
+	Environment environment = {{"DISPLAY", server.Name()},
+		{"TAPESMITH_BOOT", scratch.Path() + "/boot"}, {"HOME", scratch.Path()},
+		{"PATH", bin + ":" + (path != NULL ? path : "/usr/bin:/bin")}};
+
+	Process app({TAPESMITH_PATH}, environment, scratch.Path());
+	Shooter shooter(server.Name(), folder);
+	SetupDriver& driver = shooter.Driver();
+	if (!driver.WaitForSetup()) {
+		fprintf(stderr, "app_screenshots: the setup window did not appear\n%s",
+			app.Errors().c_str());
+		return 1;
+	}
+	bool ok = shooter.Save(driver.SetupWindow(), "setup-window.png");
+
+	driver.ClickAbout();
+	ok &= shooter.SaveAlert(kAboutTitle, "alert-about.png");
+	driver.ClickOK();
+	ok &= shooter.SaveAlert(kAlertTitle, "alert-missing-filename.png");
+	driver.TypeInput("/no/such/program.bf");
+	driver.TypeOutput(scratch.Path() + "/hello");
+	driver.ClickOK();
+	ok &= shooter.SaveAlert(kAlertTitle, "alert-invalid-input.png");
+
+	// A build caught half-way, and a second OK meanwhile.
+	WriteFile(gcc, "#!/bin/sh\nsleep 3\nexec /usr/bin/gcc \"$@\"\n", true);
+	driver.TypeInput(HELLO_BF);
+	driver.ClickOK();
+	std::string progress = driver.WaitForProgress();
+	sleep(1);
+	ok &= shooter.Save(progress, "progress-running.png");
+	driver.ClickOK();
+	ok &= shooter.SaveAlert(kAlertTitle, "alert-build-running.png");
+	for (int tries = 0; tries < 600 && !FileExists(scratch.Path() + "/hello"); tries++)
+		usleep(50000);
+	sleep(1);
+	ok &= shooter.Save(progress, "progress-finished.png");
+	ok &= driver.CloseProgress(progress);
+
+	// A build whose compile fails.
+	WriteFile(gcc, "#!/bin/sh\n"
+		"echo '/boot/var/tmp/bf.cpp: In function int main():' >&2\n"
+		"echo '/boot/var/tmp/bf.cpp:12:5: error: the compiler could not run' >&2\n"
+		"exit 1\n", true);
+	driver.ClickOK();
+	progress = driver.WaitForProgress();
+	std::string alert = driver.Keys().WaitForWindow(kAlertTitle, 60);
+	ok &= shooter.Save(progress, "progress-failed.png");
+	ok &= shooter.SaveAlert(kAlertTitle, "alert-build-failed.png");
+	ok &= driver.CloseProgress(progress);
+
+	driver.ClickCancel();
+	ok &= app.Wait(20);
+	return ok ? 0 : 1;
+}

@@ -1,0 +1,148 @@
+// filedlg run as the setup window runs it, answered through real X input.
+
+#include <XSession.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <unistd.h>
+
+using namespace xsession;
+
+namespace {
+
+const char* kOpenTitle = "Open BF Source";
+const char* kSaveTitle = "Save Binary As";
+
+TEST(FiledlgUsage, BadArgumentsExitTwoWithoutOutput)
+{
+	const std::vector<std::vector<std::string>> cases = {
+		{}, {"--bogus"}, {"open"}, {"--open", "--save"}, {"--save", "extra"}};
+	for (const auto& arguments : cases) {
+		std::vector<std::string> argv = {FILEDLG_PATH};
+		argv.insert(argv.end(), arguments.begin(), arguments.end());
+		Process process(argv, {{"DISPLAY", "\x01"}});
+		ASSERT_TRUE(process.Wait(10)) << "filedlg did not end on bad usage";
+		EXPECT_EQ(process.ExitStatus(), 2) << "arguments: " << arguments.size();
+		EXPECT_EQ(process.Output(), "");
+		EXPECT_NE(process.Errors().find("usage: filedlg --open | --save"), std::string::npos);
+	}
+}
+
+TEST(FiledlgUsage, NoDisplayChoosesNothing)
+{
+	Process process({FILEDLG_PATH, "--open"}, {{"DISPLAY", "\x01"}, {"WAYLAND_DISPLAY", "\x01"}});
+	ASSERT_TRUE(process.Wait(10)) << "filedlg did not end without a display";
+	EXPECT_EQ(process.ExitStatus(), 1);
+	EXPECT_EQ(process.Output(), "");
+	EXPECT_NE(process.Errors().find("cannot open the display"), std::string::npos);
+}
+
+class FiledlgDialog : public testing::Test {
+protected:
+	static void SetUpTestSuite() { sDisplay = new Display(); }
+	static void TearDownTestSuite()
+	{
+		delete sDisplay;
+		sDisplay = nullptr;
+	}
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(sDisplay->Ready()) << sDisplay->Problem();
+		fInput = std::make_unique<Input>(sDisplay->Name());
+	}
+
+	// Starts filedlg in the scratch folder and waits for its dialog to show.
+	std::string Start(const char* mode, const char* title)
+	{
+		fDialog = std::make_unique<Process>(std::vector<std::string>{FILEDLG_PATH, mode},
+			Environment{{"DISPLAY", sDisplay->Name()}, {"HOME", fFolder.Path()},
+				{"NO_AT_BRIDGE", "1"}},
+			fFolder.Path());
+		std::string window = fInput->WaitForWindow(title, 20);
+		if (!window.empty())
+			fInput->Focus(window);
+		return window;
+	}
+
+	// Types a name and confirms it until the dialog has ended.
+	void Answer(const std::string& name)
+	{
+		Process* dialog = fDialog.get();
+		EXPECT_TRUE(AnswerFileChooser(*fInput, name, [dialog] { return !dialog->Running(); }))
+			<< "the dialog did not take " << name;
+	}
+
+	void ExpectEnd(int status, const std::string& output)
+	{
+		ASSERT_TRUE(fDialog->Wait(20)) << "filedlg is still running after its answer";
+		EXPECT_EQ(fDialog->ExitStatus(), status) << fDialog->Errors();
+		EXPECT_EQ(fDialog->Output(), output);
+	}
+
+	static Display* sDisplay;
+	TemporaryDirectory fFolder;
+	std::unique_ptr<Input> fInput;
+	std::unique_ptr<Process> fDialog;
+};
+
+Display* FiledlgDialog::sDisplay = nullptr;
+
+TEST_F(FiledlgDialog, OpenPrintsTheTypedPath)
+{
+	std::string source = fFolder.Path() + "/hello world.bf";
+	WriteFile(source, "+.");
+	ASSERT_NE(Start("--open", kOpenTitle), "") << "the open dialog did not appear";
+	Answer(source);
+	ExpectEnd(0, source + "\n");
+}
+
+TEST_F(FiledlgDialog, CancelPrintsNothing)
+{
+	ASSERT_NE(Start("--open", kOpenTitle), "") << "the open dialog did not appear";
+	fInput->Key("Escape");
+	ExpectEnd(1, "");
+}
+
+TEST_F(FiledlgDialog, SaveNamesANewFileInTheCurrentFolder)
+{
+	ASSERT_NE(Start("--save", kSaveTitle), "") << "the save dialog did not appear";
+	Answer("new-binary");
+	ExpectEnd(0, fFolder.Path() + "/new-binary\n");
+	EXPECT_FALSE(FileExists(fFolder.Path() + "/new-binary")) << "filedlg created the file";
+}
+
+TEST_F(FiledlgDialog, SaveAsksBeforeReplacing)
+{
+	std::string existing = fFolder.Path() + "/old";
+	WriteFile(existing, "keep");
+	for (bool replace : {false, true}) {
+		std::string window = Start("--save", kSaveTitle);
+		ASSERT_NE(window, "") << "the save dialog did not appear";
+		std::string question;
+		Input* input = fInput.get();
+		ASSERT_TRUE(AnswerFileChooser(*fInput, "old", [&question, input] {
+			question = input->WaitForWindow("Replace File?", 0);
+			return !question.empty();
+		})) << "no question before replacing " << existing;
+		ASSERT_TRUE(fDialog->Running()) << "filedlg answered before the user agreed";
+		fInput->Focus(question);
+		if (replace) {
+			fInput->Key("alt+r");
+			ExpectEnd(0, existing + "\n");
+		} else {
+			// Back in the chooser, which stays open until it is cancelled too.
+			fInput->Key("Escape");
+			ASSERT_TRUE(fInput->WaitForNoWindow("Replace File?")) << "the question stayed open";
+			ASSERT_TRUE(fDialog->Running()) << "declining the question ended the dialog";
+			fInput->Focus(window);
+			fInput->Key("Escape");
+			ExpectEnd(1, "");
+		}
+		EXPECT_EQ(ReadFile(existing), "keep");
+	}
+}
+
+}

@@ -1,0 +1,193 @@
+// The two dialogs laid out without a display: sized to their trees, nothing
+// overlapping, no label cut, and the alignments a tidy dialog needs.
+
+#include "DialogTrees.h"
+
+#include <MView.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+BRect InWindow(const BView* view)
+{
+	return view->ConvertToWindow(view->Bounds());
+}
+
+BRect InWindow(const BView* view, BRect rect)
+{
+	return view->ConvertToWindow(rect);
+}
+
+std::string Describe(const BView* view)
+{
+	const BRect r = InWindow(view);
+	return std::string(view->Name() != nullptr ? view->Name() : "?") + " at (" +
+		std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
+		", " + std::to_string(r.bottom) + ")";
+}
+
+// Every view lies inside its parent and no two siblings share a pixel.
+void ExpectTidyTree(const BView* view)
+{
+	const BRect bounds = view->Bounds();
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		const BView* child = view->ChildAt(i);
+		const BRect frame = child->Frame();
+		if (!frame.IsValid())
+			continue; // an empty Space
+		EXPECT_TRUE(bounds.Contains(frame)) << Describe(child) << " sticks out of " << Describe(view);
+		for (int32 j = i + 1; j < view->CountChildren(); j++) {
+			const BView* other = view->ChildAt(j);
+			EXPECT_FALSE(frame.Intersects(other->Frame()))
+				<< Describe(child) << " overlaps " << Describe(other);
+		}
+		ExpectTidyTree(child);
+	}
+}
+
+std::vector<BRect> AllFrames(const BView* view)
+{
+	std::vector<BRect> frames = {InWindow(view)};
+	for (int32 i = 0; i < view->CountChildren(); i++)
+		for (const BRect& frame : AllFrames(view->ChildAt(i)))
+			frames.push_back(frame);
+	return frames;
+}
+
+float TextWidth(const BView* view, const char* text)
+{
+	BFont font;
+	view->GetFont(&font);
+	return font.StringWidth(text);
+}
+
+float LineHeight(const BView* view)
+{
+	font_height height;
+	view->GetFontHeight(&height);
+	return height.ascent + height.descent;
+}
+
+void ExpectButtonFitsLabel(const BButton* button)
+{
+	const BRect frame = button->Bounds();
+	EXPECT_GE(frame.Width() + 1, TextWidth(button, button->Label()) + 8) << Describe(button);
+	EXPECT_GE(frame.Height() + 1, LineHeight(button) + 4) << Describe(button);
+}
+
+// The window's size is what the tree asks for, read back through Frame() as
+// the application's centring does right after AddChild.
+void ExpectSizedToTree(MWindow* window, int givenWidth)
+{
+	BView* root = window->ChildAt(0);
+	ASSERT_NE(root, nullptr);
+	const minimax limits = window->LayoutRoot()->Limits();
+	const BRect frame = window->Frame();
+	EXPECT_EQ(frame.IntegerHeight() + 1, limits.minHeight);
+	EXPECT_EQ(frame.IntegerWidth() + 1, std::max(givenWidth, limits.minWidth));
+	EXPECT_EQ(InWindow(root), window->Bounds()) << "the tree fills the window";
+}
+
+class DialogLayout : public testing::Test {
+protected:
+	void TearDown() override
+	{
+		for (MWindow* window : fWindows) {
+			window->Lock();
+			window->Quit();
+		}
+	}
+	MWindow* Keep(MWindow* window)
+	{
+		fWindows.push_back(window);
+		return window;
+	}
+
+private:
+	std::vector<MWindow*> fWindows;
+};
+
+TEST_F(DialogLayout, SetupDialogIsTidy)
+{
+	const SetupDialog dialog = BuildSetupDialog();
+	MWindow* window = Keep(dialog.window);
+
+	ExpectSizedToTree(window, 326);
+	ExpectTidyTree(window->ChildAt(0));
+
+	for (MButton* button : dialog.buttons)
+		ExpectButtonFitsLabel(button);
+	ExpectButtonFitsLabel(dialog.browseInput);
+	ExpectButtonFitsLabel(dialog.browseOutput);
+
+	// The entry fields line up, and each Browse button ends where its field ends.
+	const BRect inputField = InWindow(dialog.input, dialog.input->TextRect());
+	const BRect outputField = InWindow(dialog.output, dialog.output->TextRect());
+	EXPECT_EQ(inputField.left, outputField.left);
+	EXPECT_GE(inputField.left, InWindow(dialog.input).left + TextWidth(dialog.input, "BF Source Input:"));
+	EXPECT_EQ(InWindow(dialog.browseInput).right, InWindow(dialog.input).right);
+	EXPECT_EQ(InWindow(dialog.browseOutput).right, InWindow(dialog.output).right);
+	EXPECT_GT(InWindow(dialog.browseInput).left, inputField.left) << "Browse stands at the right end";
+
+	// Reading order: fields and their Browse rows top to bottom, then the
+	// flags, then About, Cancel, OK left to right sharing the last row.
+	EXPECT_LT(InWindow(dialog.input).bottom, InWindow(dialog.browseInput).top);
+	EXPECT_LT(InWindow(dialog.browseInput).bottom, InWindow(dialog.output).top);
+	EXPECT_LT(InWindow(dialog.output).bottom, InWindow(dialog.browseOutput).top);
+	EXPECT_LT(InWindow(dialog.browseOutput).bottom, InWindow(dialog.optimize).top);
+	EXPECT_LT(InWindow(dialog.optimize).bottom, InWindow(dialog.leaveSources).top);
+	EXPECT_LT(InWindow(dialog.leaveSources).bottom, InWindow(dialog.buttons[0]).top);
+	EXPECT_LT(InWindow(dialog.buttons[0]).right, InWindow(dialog.buttons[1]).left);
+	EXPECT_LT(InWindow(dialog.buttons[1]).right, InWindow(dialog.buttons[2]).left);
+	EXPECT_LE(std::fabs(dialog.buttons[0]->Bounds().Width() - dialog.buttons[2]->Bounds().Width()), 1)
+		<< "equal weights give equal buttons";
+	const BRect filesBox = InWindow(dialog.input->Parent()->Parent());
+	EXPECT_EQ(InWindow(dialog.buttons[0]).left, filesBox.left) << "the row spans the boxes' width";
+	EXPECT_EQ(InWindow(dialog.buttons[2]).right, filesBox.right);
+
+	const std::vector<BRect> before = AllFrames(window->ChildAt(0));
+	window->Relayout();
+	EXPECT_EQ(AllFrames(window->ChildAt(0)), before) << "a second layout differs";
+}
+
+TEST_F(DialogLayout, ProgressDialogIsTidy)
+{
+	const ProgressDialog dialog = BuildProgressDialog();
+	MWindow* window = Keep(dialog.window);
+
+	ExpectSizedToTree(window, 251);
+	ExpectTidyTree(window->ChildAt(0));
+	ExpectButtonFitsLabel(dialog.close);
+
+	// Markers and labels form two columns, whatever the number of fillers.
+	for (size_t row = 0; row < dialog.markers.size(); row++) {
+		SCOPED_TRACE(dialog.labels[row]->Text());
+		const BRect marker = InWindow(dialog.markers[row]);
+		const BRect label = InWindow(dialog.labels[row]);
+		EXPECT_EQ(marker.left, InWindow(dialog.markers[0]).left);
+		EXPECT_EQ(label.left, InWindow(dialog.labels[0]).left);
+		EXPECT_LT(marker.right, label.left);
+		EXPECT_GE(marker.Width() + 1, TextWidth(dialog.markers[row], "X ")) << "bold marker fits";
+		EXPECT_GE(label.Width() + 1, TextWidth(dialog.labels[row], dialog.labels[row]->Text()));
+		if (row > 0) {
+			EXPECT_LT(InWindow(dialog.markers[row - 1]).bottom, marker.top);
+		}
+	}
+
+	// Close is centred in its row under the box.
+	const BRect close = InWindow(dialog.close);
+	const BRect row = InWindow(dialog.close->Parent());
+	EXPECT_LE(std::fabs((close.left - row.left) - (row.right - close.right)), 1);
+	EXPECT_GT(close.top, InWindow(dialog.markers.back()).bottom);
+
+	const std::vector<BRect> before = AllFrames(window->ChildAt(0));
+	window->Relayout();
+	EXPECT_EQ(AllFrames(window->ChildAt(0)), before) << "a second layout differs";
+}
+
+} // namespace

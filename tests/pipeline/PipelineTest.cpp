@@ -1,0 +1,369 @@
+// The build pipeline end to end: the commands it runs, what it reports, the
+// files it leaves, the paths it carries and how it fails.
+
+#include "PipelineFixture.h"
+
+#include <BootPath.h>
+#include <CommandRunner.h>
+#include <File.h>
+#include <Resources.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace {
+
+using Command = std::vector<std::string>;
+
+/// Runs commands for real, records them, and lets a test put something else
+/// in place of a tool.
+class CScriptedRunner : public CCommandRunner {
+public:
+	CommandResult Run(const Command& arguments) override
+	{
+		commands.push_back(arguments);
+		auto found = substitutes.find(arguments[0]);
+		if (found != substitutes.end())
+			return found->second(arguments);
+		return fReal.Run(arguments);
+	}
+
+	std::vector<Command> commands;
+	std::map<std::string, std::function<CommandResult(const Command&)>> substitutes;
+
+private:
+	CSystemCommandRunner fReal;
+};
+
+class BuildTest : public PipelineTest {
+protected:
+	bool BuildWith(CScriptedRunner& runner, const std::string& source, const std::string& output,
+		bool optimize = true, bool leaveSources = false)
+	{
+		WriteFile(Input(), source);
+		fReceiver = CRecordingReceiver();
+		return RunBuild(CompileSettings{Input(), output, optimize, leaveSources}, fReceiver,
+			runner);
+	}
+
+	std::string Input() const { return fScratch / "program.bf"; }
+	std::string Output() const { return fScratch / "program"; }
+	std::string Work(const char* name) const { return WorkFolder() + "/" + name; }
+
+	void ExpectProgramWritesOne(const std::string& program)
+	{
+		ProgramRun run = RunProgram({program});
+		EXPECT_EQ(run.output, "\x01") << program;
+		EXPECT_EQ(run.exitStatus, 0) << program;
+	}
+};
+
+TEST_F(BuildTest, RunsTheCommandsInOrder)
+{
+	for (bool optimize : {true, false}) {
+		for (bool leaveSources : {false, true}) {
+			SCOPED_TRACE(std::string(optimize ? "optimize" : "no optimize")
+				+ (leaveSources ? ", leave sources" : ""));
+			CScriptedRunner runner;
+			ASSERT_TRUE(BuildWith(runner, "+.", Output(), optimize, leaveSources))
+				<< fReceiver.FailureMessage();
+
+			std::vector<Command> expected = {
+				{"cp", "--", Input(), Work("bf-work")},
+				{"opsift", Work("bf-work")},
+				{"gcc", optimize ? "-O3" : "-O0", Work("bf.cpp"), "-o", Work("MyBFApp")},
+				{"strip", Work("MyBFApp")},
+				{"mimeset", Work("MyBFApp")},
+				{"mv", "--", Work("MyBFApp"), Output()},
+			};
+			if (leaveSources) {
+				expected.push_back({"cp", "--", Work("bf.cpp"), Home() + "/bf.cpp"});
+				expected.push_back({"cp", "--", Work("bf.h"), Home() + "/bf.h"});
+			}
+			expected.push_back({"rm", "--", Work("bf.cpp"), Work("bf.h"), Work("bf-work")});
+			EXPECT_EQ(runner.commands, expected);
+			ExpectProgramWritesOne(Output());
+		}
+	}
+}
+
+TEST_F(BuildTest, ReportsEachStageOnceAndLeavesAnEmptyWorkFolder)
+{
+	ASSERT_TRUE(Build("+.", Output())) << fReceiver.FailureMessage();
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCount, true));
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+	EXPECT_EQ(FolderEntries(Home()), std::vector<std::string>{});
+	EXPECT_EQ(fReceiver.FailureMessage(), "");
+}
+
+TEST_F(BuildTest, LeftSourcesAreTheTemplateAndTheHeader)
+{
+	WriteFile(Home() + "/bf.h", "an earlier run's header");
+	ASSERT_TRUE(Build("+. comment\n", Output(), true, true)) << fReceiver.FailureMessage();
+
+	EXPECT_EQ(ReadFile(Home() + "/bf.cpp"), ReadFile(SourceFolder() + "/app/resources/bf.cpp"));
+	EXPECT_EQ(ReadFile(Home() + "/bf.h"), "char PROG[] = \"+.\";");
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+}
+
+TEST_F(BuildTest, TemplateResourceEndsInItsOnlyNul)
+{
+	BFile self("/proc/self/exe", B_READ_ONLY);
+	BResources resources;
+	ASSERT_EQ(resources.SetTo(&self, false), B_OK);
+	size_t size = 0;
+	const char* data = static_cast<const char*>(
+		resources.LoadResource(B_STRING_TYPE, "bf.cpp", &size));
+	ASSERT_NE(data, nullptr);
+	std::string text(data, size);
+	EXPECT_EQ(text.find('\0'), size - 1);
+	EXPECT_EQ(text.substr(0, size - 1), ReadFile(SourceFolder() + "/app/resources/bf.cpp"));
+}
+
+// What the stripper leaves decides the program text: its first line with the
+// line feed, cut to the source file's size.
+TEST_F(BuildTest, ProgramTextIsTheFirstLineCutToTheSourceSize)
+{
+	struct Case {
+		const char* title;
+		std::string source;
+		std::string stripped;
+		std::string header;
+	} cases[] = {
+		{"only the first line", "+.\n++.\n", "+.\n++.", "char PROG[] = \"+.\\012\";"},
+		{"cut to the source size", "+.+", "+.+.+.+.", "char PROG[] = \"+.+\";"},
+		{"empty", "no commands", "", "char PROG[] = \"\";"},
+	};
+	for (const Case& testCase : cases) {
+		SCOPED_TRACE(testCase.title);
+		CScriptedRunner runner;
+		runner.substitutes["opsift"] = [&](const Command& arguments) {
+			WriteFile(arguments[1], testCase.stripped);
+			return CommandResult();
+		};
+		ASSERT_TRUE(BuildWith(runner, testCase.source, Output(), false, true))
+			<< fReceiver.FailureMessage();
+		EXPECT_EQ(ReadFile(Home() + "/bf.h"), testCase.header);
+	}
+}
+
+TEST_F(BuildTest, EmptyProgramWritesNothing)
+{
+	ASSERT_TRUE(Build("", Output(), true, true)) << fReceiver.FailureMessage();
+	EXPECT_EQ(ReadFile(Home() + "/bf.h"), "char PROG[] = \"\";");
+	ProgramRun run = RunProgram({Output()});
+	EXPECT_EQ(run.output, "");
+	EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST_F(BuildTest, UnusualPathsReachTheToolsWhole)
+{
+	std::string longName = fScratch.Path();
+	while (longName.size() < 998 - 10)
+		longName += "/" + std::string(std::min<size_t>(200, 998 - 11 - longName.size()), 'd');
+	std::string longerName = longName;
+	while (longerName.size() < 3000)
+		longerName += "/" + std::string(200, 'e');
+
+	const std::string names[] = {
+		fScratch / "with space",
+		fScratch / "quote\" and 'single'",
+		fScratch / "semi;colon; rm -rf x",
+		fScratch / "dollar $HOME $(false) `false`",
+		fScratch / "back\\slash*?[x]",
+		fScratch / "line\nfeed",
+		longName,
+		longerName,
+	};
+	for (const std::string& name : names) {
+		SCOPED_TRACE(name.substr(fScratch.Path().size()));
+		std::filesystem::create_directories(name);
+		std::string input = name + "/in.bf";
+		std::string output = name + "/out";
+		if (name == longName) {
+			input = name + "/" + std::string(998 - name.size() - 1, 'i');
+			output = name + "/" + std::string(998 - name.size() - 1, 'o');
+			ASSERT_EQ(input.size(), 998u);
+		}
+		WriteFile(input, "+.");
+		ASSERT_TRUE(Build(CompileSettings{input, output, false, false}))
+			<< fReceiver.FailureMessage();
+		ExpectProgramWritesOne(output);
+	}
+}
+
+TEST_F(BuildTest, LeadingDashPathsAreNotOptions)
+{
+	ASSERT_EQ(chdir(fScratch.Path().c_str()), 0);
+	WriteFile(fScratch / "-in.bf", "+.");
+	bool built = Build(CompileSettings{"-in.bf", "-out", false, false});
+	ASSERT_EQ(chdir("/"), 0);
+	ASSERT_TRUE(built) << fReceiver.FailureMessage();
+	ExpectProgramWritesOne(fScratch / "-out");
+}
+
+TEST_F(BuildTest, ExistingOutputFileIsReplaced)
+{
+	WriteFile(Output(), "an older file");
+	ASSERT_TRUE(Build("+.", Output(), false)) << fReceiver.FailureMessage();
+	ExpectProgramWritesOne(Output());
+}
+
+TEST_F(BuildTest, OutputFolderReceivesMyBFApp)
+{
+	std::string folder = fScratch / "folder";
+	mkdir(folder.c_str(), 0755);
+	ASSERT_TRUE(Build("+.", folder, false)) << fReceiver.FailureMessage();
+	ExpectProgramWritesOne(folder + "/MyBFApp");
+}
+
+// The first failing step stops the build: its stage and the later ones are
+// reported failed, the tool's message is kept, the output stays as it was
+// and the work folder is emptied.
+TEST_F(BuildTest, FailingToolStopsTheBuild)
+{
+	struct Case {
+		const char* tool;
+		BuildStage failedStage;
+		CommandResult result;
+		std::string message;
+	} cases[] = {
+		{"cp", kStageStripSource, {1, "cp: simulated\n"}, "cp: simulated"},
+		{"opsift", kStageStripSource, {1, "opsift: cannot read x\n"}, "opsift: cannot read x"},
+		{"gcc", kStageCompile, {1, "bf.cpp:1: error: simulated\n"}, "bf.cpp:1: error: simulated"},
+		{"gcc", kStageCompile, {128 + 9, ""}, "gcc was ended by signal 9."},
+		{"strip", kStageStripBinary, {1, ""}, "strip failed with exit status 1."},
+		{"mimeset", kStageMimeset, {1, "mimeset: simulated"}, "mimeset: simulated"},
+		{"mv", kStageCount, {1, "mv: simulated"}, "mv: simulated"},
+		{"rm", kStageCount, {1, "rm: simulated"}, "rm: simulated"},
+	};
+	for (const Case& testCase : cases) {
+		SCOPED_TRACE(testCase.tool);
+		WriteFile(Output(), "the output as it was");
+		CScriptedRunner runner;
+		runner.substitutes[testCase.tool] = [&](const Command&) { return testCase.result; };
+
+		EXPECT_FALSE(BuildWith(runner, "+.", Output()));
+		EXPECT_EQ(fReceiver.events, ExpectedEvents(testCase.failedStage, false));
+		EXPECT_EQ(fReceiver.FailedStage(), testCase.failedStage);
+		EXPECT_EQ(fReceiver.FailureMessage(), testCase.message);
+		if (strcmp(testCase.tool, "rm") != 0) {
+			EXPECT_EQ(ReadFile(Output()), "the output as it was");
+		}
+		EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+	}
+}
+
+TEST_F(BuildTest, MissingInputFailsAtTheFirstStage)
+{
+	fReceiver = CRecordingReceiver();
+	EXPECT_FALSE(RunBuild(CompileSettings{fScratch / "missing.bf", Output(), true, false},
+		fReceiver));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
+	EXPECT_NE(fReceiver.FailureMessage().find("No such file or directory"), std::string::npos)
+		<< fReceiver.FailureMessage();
+	EXPECT_FALSE(Exists(Output()));
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+}
+
+TEST_F(BuildTest, MissingOutputFolderFailsAfterTheStages)
+{
+	std::string output = fScratch / "no such folder/program";
+	EXPECT_FALSE(Build("+.", output));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCount, false));
+	EXPECT_EQ(fReceiver.FailedStage(), kStageCount);
+	EXPECT_NE(fReceiver.FailureMessage().find("no such folder"), std::string::npos)
+		<< fReceiver.FailureMessage();
+	EXPECT_FALSE(Exists(fScratch / "no such folder"));
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+}
+
+TEST_F(BuildTest, FailedCompileNeverDeliversAnEarlierExecutable)
+{
+	std::string error;
+	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
+	WriteFile(Work("MyBFApp"), "an executable an earlier run left behind");
+	CScriptedRunner runner;
+	runner.substitutes["gcc"] = [](const Command&) { return CommandResult{1, "error"}; };
+
+	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCompile, false));
+	EXPECT_FALSE(Exists(Output()));
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+}
+
+TEST_F(BuildTest, MissingApplicationObjectFailsWhileGenerating)
+{
+	BApplication* application = be_app;
+	be_app = NULL;
+	bool built = Build("+.", Output());
+	be_app = application;
+	EXPECT_FALSE(built);
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageGenerateSources, false));
+	EXPECT_NE(fReceiver.FailureMessage().find("runtime template"), std::string::npos);
+	EXPECT_FALSE(Exists(Output()));
+}
+
+// Another process holds the work folder: the build fails at once and leaves
+// that run's files alone.
+TEST_F(BuildTest, SecondBuildFailsWhileOneIsRunning)
+{
+	std::string error;
+	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
+	WriteFile(Work("bf-work"), "the other run's source");
+
+	int ready[2], release[2];
+	ASSERT_EQ(pipe(ready), 0);
+	ASSERT_EQ(pipe(release), 0);
+	pid_t holder = fork();
+	if (holder == 0) {
+		close(ready[0]);
+		close(release[1]);
+		int folder = open(WorkFolder().c_str(), O_RDONLY | O_DIRECTORY);
+		char byte = flock(folder, LOCK_EX) == 0 ? 'y' : 'n';
+		if (write(ready[1], &byte, 1) != 1 || read(release[0], &byte, 1) < 0)
+			_exit(1);
+		_exit(0);
+	}
+	close(ready[1]);
+	close(release[0]);
+	char locked = 0;
+	ASSERT_EQ(read(ready[0], &locked, 1), 1);
+	ASSERT_EQ(locked, 'y');
+
+	CScriptedRunner runner;
+	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
+	EXPECT_EQ(fReceiver.FailureMessage(), "A build is already running.");
+	EXPECT_EQ(runner.commands, std::vector<Command>{});
+	EXPECT_EQ(ReadFile(Work("bf-work")), "the other run's source");
+	EXPECT_FALSE(Exists(Output()));
+
+	close(release[1]);
+	waitpid(holder, NULL, 0);
+	EXPECT_TRUE(Build("+.", Output(), false)) << fReceiver.FailureMessage();
+}
+
+TEST_F(BuildTest, SymbolicLinkAsWorkFolderIsRefused)
+{
+	std::string elsewhere = fScratch / "elsewhere";
+	mkdir(elsewhere.c_str(), 0700);
+	mkdir((fScratch / "boot/var").c_str(), 0700);
+	ASSERT_EQ(symlink(elsewhere.c_str(), WorkFolder().c_str()), 0);
+
+	CScriptedRunner runner;
+	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
+	EXPECT_NE(fReceiver.FailureMessage().find("symbolic link"), std::string::npos)
+		<< fReceiver.FailureMessage();
+	EXPECT_EQ(runner.commands, std::vector<Command>{});
+	EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{});
+}
+
+}	// namespace

@@ -1,0 +1,161 @@
+// The behaviour of the programs the pipeline produces, built for real with
+// both optimize settings.
+
+#include "PipelineFixture.h"
+
+#include <unistd.h>
+
+namespace {
+
+std::string
+repeated(char c, int count)
+{
+	return std::string(count, c);
+}
+
+struct RuntimeCase {
+	const char* title;
+	std::string program;
+	std::string input;
+	std::string output;
+	int exitStatus;
+	std::string errorOutput;
+};
+
+void
+PrintTo(const RuntimeCase& testCase, std::ostream* stream)
+{
+	*stream << testCase.title;
+}
+
+const std::string kNoInput = "bf : no inputs - program terminated\n";
+
+const RuntimeCase kCases[] = {
+	{"EmptyProgram", "", "", "", 0, ""},
+	{"PlusDotWritesOne", "+.", "", "\x01", 0, ""},
+	{"ZeroCellWritesHash", ".", "", "#", 0, ""},
+	{"NegativeCellWritesHash", "-.", "", "#", 0, ""},
+	{"TenIsLineFeed", repeated('+', 10) + ".", "", "\n", 0, ""},
+	{"TildeIsLastPrintable", repeated('+', 126) + ".", "", "~", 0, ""},
+	{"DeleteWritesHash", repeated('+', 127) + ".", "", "#", 0, ""},
+	{"NoEightBitWrap", repeated('+', 256) + ".", "", "#", 0, ""},
+	{"NoWrapBelowZero", "-" + repeated('+', 66) + ".", "", "A", 0, ""},
+	{"InputAbove126WritesHash", ",.", "\xc8", "#", 0, ""},
+	{"InputEchoed", ",.,.", "Az", "Az", 0, ""},
+	{"InputCellHoldsByteValue", "," + repeated('-', 190) + ".", "\xff", "A", 0, ""},
+	{"EndOfInputFails", ",", "", "", 1, kNoInput},
+	{"OutputBeforeEndOfInputStays", "+.,.", "", "\x01", 1, kNoInput},
+	{"LeftCreatesChunkEndingNextToStart", "+<+++>.<.", "", "\x01\x03", 0, ""},
+	{"MovingBackReusesChunk", "<+><.", "", "\x01", 0, ""},
+	{"RightAcrossChunkAndBack",
+		"+" + repeated('>', 128) + "++." + repeated('<', 128) + ".", "", "\x02\x01", 0, ""},
+	{"LastCellOfChunkNeighboursNext",
+		repeated('>', 127) + "+++>++<.>.", "", "\x03\x02", 0, ""},
+	{"LongTapeBothWays",
+		repeated('<', 1000) + "+" + repeated('>', 2000) + "++" + repeated('<', 2000) + "."
+			+ repeated('>', 1000) + ".", "", "\x01#", 0, ""},
+	{"LoopRunsToZero", "+[-].", "", "#", 0, ""},
+	{"LoopSkippedOnZero", "[+].", "", "#", 0, ""},
+	{"NestedLoops", "++[>+++[>+<-]<-]>>.", "", "\x06", 0, ""},
+	{"SkipMatchesNesting", "[[]+]+.", "", "\x01", 0, ""},
+	{"UnmatchedOpenOverZeroEnds", "[", "", "", 0, ""},
+	{"UnmatchedOpenOverZeroSkipsRest", "[+.", "", "", 0, ""},
+	{"UnmatchedOpenOverNonZeroIsNothing", "+[.", "", "\x01", 0, ""},
+	{"UnmatchedCloseRestartsProgram", ",.]", "AB", "AB", 1, kNoInput},
+	{"OtherCharactersDoNothing", "a+b\n.c", "", "\x01", 0, ""},
+	{"HelloWorld",
+		"++++++++[>++++[>++>+++>+++>+<<<<-]>+>+>->>+[<]<-]>>.>---.+++++++..+++.>>.<-.<.+++."
+		"------.--------.>>+.>++.\n", "", "Hello World!\n", 0, ""},
+};
+
+class RuntimeTest : public PipelineTest,
+	public testing::WithParamInterface<std::tuple<RuntimeCase, bool>> {
+};
+
+TEST_P(RuntimeTest, BehavesAsTabled)
+{
+	const auto& [testCase, optimize] = GetParam();
+	std::string program = fScratch / "program";
+	ASSERT_TRUE(Build(testCase.program, program, optimize)) << fReceiver.FailureMessage();
+
+	ProgramRun run = RunProgram({program}, testCase.input);
+	ASSERT_FALSE(run.timedOut) << "the program did not end";
+	EXPECT_EQ(run.output, testCase.output);
+	EXPECT_EQ(run.errorOutput, testCase.errorOutput);
+	EXPECT_EQ(run.exitStatus, testCase.exitStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RuntimeTest,
+	testing::Combine(testing::ValuesIn(kCases), testing::Bool()),
+	[](const testing::TestParamInfo<RuntimeTest::ParamType>& info) {
+		return std::string(std::get<0>(info.param).title)
+			+ (std::get<1>(info.param) ? "_O3" : "_O0");
+	});
+
+using EndlessProgramTest = PipelineTest;
+
+TEST_F(EndlessProgramTest, UnmatchedCloseCountsUpForever)
+{
+	std::string program = fScratch / "program";
+	ASSERT_TRUE(Build("+.]", program)) << fReceiver.FailureMessage();
+
+	ProgramRun run = RunProgram({program}, "", 20, 130);
+	ASSERT_FALSE(run.timedOut) << "the program wrote fewer than 130 bytes";
+	std::string expected;
+	for (int value = 1; value <= 130; value++)
+		expected.push_back(value <= 126 ? value : '#');
+	EXPECT_EQ(run.output, expected);
+	EXPECT_EQ(run.exitStatus, -1) << "the program ended instead of running on";
+}
+
+TEST_F(EndlessProgramTest, LeadingUnmatchedCloseRunsSilently)
+{
+	std::string program = fScratch / "program";
+	ASSERT_TRUE(Build("]+.", program)) << fReceiver.FailureMessage();
+
+	ProgramRun run = RunProgram({program}, "", 0.5);
+	EXPECT_TRUE(run.timedOut) << "the program ended with status " << run.exitStatus;
+	EXPECT_EQ(run.output, "");
+}
+
+// Output reaches a pipe as soon as '.' runs, while the program still waits
+// for input.
+TEST_F(EndlessProgramTest, OutputIsFlushedBeforeTheProgramEnds)
+{
+	std::string program = fScratch / "program";
+	ASSERT_TRUE(Build("+.,.", program)) << fReceiver.FailureMessage();
+
+	int input[2], output[2];
+	ASSERT_EQ(pipe(input), 0);
+	ASSERT_EQ(pipe(output), 0);
+	pid_t child = fork();
+	if (child == 0) {
+		dup2(input[0], 0);
+		dup2(output[1], 1);
+		close(input[1]);
+		close(output[0]);
+		execl(program.c_str(), program.c_str(), (char*)NULL);
+		_exit(127);
+	}
+	close(input[0]);
+	close(output[1]);
+
+	ArmWatchdog(20, "reading the first byte while the program waits for input");
+	char byte = 0;
+	EXPECT_EQ(read(output[0], &byte, 1), 1);
+	EXPECT_EQ(byte, '\x01');
+
+	EXPECT_EQ(write(input[1], "B", 1), 1);
+	close(input[1]);
+	std::string rest;
+	char buffer[16];
+	for (ssize_t count; (count = read(output[0], buffer, sizeof(buffer))) > 0; )
+		rest.append(buffer, count);
+	close(output[0]);
+	int status;
+	waitpid(child, &status, 0);
+	EXPECT_EQ(rest, "B");
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}	// namespace

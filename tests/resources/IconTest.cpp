@@ -1,0 +1,135 @@
+#include "TestSupport.h"
+
+#include <AppIcon.h>
+#include <ColorMap.h>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Image {
+	int width = 0;
+	int height = 0;
+	std::vector<uint8> rgba;
+};
+
+Image
+read_png(const std::string& path)
+{
+	Image image;
+	png_image png = {};
+	png.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_file(&png, path.c_str()))
+		return image;
+	png.format = PNG_FORMAT_RGBA;
+	image.rgba.resize(PNG_IMAGE_SIZE(png));
+	if (!png_image_finish_read(&png, NULL, image.rgba.data(), 0, NULL)) {
+		image.rgba.clear();
+		return image;
+	}
+	image.width = png.width;
+	image.height = png.height;
+	return image;
+}
+
+std::string
+icon_bytes(const char* name)
+{
+	return ReadFile(std::string(ICON_DIR) + "/" + name + ".cmap8");
+}
+
+std::set<uint8>
+colours_of(const std::string& icon)
+{
+	return std::set<uint8>(icon.begin(), icon.end());
+}
+
+TEST(Icons, AboutHalfOfTheLargeIconIsTransparentAndItsCornersAreBackground)
+{
+	struct Case {
+		const char* name;
+		int side;
+		double minShare, maxShare;
+	};
+	for (const Case& icon : { Case{ "large", 32, 0.40, 0.60 }, Case{ "mini", 16, 0.25, 0.60 } }) {
+		std::string pixels = icon_bytes(icon.name);
+		ASSERT_EQ(pixels.size(), size_t(icon.side * icon.side)) << icon.name;
+		double share = double(std::count(pixels.begin(), pixels.end(), '\xff')) / pixels.size();
+		EXPECT_GE(share, icon.minShare) << icon.name;
+		EXPECT_LE(share, icon.maxShare) << icon.name;
+		for (size_t corner : { size_t(0), size_t(icon.side - 1), pixels.size() - icon.side,
+				pixels.size() - 1 }) {
+			EXPECT_EQ(uint8(pixels[corner]), B_TRANSPARENT_MAGIC_CMAP8)
+				<< icon.name << " pixel " << corner;
+		}
+	}
+}
+
+TEST(Icons, DrawTheRobotsColoursAndTheMiniUsesNoneTheLargeLacks)
+{
+	std::set<uint8> large = colours_of(icon_bytes("large"));
+	std::set<uint8> mini = colours_of(icon_bytes("mini"));
+	const uint8 wanted[] = {
+		index_for_color(0xff, 0x00, 0x00),	// eyes
+		index_for_color(0xff, 0x99, 0x00),	// cone
+		index_for_color(0xff, 0xff, 0xff),	// cone top
+		index_for_color(0x99, 0x99, 0x99),	// body
+		index_for_color(0x33, 0x33, 0x33),	// tracks
+	};
+	for (uint8 index : wanted) {
+		EXPECT_EQ(large.count(index), 1u) << "large icon lacks index " << int(index);
+		EXPECT_EQ(mini.count(index), 1u) << "mini icon lacks index " << int(index);
+	}
+	for (uint8 index : mini)
+		EXPECT_EQ(large.count(index), 1u) << "mini icon alone uses index " << int(index);
+}
+
+TEST(Icons, HicolorPngsShowTheIconPixelsAtEachSize)
+{
+	struct Case {
+		const char* name;
+		int size;
+		int scale;
+	};
+	for (const Case& png : { Case{ "mini", 16, 1 }, Case{ "large", 32, 1 }, Case{ "large", 128, 4 } }) {
+		std::string path = std::string(HICOLOR_DIR) + "/" + std::to_string(png.size) + "x"
+			+ std::to_string(png.size) + "/apps/tapesmith.png";
+		Image image = read_png(path);
+		ASSERT_EQ(image.width, png.size) << path;
+		ASSERT_EQ(image.height, png.size) << path;
+
+		std::string pixels = icon_bytes(png.name);
+		std::vector<uint8> rgba(pixels.size() * 4);
+		cmap8_to_rgba(reinterpret_cast<const uint8*>(pixels.data()), pixels.size(), rgba.data());
+		int side = png.size / png.scale;
+		int wrong = 0;
+		for (int y = 0; y < png.size; y++) {
+			for (int x = 0; x < png.size; x++) {
+				const uint8* expected = &rgba[(size_t(y / png.scale) * side + x / png.scale) * 4];
+				const uint8* shown = &image.rgba[(size_t(y) * png.size + x) * 4];
+				// A transparent pixel's colour channels carry no meaning.
+				bool same = expected[3] == 0 ? shown[3] == 0
+					: std::equal(expected, expected + 4, shown);
+				wrong += same ? 0 : 1;
+			}
+		}
+		EXPECT_EQ(wrong, 0) << path;
+	}
+}
+
+}	// namespace
+
+namespace {
+
+// This test program carries no resources, unlike app_icon_test.
+TEST(AppIcon, IsAbsentFromAnExecutableWithoutResources)
+{
+	EXPECT_TRUE(app_icons().empty());
+}
+
+}	// namespace

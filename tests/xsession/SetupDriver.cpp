@@ -1,0 +1,142 @@
+#include "SetupDriver.h"
+
+#include <time.h>
+#include <unistd.h>
+
+namespace xsession {
+
+const char* const kSetupTitle = "Compiler Setup";
+const char* const kProgressTitle = "Compiler";
+const char* const kAlertTitle = "tapesmith";
+const char* const kAboutTitle = "About tapesmith";
+
+namespace {
+
+// Where the setup window's controls are, as the layout kit places them: the
+// fields and Browse buttons from the top, the check boxes and the bottom row of
+// buttons from the bottom; across, the fields from the middle of the window,
+// Browse at its right end and the bottom buttons in thirds.
+struct Spot {
+	double xFraction;	// of the width, plus xOffset pixels
+	int xOffset;
+	int yFromTop;	// or, when negative, -pixels from the bottom
+};
+
+const Spot kInputField = {0.5, 50, 39};
+const Spot kBrowseInput = {1.0, -56, 72};
+const Spot kOutputField = {0.5, 50, 105};
+const Spot kBrowseOutput = {1.0, -56, 138};
+const Spot kOptimize = {0.0, 28, -85};
+const Spot kLeaveSources = {0.0, 28, -61};
+const Spot kAbout = {1 / 6.0, 0, -22};
+const Spot kCancel = {0.5, 0, -22};
+const Spot kOK = {5 / 6.0, 0, -22};
+
+// The Close button, centred at the bottom of the progress window.
+const Spot kClose = {0.5, 0, -22};
+
+double
+Now()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+void
+ClickSpot(const Input& input, const std::string& window, const Spot& spot)
+{
+	int x, y, width, height;
+	if (!input.Geometry(window, &x, &y, &width, &height))
+		return;
+	input.Focus(window);
+	input.Click(window, int(width * spot.xFraction) + spot.xOffset,
+		spot.yFromTop >= 0 ? spot.yFromTop : height + spot.yFromTop);
+}
+
+}
+
+bool
+SetupDriver::WaitForSetup(double seconds)
+{
+	fSetup = fInput.WaitForWindow(kSetupTitle, seconds);
+	return !fSetup.empty();
+}
+
+void
+SetupDriver::TypeInput(const std::string& path)
+{
+	ClickSpot(fInput, fSetup, kInputField);
+	fInput.Key("ctrl+a");
+	fInput.Key("BackSpace");
+	if (!path.empty())
+		fInput.Type(path);
+}
+
+void
+SetupDriver::TypeOutput(const std::string& path)
+{
+	ClickSpot(fInput, fSetup, kOutputField);
+	fInput.Key("ctrl+a");
+	fInput.Key("BackSpace");
+	if (!path.empty())
+		fInput.Type(path);
+}
+
+void SetupDriver::ClickOK() { ClickSpot(fInput, fSetup, kOK); }
+void SetupDriver::ClickCancel() { ClickSpot(fInput, fSetup, kCancel); }
+void SetupDriver::ClickAbout() { ClickSpot(fInput, fSetup, kAbout); }
+void SetupDriver::ClickBrowseInput() { ClickSpot(fInput, fSetup, kBrowseInput); }
+void SetupDriver::ClickBrowseOutput() { ClickSpot(fInput, fSetup, kBrowseOutput); }
+void SetupDriver::ClickOptimize() { ClickSpot(fInput, fSetup, kOptimize); }
+void SetupDriver::ClickLeaveSources() { ClickSpot(fInput, fSetup, kLeaveSources); }
+
+void
+SetupDriver::PressReturn()
+{
+	fInput.Focus(fSetup);
+	fInput.Key("Return");
+}
+
+std::string
+SetupDriver::WaitForProgress(double seconds)
+{
+	return fInput.WaitForWindow(kProgressTitle, seconds);
+}
+
+bool
+SetupDriver::CloseProgress(const std::string& window, bool byReturn, double seconds)
+{
+	double deadline = Now() + seconds;
+	while (Now() < deadline) {
+		if (byReturn) {
+			fInput.Focus(window);
+			fInput.Key("Return");
+		} else {
+			ClickSpot(fInput, window, kClose);
+		}
+		if (fInput.WaitForNoWindow(kProgressTitle, 0.25))
+			return true;
+	}
+	return false;
+}
+
+std::string
+SetupDriver::Build(const std::string& input, const std::string& output)
+{
+	if (fSetup.empty() && !WaitForSetup())
+		return "the \"Compiler Setup\" window did not appear";
+	TypeInput(input);
+	TypeOutput(output);
+	ClickOK();
+	std::string progress = WaitForProgress();
+	if (progress.empty())
+		return "OK opened no \"Compiler\" window";
+	if (!CloseProgress(progress))
+		return "the \"Compiler\" window's Close button never closed it";
+	if (!FileExists(output))
+		return "the build left no executable at " + output;
+	return "";
+}
+
+}

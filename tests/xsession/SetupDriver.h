@@ -1,0 +1,64 @@
+#ifndef SETUP_DRIVER_H
+#define SETUP_DRIVER_H
+
+// Drives a running tapesmith app from the outside, through its windows and real
+// X input only: the way a user would, and the way the end-to-end tests, the
+// benchmark and the screenshot maker do.
+
+#include "XSession.h"
+
+#include <string>
+
+namespace xsession {
+
+/// What a window is titled.
+extern const char* const kSetupTitle;	// "Compiler Setup"
+extern const char* const kProgressTitle;	// "Compiler"
+extern const char* const kAlertTitle;	// "tapesmith"
+extern const char* const kAboutTitle;	// "About tapesmith"
+
+class SetupDriver {
+public:
+	explicit SetupDriver(const std::string& display) : fInput(display) {}
+
+	const Input& Keys() const { return fInput; }
+
+	/// Waits for the setup window; false if it did not appear.
+	bool WaitForSetup(double seconds = 20);
+	const std::string& SetupWindow() const { return fSetup; }
+
+	/// Replaces the text of a path field by clicking into it and typing.
+	void TypeInput(const std::string& path);
+	void TypeOutput(const std::string& path);
+
+	/// Clicks one of the setup window's buttons.
+	void ClickOK();
+	void ClickCancel();
+	void ClickAbout();
+	void ClickBrowseInput();
+	void ClickBrowseOutput();
+	void ClickOptimize();
+	void ClickLeaveSources();
+
+	/// Presses Return in the setup window (its default button is OK).
+	void PressReturn();
+
+	/// Waits for the progress window; "" if it did not appear.
+	std::string WaitForProgress(double seconds = 20);
+
+	/// Presses the progress window's Close button until the window is gone:
+	/// it does nothing while the build runs. False if it stayed.
+	bool CloseProgress(const std::string& window, bool byReturn = false, double seconds = 60);
+
+	/// The whole build of a user: both paths typed, OK, wait for the
+	/// executable to appear at output, Close. "" or what went wrong.
+	std::string Build(const std::string& input, const std::string& output);
+
+private:
+	Input fInput;
+	std::string fSetup;
+};
+
+}
+
+#endif

@@ -1,0 +1,105 @@
+// filedlg: asks the user for one file with the desktop's file chooser.
+//
+//   filedlg --open    pick an existing file
+//   filedlg --save    name a file to write (asks before replacing one)
+//
+// The chosen absolute path and a line feed go to standard output. A cancelled
+// dialog prints nothing. Exit status: 0 chosen, 1 nothing chosen (cancelled, or
+// no display to show the dialog on), 2 bad usage.
+
+#include <gtk/gtk.h>
+
+#include <stdio.h>
+#include <string.h>
+
+enum {
+	kExitChosen = 0,
+	kExitNothingChosen = 1,
+	kExitUsage = 2
+};
+
+static int
+Usage()
+{
+	fputs("usage: filedlg --open | --save\n", stderr);
+	return kExitUsage;
+}
+
+// Asks whether an existing file may be replaced; back in the chooser if not.
+static bool
+ConfirmReplace(GtkWidget* chooser, const char* path)
+{
+	gchar* name = g_path_get_basename(path);
+	GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(chooser), GTK_DIALOG_MODAL,
+		GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+		"A file named \u201c%s\u201d already exists. Do you want to replace it?", name);
+	g_free(name);
+	gtk_window_set_title(GTK_WINDOW(question), "Replace File?");
+	gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question),
+		"Replacing it overwrites its contents.");
+	gtk_dialog_add_buttons(GTK_DIALOG(question), "_Cancel", GTK_RESPONSE_CANCEL,
+		"_Replace", GTK_RESPONSE_ACCEPT, NULL);
+	gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
+	bool replace = gtk_dialog_run(GTK_DIALOG(question)) == GTK_RESPONSE_ACCEPT;
+	gtk_widget_destroy(question);
+	return replace;
+}
+
+int
+main(int argc, char** argv)
+{
+	// Checked before GTK starts, so bad usage is reported even without a display.
+	if (argc != 2)
+		return Usage();
+	bool save = strcmp(argv[1], "--save") == 0;
+	if (!save && strcmp(argv[1], "--open") != 0)
+		return Usage();
+
+	// Without a session bus the chooser's settings cannot be saved; keeping them
+	// in memory spares the user a warning per keystroke.
+	if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == NULL)
+		g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+
+	if (!gtk_init_check(NULL, NULL)) {
+		fputs("filedlg: cannot open the display to show the file dialog\n", stderr);
+		return kExitNothingChosen;
+	}
+
+	GtkWidget* dialog = gtk_file_chooser_dialog_new(
+		save ? "Save Binary As" : "Open BF Source", NULL,
+		save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+		"_Cancel", GTK_RESPONSE_CANCEL,
+		save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT,
+		NULL);
+	gtk_window_set_default_size(GTK_WINDOW(dialog), 760, 520);
+	GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+	gtk_file_chooser_set_local_only(chooser, TRUE);
+
+	gchar* currentFolder = g_get_current_dir();
+	gtk_file_chooser_set_current_folder(chooser, currentFolder);
+	g_free(currentFolder);
+
+	int status = kExitNothingChosen;
+	while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+		gchar* path = gtk_file_chooser_get_filename(chooser);
+		if (path == NULL)
+			break;
+		if (save && g_file_test(path, G_FILE_TEST_EXISTS) && !ConfirmReplace(dialog, path)) {
+			g_free(path);
+			continue;
+		}
+		printf("%s\n", path);
+		g_free(path);
+		status = kExitChosen;
+		break;
+	}
+	gtk_widget_destroy(dialog);
+	while (gtk_events_pending())
+		gtk_main_iteration();
+
+	if (fflush(stdout) != 0) {
+		perror("filedlg: cannot write the chosen path");
+		return kExitNothingChosen;
+	}
+	return status;
+}
