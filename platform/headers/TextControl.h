@@ -34,6 +34,7 @@ public:
 
 	virtual void SetLabel(const char* label);
 	virtual void SetEnabled(bool enabled);
+	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
 	virtual void Draw(BRect updateRect);
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);

@@ -287,6 +287,8 @@ BAlert::Go()
 			caller = window;
 	}
 
+	if (caller != NULL && caller->fWindowState->native != nullptr)
+		fWindowState->transientFor = caller->fWindowState->native->Handle();
 	Show();
 	// From here on the alert may be gone at any moment: only signal is used.
 
@@ -308,8 +310,11 @@ BAlert::Go()
 		while (poll(fds, count, -1) < 0 && errno == EINTR) {
 		}
 	}
-	if (caller != NULL)
+	if (caller != NULL) {
 		caller->RelockFully(lockCount);
+		// Without a window manager nobody gives the keyboard back.
+		caller->Activate();
+	}
 	return signal->result;
 }
 

@@ -122,6 +122,14 @@ BTextControl::SetLabel(const char* label)
 }
 
 void
+BTextControl::SetFont(const BFont* font, uint32 mask)
+{
+	BControl::SetFont(font, mask);
+	fEdit->positions.clear();
+	ScrollToCursor();
+}
+
+void
 BTextControl::SetEnabled(bool enabled)
 {
 	BControl::SetEnabled(enabled);

@@ -160,7 +160,8 @@ BWindow::Show()
 	Lock();
 	bool firstShow = state.native == nullptr;
 	if (firstShow) {
-		BPrivate::WindowSpec spec = {state.frame, state.title.c_str(), state.type, state.flags};
+		BPrivate::WindowSpec spec = {state.frame, state.title.c_str(), state.type, state.flags,
+			state.transientFor};
 		state.native = BPrivate::NativeWindow::Create(spec);
 		if (state.native == nullptr)
 			BPrivate::ExitNoDisplay();
@@ -664,9 +665,9 @@ BWindow::IsActive() const
 void
 BWindow::Activate(bool active)
 {
-	if (fWindowState->native == nullptr || !active)
+	if (fWindowState->native == nullptr || fWindowState->hidden || !active)
 		return;
-	fWindowState->native->Map();
+	fWindowState->native->Activate();
 	WakeUp();
 }
 
