@@ -33,10 +33,11 @@ bench: build
 SANITIZE_OPTIONS := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/sanitizers/tsan.supp" \
 	ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$(CURDIR)/tests/sanitizers/lsan.supp" \
 	UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
+KIT_TEST_TARGETS := app_tests interface_headless_tests interface_tests
 define sanitized_run
 	cmake -S . -B build-$(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS="$(2)" -DCMAKE_C_FLAGS="$(2)" -DCMAKE_EXE_LINKER_FLAGS="$(2)"
-	cmake --build build-$(1)
+	cmake --build build-$(1) --target $(KIT_TEST_TARGETS)
 	cd build-$(1) && $(SANITIZE_OPTIONS) ctest -L kit --output-on-failure -j $$(nproc)
 endef
 
