@@ -99,8 +99,8 @@ private:
 	void Redraw();
 	void ProcessDisplayEvents();
 	/// Draws pending updates while the window's thread waits for something
-	/// else (an alert); input is held back.
-	void ServiceUpdatesOnly(int timeoutMs);
+	/// else (an alert); input is dropped.
+	void ServiceUpdatesOnly();
 
 	BPrivate::WindowState* fWindowState;
 };

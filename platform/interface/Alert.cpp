@@ -298,7 +298,7 @@ BAlert::Go()
 		int count = 1;
 		if (caller != NULL && caller->Lock()) {
 			caller->DrainWakeFD();
-			caller->ServiceUpdatesOnly(0);
+			caller->ServiceUpdatesOnly();
 			if (caller->fWindowState->native != nullptr) {
 				fds[count++].fd = caller->fWindowState->native->ConnectionFD();
 				fds[count++].fd = caller->WakeFD();

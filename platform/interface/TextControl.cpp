@@ -116,23 +116,11 @@ BTextControl::Divider() const
 }
 
 void
-BTextControl::SetLabel(const char* label)
-{
-	BControl::SetLabel(label);
-}
-
-void
 BTextControl::SetFont(const BFont* font, uint32 mask)
 {
 	BControl::SetFont(font, mask);
 	fEdit->positions.clear();
 	ScrollToCursor();
-}
-
-void
-BTextControl::SetEnabled(bool enabled)
-{
-	BControl::SetEnabled(enabled);
 }
 
 BRect

@@ -508,14 +508,11 @@ BWindow::AfterDispatch()
 }
 
 void
-BWindow::ServiceUpdatesOnly(int timeoutMs)
+BWindow::ServiceUpdatesOnly()
 {
 	BPrivate::WindowState& state = *fWindowState;
 	if (state.native == nullptr)
 		return;
-	pollfd fds[1] = {{state.native->ConnectionFD(), POLLIN, 0}};
-	if (!state.native->HasPendingEvents() && !state.dirty.IsValid())
-		poll(fds, 1, timeoutMs);
 	WindowSink sink(this);
 	sink.fDispatch = [](BWindow* window, BMessage* message) {
 		window->DispatchMessage(message, window);
