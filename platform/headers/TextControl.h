@@ -32,8 +32,7 @@ public:
 	/// Replaces the selection with UTF-8 text, as typing does.
 	void Insert(const char* text);
 
-	virtual void SetLabel(const char* label);
-	virtual void SetEnabled(bool enabled);
+	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
 	virtual void Draw(BRect updateRect);
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);

@@ -116,15 +116,11 @@ BTextControl::Divider() const
 }
 
 void
-BTextControl::SetLabel(const char* label)
+BTextControl::SetFont(const BFont* font, uint32 mask)
 {
-	BControl::SetLabel(label);
-}
-
-void
-BTextControl::SetEnabled(bool enabled)
-{
-	BControl::SetEnabled(enabled);
+	BControl::SetFont(font, mask);
+	fEdit->positions.clear();
+	ScrollToCursor();
 }
 
 BRect

@@ -71,6 +71,7 @@ struct WindowSpec {
 	const char* title;
 	window_type type;
 	uint32 flags;
+	unsigned long transientFor;	// the X window an alert belongs to, or 0
 };
 
 struct NativeWindowData;
@@ -94,6 +95,8 @@ public:
 
 	void Map();
 	void Unmap();
+	/// Raises the window and gives it the keyboard focus.
+	void Activate();
 	/// Moves the content's top-left corner to a point on the screen.
 	void Move(BPoint leftTop);
 	/// Width and height as in BRect: one less than the pixel count.

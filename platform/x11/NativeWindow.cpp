@@ -158,7 +158,7 @@ TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool u
 		if (status != XLookupChars && status != XLookupBoth)
 			length = 0;
 		if (status != XLookupKeySym && status != XLookupBoth)
-			keysym = status == XLookupChars ? NoSymbol : keysym;
+			keysym = NoSymbol;
 	} else
 		length = XLookupString(&event.xkey, text.data(), (int)text.size() - 1, &keysym, NULL);
 	text[std::max(0, length)] = '\0';
@@ -585,6 +585,8 @@ NativeWindow::Create(const WindowSpec& spec)
 		CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
 
 	SetWindowManagerHints(data, spec);
+	if (spec.transientFor != 0)
+		XSetTransientForHint(display, data.window, (Window)spec.transientFor);
 	OpenInputMethod(data, &eventMask);
 	XSelectInput(display, data.window, eventMask);
 
@@ -658,6 +660,17 @@ void
 NativeWindow::Unmap()
 {
 	XUnmapWindow(fData->display, fData->window);
+	XFlush(fData->display);
+}
+
+void
+NativeWindow::Activate()
+{
+	XRaiseWindow(fData->display, fData->window);
+	XWindowAttributes attributes;
+	if (XGetWindowAttributes(fData->display, fData->window, &attributes)
+		&& attributes.map_state == IsViewable)
+		XSetInputFocus(fData->display, fData->window, RevertToParent, CurrentTime);
 	XFlush(fData->display);
 }
 

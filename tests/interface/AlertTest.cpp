@@ -133,6 +133,7 @@ TEST_F(AlertTest, TheCallingWindowRedrawsButHandlesNothingWhileGoWaits)
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	// The click made during the alert was not kept for later.
 	EXPECT_EQ(window->Received(), (std::vector<uint32>{kMsgAbout, kMsgPing}));
+	EXPECT_TRUE(harness::WaitUntilActive(window)) << "the keyboard did not come back";
 }
 
 TEST_F(AlertTest, StopAndIdeaIconsAreDrawn)
