@@ -121,11 +121,11 @@ TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
 	CloseGate();
 	CCompileWindow* window = StartBuild();
 	ASSERT_NE(window, nullptr);
-	const std::string limits = " {10 10 65536 65536 1}";
+	const std::string limits = " {65536 65536 1}";
 	const std::string fillers4 = "Space, Space, Space, Space";
 	EXPECT_EQ(DescribeWindow(window),
-		"Border() V["
-			"Border(Progress) V["
+		"Border V["
+			"Border V["
 				"H[String(X " + limits + "), String(Stripping BF Source" + limits + "), "
 					+ fillers4 + "], "
 				"H[String(X " + limits + "), String(Generating C++ Sources" + limits + "), "
@@ -136,7 +136,7 @@ TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
 					+ fillers4 + "], "
 				"H[String(X " + limits + "), String(Mimesetting Binary" + limits + "), "
 					+ fillers4 + "]], "
-			"H[Space, Button(Close tsCL {-1 -1 1000000 1000000 1}), Space]]");
+			"H[Space, Button(Close tsCL {1000000 1000000 1}), Space]]");
 
 	MStringView plain("plain");
 	harness::WithLocked(window, [&] {

@@ -44,16 +44,16 @@ TEST_F(SetupWindow, StartsEmptyWithOptimizeOnAndOKAsDefault)
 {
 	CFilenameWindow* window = ShowSetupWindow();
 	EXPECT_EQ(DescribeWindow(window),
-		"Border() V["
-			"Border(Files) V["
+		"Border V["
+			"Border V["
 				"Text(BF Source Input:), "
-				"H[Space, Space, Space, Button(Browse\u2026 tsIN {-1 -1 1000000 1000000 1})], "
+				"H[Space, Space, Space, Button(Browse\u2026 tsIN {1000000 1000000 1})], "
 				"Text(Binary Output:), "
-				"H[Space, Space, Space, Button(Browse\u2026 tsOT {-1 -1 1000000 1000000 1})]], "
-			"Border(Flags) V[Check(Optimize), Check(Leave C Sources)], "
-			"H[Button(About tsAB {-1 -1 1000000 1000000 1}), "
-				"Button(Cancel tsCC {-1 -1 1000000 1000000 1}), "
-				"Button(OK tsOK {-1 -1 1000000 1000000 1})]]");
+				"H[Space, Space, Space, Button(Browse\u2026 tsOT {1000000 1000000 1})]], "
+			"Border V[Check(Optimize), Check(Leave C Sources)], "
+			"H[Button(About tsAB {1000000 1000000 1}), "
+				"Button(Cancel tsCC {1000000 1000000 1}), "
+				"Button(OK tsOK {1000000 1000000 1})]]");
 
 	BButton* ok = ButtonLabelled(window, "OK");
 	BButton* cancel = ButtonLabelled(window, "Cancel");

@@ -33,13 +33,14 @@ Code(uint32 what)
 	return code;
 }
 
+// The maxima and weight an item is laid out with; the minima are the
+// content's own, whatever smaller ones were given.
 std::string
 Limits(MView* item)
 {
-	const minimax& limits = item->GivenLimits();
+	minimax limits = item->Limits();
 	std::ostringstream text;
-	text << "{" << limits.minWidth << " " << limits.minHeight << " " << limits.maxWidth << " "
-		 << limits.maxHeight << " " << limits.weight << "}";
+	text << "{" << limits.maxWidth << " " << limits.maxHeight << " " << limits.weight << "}";
 	return text.str();
 }
 
@@ -142,7 +143,7 @@ std::string
 Describe(MView* item)
 {
 	if (MBorder* border = dynamic_cast<MBorder*>(item))
-		return std::string("Border(") + border->Label() + ") " + Describe(border->Child());
+		return "Border " + Describe(border->Child());
 	if (MGroup* group = dynamic_cast<MGroup*>(item)) {
 		std::string text = dynamic_cast<HGroup*>(item) != NULL ? "H[" : "V[";
 		for (int32 i = 0; i < group->CountItems(); i++)

@@ -56,7 +56,7 @@ private:
 };
 
 /// The layout tree under item, written out: kinds, labels, message codes and
-/// the size limits given to buttons and string views.
+/// the maximum sizes and weights of buttons and string views.
 std::string Describe(MView* item);
 
 /// The window's layout tree written out by Describe.
