@@ -75,6 +75,18 @@ main(int argc, char** argv)
 	GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
 	gtk_file_chooser_set_local_only(chooser, TRUE);
 
+	if (!save) {
+		GtkFileFilter* sources = gtk_file_filter_new();
+		gtk_file_filter_set_name(sources, "BF sources");
+		gtk_file_filter_add_pattern(sources, "*.bf");
+		gtk_file_filter_add_pattern(sources, "*.b");
+		gtk_file_chooser_add_filter(chooser, sources);
+		GtkFileFilter* everything = gtk_file_filter_new();
+		gtk_file_filter_set_name(everything, "All files");
+		gtk_file_filter_add_pattern(everything, "*");
+		gtk_file_chooser_add_filter(chooser, everything);
+	}
+
 	gchar* currentFolder = g_get_current_dir();
 	gtk_file_chooser_set_current_folder(chooser, currentFolder);
 	g_free(currentFolder);
