@@ -21,14 +21,16 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <string>
+
+namespace {
+
 const char* const kAboutText =
 	"tapesmith v1.1: a BrainFsck compiler for the BeOS.  "
 	"Written by Mara Ordwin.  "
 	"Comments, questions, suggestions? "
 	"Send them to mara@ordwin.example.  "
 	"Enjoy!";
-
-namespace {
 
 const char* const kMissingNameText
 	= "You need to enter a filename into both the Input and the Output textboxes.";
@@ -76,8 +78,7 @@ ShellQuoted(const std::string& text)
 	return quoted + "'";
 }
 
-}
-
+// text up to, not including, its first line feed.
 std::string
 FirstLine(const char* text)
 {
@@ -85,16 +86,14 @@ FirstLine(const char* text)
 	return line.substr(0, line.find('\n'));
 }
 
-std::string
-FileDialogPath()
-{
-	return boot_path("/boot/home/config/bin/filedlg");
-}
-
+// The first line the file dialog tool prints when run with mode ("--open" or
+// "--save"), as fgets reads it into a 1024-byte buffer: at most 1023 bytes,
+// with its line feed if that fits. False when the tool could not be started
+// or printed nothing.
 bool
 AskFileDialog(const char* mode, std::string* line)
 {
-	std::string command = ShellQuoted(FileDialogPath()) + " " + mode;
+	std::string command = ShellQuoted(boot_path("/boot/home/config/bin/filedlg")) + " " + mode;
 	FILE* dialog = popen(command.c_str(), "re");
 	if (dialog == NULL)
 		return false;
@@ -104,6 +103,8 @@ AskFileDialog(const char* mode, std::string* line)
 	if (answered)
 		*line = buffer;
 	return answered && !line->empty();
+}
+
 }
 
 CFilenameWindow::CFilenameWindow()

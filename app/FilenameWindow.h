@@ -3,8 +3,6 @@
 
 #include <MWindow.h>
 
-#include <string>
-
 class MCheckBox;
 class MTextControl;
 struct CompileSettings;
@@ -16,9 +14,6 @@ enum {
 	kMsgBrowseInput = 'tsIN',
 	kMsgBrowseOutput = 'tsOT'
 };
-
-/// The text of the About box.
-extern const char* const kAboutText;
 
 /// The "Compiler Setup" window: the BF source and the output paths, each with
 /// a Browse button that asks the file dialog tool, the two build options, and
@@ -47,17 +42,5 @@ private:
 	void BrowseOutput();
 	void StartBuild();
 };
-
-/// The host path of the file dialog tool, "/boot/home/config/bin/filedlg".
-std::string FileDialogPath();
-
-/// The first line the file dialog tool prints when run with mode ("--open" or
-/// "--save"), as fgets reads it into a 1024-byte buffer: at most 1023 bytes,
-/// with its line feed if that fits. False when the tool could not be started
-/// or printed nothing.
-bool AskFileDialog(const char* mode, std::string* line);
-
-/// text up to, not including, its first line feed.
-std::string FirstLine(const char* text);
 
 #endif
