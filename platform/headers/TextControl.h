@@ -9,7 +9,8 @@ namespace BPrivate { struct TextEditState; }
 /// divider. The field takes any UTF-8 text through the input method, has a
 /// cursor and a selection (mouse, Shift with the arrows, Home and End),
 /// Backspace and Delete, and Ctrl-A, Ctrl-C, Ctrl-X and Ctrl-V with the
-/// clipboard; the middle button pastes the primary selection.
+/// clipboard (the messages B_SELECT_ALL, B_COPY, B_CUT and B_PASTE sent to
+/// the control do the same); the middle button pastes the primary selection.
 class BTextControl : public BControl {
 public:
 	BTextControl(BRect frame, const char* name, const char* label, const char* initialText,

@@ -15,6 +15,7 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <errno.h>
 #include <locale.h>
 #include <string.h>
 #include <sys/time.h>
@@ -24,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -437,9 +439,14 @@ SetWindowManagerHints(NativeWindowData& data, const WindowSpec& spec)
 	wm->flags = InputHint | StateHint;
 	wm->input = True;
 	wm->initial_state = NormalState;
+	// The program's name, with a capital for the class, as X programs do.
+	std::string name = program_invocation_short_name;
+	std::string className = name;
+	if (!className.empty())
+		className[0] = (char)toupper((unsigned char)className[0]);
 	XClassHint* classHint = XAllocClassHint();
-	classHint->res_name = (char*)"tapesmith";
-	classHint->res_class = (char*)"Tapesmith";
+	classHint->res_name = (char*)name.c_str();
+	classHint->res_class = (char*)className.c_str();
 	const char* title = spec.title != NULL ? spec.title : "";
 	Xutf8SetWMProperties(display, data.window, title, title, NULL, 0, size, wm, classHint);
 	XFree(size);
@@ -495,13 +502,17 @@ void
 OpenInputMethod(NativeWindowData& data, long* eventMask)
 {
 	// Xlib's input methods need a locale that speaks UTF-8; keep the
-	// program's own choice when it made one.
+	// program's own choice when it made one. The locale and the modifiers
+	// are process-wide, hence the mutex.
+	static std::mutex inputMethodMutex;
+	std::lock_guard<std::mutex> lock(inputMethodMutex);
 	const char* current = setlocale(LC_CTYPE, NULL);
 	if (current == NULL || strcmp(current, "C") == 0 || strcmp(current, "POSIX") == 0)
 		setlocale(LC_CTYPE, "C.UTF-8");
 	XSetLocaleModifiers("");
 	data.inputMethod = XOpenIM(data.display, NULL, NULL, NULL);
 	if (data.inputMethod == nullptr) {
+		// The input method that XMODIFIERS names is not running: use Xlib's own.
 		XSetLocaleModifiers("@im=none");
 		data.inputMethod = XOpenIM(data.display, NULL, NULL, NULL);
 	}

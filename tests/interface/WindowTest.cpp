@@ -195,3 +195,28 @@ TEST_F(WindowShowTest, AWindowCarriesItsOwnIconOrTheDefaultOne)
 	EXPECT_EQ(hints.iconWidth, 1);
 	EXPECT_EQ(hints.firstIconPixel, fallback[0]);
 }
+
+TEST_F(WindowShowTest, AThreadChangingAViewStopsCleanlyWhenTheWindowCloses)
+{
+	// As a build thread does with a progress window that the user closes.
+	RecordingWindow* window = new RecordingWindow;
+	BStringView* marker = new BStringView(BRect(10, 10, 60, 30), "marker", "X ");
+	window->AddChild(marker);
+	ShowAndWait(window);
+
+	std::atomic<int> changes{0};
+	std::thread builder([&] {
+		for (uint8 shade = 0;; shade++) {
+			if (!marker->LockLooper())
+				return;
+			marker->SetHighColor(shade, shade, shade);
+			marker->Invalidate();
+			marker->UnlockLooper();
+			changes++;
+		}
+	});
+	ASSERT_TRUE(harness::WaitFor([&] { return changes > 100; }));
+	ASSERT_TRUE(harness::PressCloseBox(window));
+	EXPECT_TRUE(harness::WaitFor([&] { return !BLooper::IsAlive(window); }));
+	builder.join();
+}
