@@ -16,7 +16,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <algorithm>
 #include <fstream>
@@ -26,14 +25,6 @@
 using namespace xsession;
 
 namespace {
-
-double
-Now()
-{
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return now.tv_sec + now.tv_nsec / 1e9;
-}
 
 bool
 IsSetupWindow(::Display* display, Window window)
@@ -52,15 +43,15 @@ double
 StartupMilliseconds(::Display* display, const Environment& environment)
 {
 	XSync(display, True);
-	double start = Now();
+	double start = MonotonicSeconds();
 	Process app({TAPESMITH_PATH}, environment);
 	double deadline = start + 10;
-	while (Now() < deadline) {
+	while (MonotonicSeconds() < deadline) {
 		while (XPending(display) > 0) {
 			XEvent event;
 			XNextEvent(display, &event);
 			if (event.type == MapNotify && IsSetupWindow(display, event.xmap.window))
-				return (Now() - start) * 1000;
+				return (MonotonicSeconds() - start) * 1000;
 		}
 		pollfd connection = {ConnectionNumber(display), POLLIN, 0};
 		poll(&connection, 1, 5);

@@ -1,8 +1,5 @@
 #include "SetupDriver.h"
 
-#include <time.h>
-#include <unistd.h>
-
 namespace xsession {
 
 const char* const kSetupTitle = "Compiler Setup";
@@ -34,14 +31,6 @@ const Spot kOK = {5 / 6.0, 0, -22};
 
 // The Close button, centred at the bottom of the progress window.
 const Spot kClose = {0.5, 0, -22};
-
-double
-Now()
-{
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return now.tv_sec + now.tv_nsec / 1e9;
-}
 
 void
 ClickSpot(const Input& input, const std::string& window, const Spot& spot)
@@ -107,8 +96,8 @@ SetupDriver::WaitForProgress(double seconds)
 bool
 SetupDriver::CloseProgress(const std::string& window, bool byReturn, double seconds)
 {
-	double deadline = Now() + seconds;
-	while (Now() < deadline) {
+	double deadline = MonotonicSeconds() + seconds;
+	while (MonotonicSeconds() < deadline) {
 		if (byReturn) {
 			fInput.Focus(window);
 			fInput.Key("Return");

@@ -22,14 +22,6 @@ namespace xsession {
 
 namespace {
 
-double
-Now()
-{
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return now.tv_sec + now.tv_nsec / 1e9;
-}
-
 void
 Pause(double seconds)
 {
@@ -96,8 +88,8 @@ Display::Display(int width, int height)
 	}
 
 	std::string number;
-	double deadline = Now() + 15;
-	while (Now() < deadline) {
+	double deadline = MonotonicSeconds() + 15;
+	while (MonotonicSeconds() < deadline) {
 		pollfd wait = {ready[0], POLLIN, 0};
 		if (poll(&wait, 1, 100) <= 0)
 			continue;
@@ -183,7 +175,7 @@ Process::Running()
 bool
 Process::Wait(double seconds)
 {
-	double deadline = Now() + seconds;
+	double deadline = MonotonicSeconds() + seconds;
 	while (!fEnded) {
 		int status;
 		pid_t done = waitpid(fPid, &status, WNOHANG);
@@ -192,7 +184,7 @@ Process::Wait(double seconds)
 			fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 			break;
 		}
-		if (Now() >= deadline)
+		if (MonotonicSeconds() >= deadline)
 			return false;
 		Pause(0.005);
 	}
@@ -243,27 +235,27 @@ Input::Xdotool(const std::vector<std::string>& arguments, int* status) const
 std::string
 Input::WaitForWindow(const std::string& title, double seconds) const
 {
-	double deadline = Now() + seconds;
+	double deadline = MonotonicSeconds() + seconds;
 	do {
 		std::vector<std::string> found = Lines(Xdotool(
 			{"search", "--onlyvisible", "--name", "^" + EscapeRegex(title) + "$"}));
 		if (!found.empty())
 			return found.front();
 		Pause(0.02);
-	} while (Now() < deadline);
+	} while (MonotonicSeconds() < deadline);
 	return "";
 }
 
 bool
 Input::WaitForNoWindow(const std::string& title, double seconds) const
 {
-	double deadline = Now() + seconds;
+	double deadline = MonotonicSeconds() + seconds;
 	do {
 		if (Lines(Xdotool({"search", "--onlyvisible", "--name",
 				"^" + EscapeRegex(title) + "$"})).empty())
 			return true;
 		Pause(0.02);
-	} while (Now() < deadline);
+	} while (MonotonicSeconds() < deadline);
 	return false;
 }
 
@@ -361,17 +353,25 @@ AnswerFileChooser(const Input& input, const std::string& name,
 	const std::function<bool()>& answered, double seconds)
 {
 	input.Type(name);
-	double deadline = Now() + seconds;
-	while (Now() < deadline) {
+	double deadline = MonotonicSeconds() + seconds;
+	while (MonotonicSeconds() < deadline) {
 		input.Key("Return");
-		double settle = Now() + 2;
-		while (Now() < settle) {
+		double settle = MonotonicSeconds() + 2;
+		while (MonotonicSeconds() < settle) {
 			if (answered())
 				return true;
 			Pause(0.02);
 		}
 	}
 	return false;
+}
+
+double
+MonotonicSeconds()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 TemporaryDirectory::TemporaryDirectory()

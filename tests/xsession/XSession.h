@@ -132,6 +132,9 @@ private:
 	std::string fPath;
 };
 
+/// Seconds on the monotonic clock.
+double MonotonicSeconds();
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents, bool executable = false);
 bool FileExists(const std::string& path);
