@@ -180,13 +180,15 @@ BLooper::Run()
 {
 	if (fState->thread >= 0)
 		return fState->thread;
-	fState->thread = spawn_thread(LooperThreadEntry, Name() != NULL ? Name() : "looper",
+	thread_id thread = spawn_thread(LooperThreadEntry, Name() != NULL ? Name() : "looper",
 		fState->priority, this);
-	if (fState->thread < 0)
-		return fState->thread;
-	// The caller holds the lock; the thread takes it once the caller lets go.
-	resume_thread(fState->thread);
-	return fState->thread;
+	fState->thread = thread;
+	if (thread < 0)
+		return thread;
+	// Once resumed the looper may quit and be gone at any time: touch
+	// nothing of it after this.
+	resume_thread(thread);
+	return thread;
 }
 
 void

@@ -24,7 +24,6 @@ public:
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	/// Label width plus bevel and room for the default outline.
 	virtual void GetPreferredSize(float* width, float* height);
-	virtual void SetLabel(const char* label);
 
 private:
 	bool fPressed;

@@ -18,7 +18,7 @@ public:
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void GetPreferredSize(float* width, float* height);
-	virtual void SetLabel(const char* label);
+	/// Any value other than B_CONTROL_OFF turns the box on.
 	virtual void SetValue(int32 value);
 
 private:

@@ -1,9 +1,9 @@
 #ifndef _CONTROL_H
 #define _CONTROL_H
 
+#include <Message.h>
 #include <View.h>
 
-class BMessage;
 
 enum {
 	B_CONTROL_OFF = 0,

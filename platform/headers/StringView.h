@@ -18,7 +18,6 @@ public:
 	virtual void Draw(BRect updateRect);
 	/// The text's width and the font's line height.
 	virtual void GetPreferredSize(float* width, float* height);
-	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
 
 private:
 	char* fText;

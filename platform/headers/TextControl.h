@@ -9,7 +9,8 @@ namespace BPrivate { struct TextEditState; }
 /// divider. The field takes any UTF-8 text through the input method, has a
 /// cursor and a selection (mouse, Shift with the arrows, Home and End),
 /// Backspace and Delete, and Ctrl-A, Ctrl-C, Ctrl-X and Ctrl-V with the
-/// clipboard; the middle button pastes the primary selection.
+/// clipboard (the messages B_SELECT_ALL, B_COPY, B_CUT and B_PASTE sent to
+/// the control do the same); the middle button pastes the primary selection.
 class BTextControl : public BControl {
 public:
 	BTextControl(BRect frame, const char* name, const char* label, const char* initialText,
@@ -32,8 +33,7 @@ public:
 	/// Replaces the selection with UTF-8 text, as typing does.
 	void Insert(const char* text);
 
-	virtual void SetLabel(const char* label);
-	virtual void SetEnabled(bool enabled);
+	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
 	virtual void Draw(BRect updateRect);
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);

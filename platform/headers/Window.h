@@ -78,6 +78,8 @@ public:
 	/// Gives the window an icon: width x height pixels, 0xAARRGGBB, rows top
 	/// to bottom. The pixels are copied.
 	void SetIcon(const uint32* argbPixels, int32 width, int32 height);
+	/// The icon of every window shown later that was given none of its own.
+	static void SetDefaultIcon(const uint32* argbPixels, int32 width, int32 height);
 
 protected:
 	virtual void WaitForWork();
@@ -97,8 +99,8 @@ private:
 	void Redraw();
 	void ProcessDisplayEvents();
 	/// Draws pending updates while the window's thread waits for something
-	/// else (an alert); input is held back.
-	void ServiceUpdatesOnly(int timeoutMs);
+	/// else (an alert); input is dropped.
+	void ServiceUpdatesOnly();
 
 	BPrivate::WindowState* fWindowState;
 };

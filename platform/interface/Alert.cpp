@@ -287,6 +287,8 @@ BAlert::Go()
 			caller = window;
 	}
 
+	if (caller != NULL && caller->fWindowState->native != nullptr)
+		fWindowState->transientFor = caller->fWindowState->native->Handle();
 	Show();
 	// From here on the alert may be gone at any moment: only signal is used.
 
@@ -296,7 +298,7 @@ BAlert::Go()
 		int count = 1;
 		if (caller != NULL && caller->Lock()) {
 			caller->DrainWakeFD();
-			caller->ServiceUpdatesOnly(0);
+			caller->ServiceUpdatesOnly();
 			if (caller->fWindowState->native != nullptr) {
 				fds[count++].fd = caller->fWindowState->native->ConnectionFD();
 				fds[count++].fd = caller->WakeFD();
@@ -308,8 +310,11 @@ BAlert::Go()
 		while (poll(fds, count, -1) < 0 && errno == EINTR) {
 		}
 	}
-	if (caller != NULL)
+	if (caller != NULL) {
 		caller->RelockFully(lockCount);
+		// Without a window manager nobody gives the keyboard back.
+		caller->Activate();
+	}
 	return signal->result;
 }
 

@@ -46,12 +46,6 @@ BButton::IsDefault() const
 }
 
 void
-BButton::SetLabel(const char* label)
-{
-	BControl::SetLabel(label);
-}
-
-void
 BButton::GetPreferredSize(float* width, float* height)
 {
 	font_height metrics;

@@ -25,12 +25,6 @@ BCheckBox::~BCheckBox()
 }
 
 void
-BCheckBox::SetLabel(const char* label)
-{
-	BControl::SetLabel(label);
-}
-
-void
 BCheckBox::SetValue(int32 value)
 {
 	BControl::SetValue(value != B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);

@@ -47,12 +47,6 @@ BStringView::Alignment() const
 }
 
 void
-BStringView::SetFont(const BFont* font, uint32 mask)
-{
-	BView::SetFont(font, mask);
-}
-
-void
 BStringView::GetPreferredSize(float* width, float* height)
 {
 	font_height metrics;

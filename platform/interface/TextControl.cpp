@@ -116,15 +116,11 @@ BTextControl::Divider() const
 }
 
 void
-BTextControl::SetLabel(const char* label)
+BTextControl::SetFont(const BFont* font, uint32 mask)
 {
-	BControl::SetLabel(label);
-}
-
-void
-BTextControl::SetEnabled(bool enabled)
-{
-	BControl::SetEnabled(enabled);
+	BControl::SetFont(font, mask);
+	fEdit->positions.clear();
+	ScrollToCursor();
 }
 
 BRect
@@ -431,21 +427,16 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 	bool shift = (modifiers & B_SHIFT_KEY) != 0;
 
 	if ((modifiers & B_CONTROL_KEY) != 0 && numBytes == 1) {
-		switch (bytes[0]) {
-			case 'a':
-				Select(0, (int32)fEdit->text.size());
-				ExportPrimary();
+		static const struct {
+			char key;
+			uint32 command;
+		} kShortcuts[] = {{'a', B_SELECT_ALL}, {'c', B_COPY}, {'x', B_CUT}, {'v', B_PASTE}};
+		for (const auto& shortcut : kShortcuts) {
+			if (bytes[0] == shortcut.key) {
+				BMessage command(shortcut.command);
+				MessageReceived(&command);
 				return;
-			case 'c':
-				CopySelection(false);
-				return;
-			case 'x':
-				CopySelection(true);
-				return;
-			case 'v':
-				if (Window() != NULL && Window()->fWindowState->native != nullptr)
-					Window()->fWindowState->native->RequestSelection(true);
-				return;
+			}
 		}
 	}
 
@@ -499,11 +490,28 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 void
 BTextControl::MessageReceived(BMessage* message)
 {
-	if (message->what == BPrivate::kMsgPasteText) {
-		const char* text;
-		if (message->FindString("text", &text) == B_OK)
-			Insert(text);
-		return;
+	switch (message->what) {
+		case BPrivate::kMsgPasteText:
+		{
+			const char* text;
+			if (message->FindString("text", &text) == B_OK)
+				Insert(text);
+			return;
+		}
+		case B_SELECT_ALL:
+			Select(0, (int32)fEdit->text.size());
+			ExportPrimary();
+			return;
+		case B_COPY:
+			CopySelection(false);
+			return;
+		case B_CUT:
+			CopySelection(true);
+			return;
+		case B_PASTE:
+			if (Window() != NULL && Window()->fWindowState->native != nullptr)
+				Window()->fWindowState->native->RequestSelection(true);
+			return;
 	}
 	BControl::MessageReceived(message);
 }

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <string.h>
 
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -68,6 +69,20 @@ ViewAt(BView* view, BPoint point)
 			return found;
 	}
 	return view;
+}
+
+struct DefaultIcon {
+	std::mutex mutex;
+	std::vector<uint32> pixels;
+	int32 width = 0;
+	int32 height = 0;
+};
+
+DefaultIcon&
+TheDefaultIcon()
+{
+	static DefaultIcon* icon = new DefaultIcon;
+	return *icon;
 }
 
 }	// namespace
@@ -145,10 +160,18 @@ BWindow::Show()
 	Lock();
 	bool firstShow = state.native == nullptr;
 	if (firstShow) {
-		BPrivate::WindowSpec spec = {state.frame, state.title.c_str(), state.type, state.flags};
-		state.native = BPrivate::NativeWindow::Create(spec);
+		BPrivate::WindowAttributes attributes = {state.frame, state.title.c_str(), state.type, state.flags,
+			state.transientFor};
+		state.native = BPrivate::NativeWindow::Create(attributes);
 		if (state.native == nullptr)
 			BPrivate::ExitNoDisplay();
+		if (state.icon.empty()) {
+			DefaultIcon& icon = TheDefaultIcon();
+			std::lock_guard<std::mutex> lock(icon.mutex);
+			state.icon = icon.pixels;
+			state.iconWidth = icon.width;
+			state.iconHeight = icon.height;
+		}
 		if (!state.icon.empty())
 			state.native->SetIcon(state.icon.data(), state.iconWidth, state.iconHeight);
 	}
@@ -485,14 +508,11 @@ BWindow::AfterDispatch()
 }
 
 void
-BWindow::ServiceUpdatesOnly(int timeoutMs)
+BWindow::ServiceUpdatesOnly()
 {
 	BPrivate::WindowState& state = *fWindowState;
 	if (state.native == nullptr)
 		return;
-	pollfd fds[1] = {{state.native->ConnectionFD(), POLLIN, 0}};
-	if (!state.native->HasPendingEvents() && !state.dirty.IsValid())
-		poll(fds, 1, timeoutMs);
 	WindowSink sink(this);
 	sink.fDispatch = [](BWindow* window, BMessage* message) {
 		window->DispatchMessage(message, window);
@@ -642,9 +662,9 @@ BWindow::IsActive() const
 void
 BWindow::Activate(bool active)
 {
-	if (fWindowState->native == nullptr || !active)
+	if (fWindowState->native == nullptr || fWindowState->hidden || !active)
 		return;
-	fWindowState->native->Map();
+	fWindowState->native->Activate();
 	WakeUp();
 }
 
@@ -679,6 +699,21 @@ BWindow::FrameResized(float, float)
 void
 BWindow::WindowActivated(bool)
 {
+}
+
+void
+BWindow::SetDefaultIcon(const uint32* argbPixels, int32 width, int32 height)
+{
+	DefaultIcon& icon = TheDefaultIcon();
+	std::lock_guard<std::mutex> lock(icon.mutex);
+	if (argbPixels == NULL || width <= 0 || height <= 0) {
+		icon.pixels.clear();
+		icon.width = icon.height = 0;
+		return;
+	}
+	icon.pixels.assign(argbPixels, argbPixels + (size_t)width * height);
+	icon.width = width;
+	icon.height = height;
 }
 
 void

@@ -41,6 +41,8 @@ struct WindowState {
 	BRect dirty;		// to draw again, in window coordinates
 	BRect exposed;		// to copy from the back buffer to the screen again
 
+	unsigned long transientFor = 0;	// X window of the window an alert serves
+
 	std::vector<uint32> icon;
 	int32 iconWidth = 0;
 	int32 iconHeight = 0;

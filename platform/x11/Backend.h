@@ -66,11 +66,12 @@ public:
 	virtual void Deliver(BMessage* message) = 0;
 };
 
-struct WindowSpec {
+struct WindowAttributes {
 	BRect frame;
 	const char* title;
 	window_type type;
 	uint32 flags;
+	unsigned long transientFor;	// the X window an alert belongs to, or 0
 };
 
 struct NativeWindowData;
@@ -81,7 +82,7 @@ class NativeWindow {
 public:
 	/// Opens a connection and makes the (unmapped) X window; NULL without
 	/// a display.
-	static NativeWindow* Create(const WindowSpec& spec);
+	static NativeWindow* Create(const WindowAttributes& attributes);
 	~NativeWindow();
 
 	int ConnectionFD() const;
@@ -94,6 +95,8 @@ public:
 
 	void Map();
 	void Unmap();
+	/// Raises the window and gives it the keyboard focus.
+	void Activate();
 	/// Moves the content's top-left corner to a point on the screen.
 	void Move(BPoint leftTop);
 	/// Width and height as in BRect: one less than the pixel count.

@@ -15,6 +15,7 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <errno.h>
 #include <locale.h>
 #include <string.h>
 #include <sys/time.h>
@@ -24,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,7 +160,7 @@ TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool u
 		if (status != XLookupChars && status != XLookupBoth)
 			length = 0;
 		if (status != XLookupKeySym && status != XLookupBoth)
-			keysym = status == XLookupChars ? NoSymbol : keysym;
+			keysym = NoSymbol;
 	} else
 		length = XLookupString(&event.xkey, text.data(), (int)text.size() - 1, &keysym, NULL);
 	text[std::max(0, length)] = '\0';
@@ -418,15 +420,15 @@ struct MotifHints {
 };
 
 void
-SetWindowManagerHints(NativeWindowData& data, const WindowSpec& spec)
+SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes)
 {
 	Display* display = data.display;
-	bool fixedSize = (spec.flags & B_NOT_RESIZABLE) != 0;
+	bool fixedSize = (attributes.flags & B_NOT_RESIZABLE) != 0;
 
 	XSizeHints* size = XAllocSizeHints();
 	size->flags = PPosition | USPosition | PWinGravity;
-	size->x = (int)std::lround(spec.frame.left);
-	size->y = (int)std::lround(spec.frame.top);
+	size->x = (int)std::lround(attributes.frame.left);
+	size->y = (int)std::lround(attributes.frame.top);
 	size->win_gravity = StaticGravity;
 	if (fixedSize) {
 		size->flags |= PMinSize | PMaxSize;
@@ -437,10 +439,15 @@ SetWindowManagerHints(NativeWindowData& data, const WindowSpec& spec)
 	wm->flags = InputHint | StateHint;
 	wm->input = True;
 	wm->initial_state = NormalState;
+	// The program's name, with a capital for the class, as X programs do.
+	std::string name = program_invocation_short_name;
+	std::string className = name;
+	if (!className.empty())
+		className[0] = (char)toupper((unsigned char)className[0]);
 	XClassHint* classHint = XAllocClassHint();
-	classHint->res_name = (char*)"tapesmith";
-	classHint->res_class = (char*)"Tapesmith";
-	const char* title = spec.title != NULL ? spec.title : "";
+	classHint->res_name = (char*)name.c_str();
+	classHint->res_class = (char*)className.c_str();
+	const char* title = attributes.title != NULL ? attributes.title : "";
 	Xutf8SetWMProperties(display, data.window, title, title, NULL, 0, size, wm, classHint);
 	XFree(size);
 	XFree(wm);
@@ -464,27 +471,27 @@ SetWindowManagerHints(NativeWindowData& data, const WindowSpec& spec)
 		motif.functions &= ~(unsigned long)kResize;
 		motif.decorations &= ~(unsigned long)kResizeHandle;
 	}
-	if (spec.flags & B_NOT_ZOOMABLE) {
+	if (attributes.flags & B_NOT_ZOOMABLE) {
 		motif.functions &= ~(unsigned long)kMaximize;
 		motif.decorations &= ~(unsigned long)kMaximizeButton;
 	}
-	if (spec.flags & B_NOT_CLOSABLE)
+	if (attributes.flags & B_NOT_CLOSABLE)
 		motif.functions &= ~(unsigned long)kClose;
-	if (spec.flags & B_NOT_MINIMIZABLE) {
+	if (attributes.flags & B_NOT_MINIMIZABLE) {
 		motif.functions &= ~(unsigned long)kMinimize;
 		motif.decorations &= ~(unsigned long)kMinimizeButton;
 	}
-	if (spec.flags & B_NOT_MOVABLE)
+	if (attributes.flags & B_NOT_MOVABLE)
 		motif.functions &= ~(unsigned long)kMove;
 	Atom motifAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
 	XChangeProperty(display, data.window, motifAtom, motifAtom, 32, PropModeReplace,
 		(unsigned char*)&motif, 5);
 
-	Atom windowType = XInternAtom(display, spec.type == B_MODAL_WINDOW
+	Atom windowType = XInternAtom(display, attributes.type == B_MODAL_WINDOW
 		? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
 	XChangeProperty(display, data.window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
 		XA_ATOM, 32, PropModeReplace, (unsigned char*)&windowType, 1);
-	if (spec.type == B_MODAL_WINDOW) {
+	if (attributes.type == B_MODAL_WINDOW) {
 		Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
 		XChangeProperty(display, data.window, XInternAtom(display, "_NET_WM_STATE", False),
 			XA_ATOM, 32, PropModeReplace, (unsigned char*)&modal, 1);
@@ -495,13 +502,17 @@ void
 OpenInputMethod(NativeWindowData& data, long* eventMask)
 {
 	// Xlib's input methods need a locale that speaks UTF-8; keep the
-	// program's own choice when it made one.
+	// program's own choice when it made one. The locale and the modifiers
+	// are process-wide, hence the mutex.
+	static std::mutex inputMethodMutex;
+	std::lock_guard<std::mutex> lock(inputMethodMutex);
 	const char* current = setlocale(LC_CTYPE, NULL);
 	if (current == NULL || strcmp(current, "C") == 0 || strcmp(current, "POSIX") == 0)
 		setlocale(LC_CTYPE, "C.UTF-8");
 	XSetLocaleModifiers("");
 	data.inputMethod = XOpenIM(data.display, NULL, NULL, NULL);
 	if (data.inputMethod == nullptr) {
+		// The input method that XMODIFIERS names is not running: use Xlib's own.
 		XSetLocaleModifiers("@im=none");
 		data.inputMethod = XOpenIM(data.display, NULL, NULL, NULL);
 	}
@@ -549,7 +560,7 @@ NativeWindow::NativeWindow()
 }
 
 NativeWindow*
-NativeWindow::Create(const WindowSpec& spec)
+NativeWindow::Create(const WindowAttributes& attributes)
 {
 	Display* display = OpenDisplay();
 	if (display == NULL)
@@ -558,9 +569,9 @@ NativeWindow::Create(const WindowSpec& spec)
 	NativeWindow* native = new NativeWindow;
 	NativeWindowData& data = *native->fData;
 	data.display = display;
-	data.flags = spec.flags;
-	data.width = std::max(1, (int)std::lround(spec.frame.Width()) + 1);
-	data.height = std::max(1, (int)std::lround(spec.frame.Height()) + 1);
+	data.flags = attributes.flags;
+	data.width = std::max(1, (int)std::lround(attributes.frame.Width()) + 1);
+	data.height = std::max(1, (int)std::lround(attributes.frame.Height()) + 1);
 	data.visual = DefaultVisual(display, DefaultScreen(display));
 
 	data.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -574,17 +585,19 @@ NativeWindow::Create(const WindowSpec& spec)
 
 	long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
 		| ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
-	XSetWindowAttributes attributes = {};
+	XSetWindowAttributes settings = {};
 	// No background: the server must not clear what the back buffer will cover.
-	attributes.background_pixmap = None;
-	attributes.bit_gravity = NorthWestGravity;
-	attributes.event_mask = eventMask;
+	settings.background_pixmap = None;
+	settings.bit_gravity = NorthWestGravity;
+	settings.event_mask = eventMask;
 	data.window = XCreateWindow(display, DefaultRootWindow(display),
-		(int)std::lround(spec.frame.left), (int)std::lround(spec.frame.top),
+		(int)std::lround(attributes.frame.left), (int)std::lround(attributes.frame.top),
 		data.width, data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-		CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
+		CWBackPixmap | CWBitGravity | CWEventMask, &settings);
 
-	SetWindowManagerHints(data, spec);
+	SetWindowManagerHints(data, attributes);
+	if (attributes.transientFor != 0)
+		XSetTransientForHint(display, data.window, (Window)attributes.transientFor);
 	OpenInputMethod(data, &eventMask);
 	XSelectInput(display, data.window, eventMask);
 
@@ -658,6 +671,17 @@ void
 NativeWindow::Unmap()
 {
 	XUnmapWindow(fData->display, fData->window);
+	XFlush(fData->display);
+}
+
+void
+NativeWindow::Activate()
+{
+	XRaiseWindow(fData->display, fData->window);
+	XWindowAttributes attributes;
+	if (XGetWindowAttributes(fData->display, fData->window, &attributes)
+		&& attributes.map_state == IsViewable)
+		XSetInputFocus(fData->display, fData->window, RevertToParent, CurrentTime);
 	XFlush(fData->display);
 }
 

@@ -5,6 +5,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -286,16 +287,17 @@ SaveScreenPNG(BRect rect, const char* path)
 	return written;
 }
 
-bool
-RequestClose(const char* title)
+namespace {
+
+Window
+FindTopLevel(const char* title)
 {
-	std::lock_guard<std::mutex> lock(sMutex);
 	Window root = DefaultRootWindow(sDisplay);
 	Window parent;
 	Window* children = nullptr;
 	unsigned int count = 0;
 	if (!XQueryTree(sDisplay, root, &root, &parent, &children, &count))
-		return false;
+		return None;
 	Window target = None;
 	for (unsigned int i = 0; i < count && target == None; i++) {
 		XTextProperty name;
@@ -307,6 +309,62 @@ RequestClose(const char* title)
 	}
 	if (children != nullptr)
 		XFree(children);
+	return target;
+}
+
+}	// namespace
+
+bool
+GetWindowHints(const char* title, WindowHints* hints)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	Window window = FindTopLevel(title);
+	if (window == None)
+		return false;
+	*hints = WindowHints{};
+
+	XSizeHints size = {};
+	long supplied;
+	if (XGetWMNormalHints(sDisplay, window, &size, &supplied)) {
+		hints->fixedSize = (size.flags & PMinSize) && (size.flags & PMaxSize)
+			&& size.min_width == size.max_width && size.min_height == size.max_height;
+	}
+
+	Atom motif = XInternAtom(sDisplay, "_MOTIF_WM_HINTS", False);
+	Atom type;
+	int format;
+	unsigned long count, remaining;
+	unsigned char* value = nullptr;
+	if (XGetWindowProperty(sDisplay, window, motif, 0, 5, False, motif, &type, &format, &count,
+			&remaining, &value) == Success && value != nullptr && count >= 3) {
+		unsigned long functions = ((unsigned long*)value)[1];
+		hints->resizable = functions & 2;
+		hints->minimizable = functions & 8;
+		hints->maximizable = functions & 16;
+		hints->closable = functions & 32;
+	}
+	if (value != nullptr)
+		XFree(value);
+
+	value = nullptr;
+	Atom icon = XInternAtom(sDisplay, "_NET_WM_ICON", False);
+	if (XGetWindowProperty(sDisplay, window, icon, 0, 3, False, XA_CARDINAL, &type, &format,
+			&count, &remaining, &value) == Success && value != nullptr && count >= 3) {
+		long* numbers = (long*)value;
+		hints->iconWidth = (int32)numbers[0];
+		hints->iconHeight = (int32)numbers[1];
+		hints->firstIconPixel = (uint32)numbers[2];
+	}
+	if (value != nullptr)
+		XFree(value);
+	return true;
+}
+
+bool
+RequestClose(const char* title)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	Window target = FindTopLevel(title);
 	if (target == None)
 		return false;
 	XEvent event = {};

@@ -33,6 +33,21 @@ bool ReadScreen(BRect rect, std::vector<rgb_color>& pixels);
 bool SaveScreenPNG(BRect rect, const char* path);
 bool PixelAt(BPoint screen, rgb_color* color);
 
+/// What the window manager is told about a top-level window.
+struct WindowHints {
+	bool fixedSize;		// minimum size equals maximum size
+	bool resizable;		// offered a resize handle and function
+	bool maximizable;
+	bool closable;
+	bool minimizable;
+	int32 iconWidth;	// 0 without _NET_WM_ICON
+	int32 iconHeight;
+	uint32 firstIconPixel;
+};
+
+/// Reads the hints of the top-level window with this title.
+bool GetWindowHints(const char* title, WindowHints* hints);
+
 /// Asks the top-level window with this title to close, as its close box
 /// does (WM_DELETE_WINDOW); false when there is no such window.
 bool RequestClose(const char* title);

@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,10 @@ StartDisplay(std::string* error)
 		return false;
 	}
 	if (child == 0) {
+		// The server goes with the test process, however that ends.
+		prctl(PR_SET_PDEATHSIG, SIGTERM);
+		if (getppid() == 1)
+			_exit(1);
 		dup2(fds[1], 3);
 		int null = open("/dev/null", O_WRONLY);
 		dup2(null, 1);
@@ -129,6 +134,7 @@ struct WatchState {
 				fprintf(stderr, "%s hung: still running after %d seconds\n", name.c_str(),
 					limit);
 				fflush(stderr);
+				StopServer();
 				_exit(1);
 			}
 		}

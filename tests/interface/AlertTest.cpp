@@ -45,7 +45,7 @@ public:
 		RecordingWindow::MessageReceived(message);
 		if (message->what == kMsgAbout) {
 			inAlert = true;
-			result = (new BAlert("About tapesmith", "tapesmith v1.1: a BrainFsck compiler.",
+			result = (new BAlert("About tapesmith", "tapesmith v1.1: a BF compiler.",
 				"OK", NULL, NULL, B_WIDTH_AS_USUAL, B_IDEA_ALERT))->Go();
 			inAlert = false;
 		}
@@ -133,6 +133,7 @@ TEST_F(AlertTest, TheCallingWindowRedrawsButHandlesNothingWhileGoWaits)
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	// The click made during the alert was not kept for later.
 	EXPECT_EQ(window->Received(), (std::vector<uint32>{kMsgAbout, kMsgPing}));
+	EXPECT_TRUE(harness::WaitUntilActive(window)) << "the keyboard did not come back";
 }
 
 TEST_F(AlertTest, StopAndIdeaIconsAreDrawn)

@@ -5,6 +5,8 @@
 
 #include "KitTest.h"
 
+#include "../../platform/x11/TestDriver.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -139,4 +141,82 @@ TEST_F(WindowShowTest, ADisplayConnectionIsNotInheritedByChildren)
 		EXPECT_TRUE(flags >= 0 && (flags & FD_CLOEXEC) != 0) << "fd " << fd
 			<< " would be inherited by gcc";
 	}
+}
+
+TEST_F(WindowShowTest, FlagsBecomeWindowManagerHints)
+{
+	struct Case {
+		uint32 flags;
+		bool fixedSize, resizable, maximizable, closable, minimizable;
+	};
+	const Case cases[] = {
+		{B_NOT_RESIZABLE | B_NOT_ZOOMABLE, true, false, false, true, true},
+		{0, false, true, true, true, true},
+		{B_NOT_CLOSABLE | B_NOT_MINIMIZABLE, false, true, true, false, false},
+	};
+	int number = 0;
+	for (const Case& c : cases) {
+		std::string title = "Hints " + std::to_string(number++);
+		BWindow* window = new BWindow(BRect(50, 50, 249, 149), title.c_str(), B_TITLED_WINDOW,
+			c.flags, B_CURRENT_WORKSPACE);
+		window->Show();
+		ASSERT_TRUE(harness::WaitUntilOnScreen(window));
+		BPrivate::TestDriver::WindowHints hints;
+		ASSERT_TRUE(BPrivate::TestDriver::GetWindowHints(title.c_str(), &hints)) << title;
+		EXPECT_EQ(hints.fixedSize, c.fixedSize) << title;
+		EXPECT_EQ(hints.resizable, c.resizable) << title;
+		EXPECT_EQ(hints.maximizable, c.maximizable) << title;
+		EXPECT_EQ(hints.closable, c.closable) << title;
+		EXPECT_EQ(hints.minimizable, c.minimizable) << title;
+	}
+}
+
+TEST_F(WindowShowTest, AWindowCarriesItsOwnIconOrTheDefaultOne)
+{
+	const uint32 own[4] = {0xff102030, 0xff102030, 0xff102030, 0xff102030};
+	const uint32 fallback[1] = {0x80ffffff};
+	BWindow::SetDefaultIcon(fallback, 1, 1);
+
+	BWindow* withIcon = new BWindow(BRect(50, 50, 149, 99), "Own icon", B_TITLED_WINDOW, 0);
+	withIcon->SetIcon(own, 2, 2);
+	BWindow* plain = new BWindow(BRect(200, 50, 299, 99), "Default icon", B_TITLED_WINDOW, 0);
+	withIcon->Show();
+	plain->Show();
+	ASSERT_TRUE(harness::WaitUntilOnScreen(withIcon));
+	ASSERT_TRUE(harness::WaitUntilOnScreen(plain));
+	BWindow::SetDefaultIcon(NULL, 0, 0);
+
+	BPrivate::TestDriver::WindowHints hints;
+	ASSERT_TRUE(BPrivate::TestDriver::GetWindowHints("Own icon", &hints));
+	EXPECT_EQ(hints.iconWidth, 2);
+	EXPECT_EQ(hints.iconHeight, 2);
+	EXPECT_EQ(hints.firstIconPixel, own[0]);
+	ASSERT_TRUE(BPrivate::TestDriver::GetWindowHints("Default icon", &hints));
+	EXPECT_EQ(hints.iconWidth, 1);
+	EXPECT_EQ(hints.firstIconPixel, fallback[0]);
+}
+
+TEST_F(WindowShowTest, AThreadChangingAViewStopsCleanlyWhenTheWindowCloses)
+{
+	// As a build thread does with a progress window that the user closes.
+	RecordingWindow* window = new RecordingWindow;
+	BStringView* marker = new BStringView(BRect(10, 10, 60, 30), "marker", "X ");
+	window->AddChild(marker);
+	ShowAndWait(window);
+
+	std::atomic<int> changes{0};
+	std::thread builder([&] {
+		for (uint8 shade = 0;; shade++) {
+			if (!marker->LockLooper())
+				return;
+			marker->SetHighColor(shade, shade, shade);
+			marker->Invalidate();
+			marker->UnlockLooper();
+			changes++;
+		}
+	});
+	ASSERT_TRUE(harness::WaitFor([&] { return changes > 100; }));
+	ASSERT_TRUE(harness::PressCloseBox(window));
+	EXPECT_TRUE(harness::WaitFor([&] { return !BLooper::IsAlive(window); }));
+	builder.join();
 }

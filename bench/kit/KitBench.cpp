@@ -1,0 +1,168 @@
+// Prints how fast the kit is on a private Xvfb: time from Show until the
+// window is drawn on the server, CPU used by idle windows, messages handled
+// per second and the cost of locking a window from another thread.
+#include <Application.h>
+#include <Button.h>
+#include <CheckBox.h>
+#include <Looper.h>
+#include <StringView.h>
+#include <TextControl.h>
+#include <Window.h>
+
+#include "Harness.h"
+#include "../../platform/interface/WindowState.h"
+#include "../../platform/x11/TestDriver.h"
+
+#include <stdio.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double
+Milliseconds(Clock::duration duration)
+{
+	return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double
+CPUSeconds()
+{
+	rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+		+ (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A dialog of the size the application shows, with its usual controls.
+BWindow*
+NewDialog(int index)
+{
+	BWindow* window = new BWindow(BRect(50 + index * 7, 50 + index * 5, 375 + index * 7,
+		250 + index * 5), "Compiler Setup", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
+	BView* top = new BView(window->Bounds(), "top", B_FOLLOW_ALL, B_WILL_DRAW);
+	window->AddChild(top);
+	top->AddChild(new BTextControl(BRect(10, 10, 315, 33), "in", "BF Source Input:", "", NULL));
+	top->AddChild(new BTextControl(BRect(10, 40, 315, 63), "out", "Binary Output:", "", NULL));
+	top->AddChild(new BCheckBox(BRect(10, 75, 200, 92), "opt", "Optimize", NULL));
+	top->AddChild(new BStringView(BRect(10, 100, 200, 115), "s", "Stripping BF Source"));
+	BButton* ok = new BButton(BRect(240, 160, 315, 189), "ok", "OK", new BMessage('tsOK'));
+	top->AddChild(ok);
+	ok->MakeDefault(true);
+	return window;
+}
+
+bool
+OnServer(BWindow* window)
+{
+	if (!window->Lock())
+		return false;
+	bool drawn = BPrivate::WindowIsOnScreen(window);
+	BRect frame = window->Frame();
+	window->Unlock();
+	rgb_color pixel;
+	return drawn && BPrivate::TestDriver::PixelAt(frame.LeftTop() + BPoint(5, 150), &pixel)
+		&& pixel.red == 216 && pixel.green == 216 && pixel.blue == 216;
+}
+
+void
+ShowLatency()
+{
+	std::vector<double> times;
+	for (int i = 0; i < 20; i++) {
+		BWindow* window = NewDialog(i);
+		Clock::time_point start = Clock::now();
+		window->Show();
+		while (!OnServer(window))
+			std::this_thread::sleep_for(std::chrono::microseconds(200));
+		times.push_back(Milliseconds(Clock::now() - start));
+		window->Lock();
+		window->Quit();
+	}
+	std::sort(times.begin(), times.end());
+	printf("Show to drawn on screen: median %.1f ms, worst %.1f ms (20 dialogs)\n",
+		times[times.size() / 2], times.back());
+}
+
+void
+IdleCPU()
+{
+	std::vector<BWindow*> windows;
+	for (int i = 0; i < 3; i++) {
+		windows.push_back(NewDialog(i));
+		windows.back()->Show();
+	}
+	for (BWindow* window : windows)
+		harness::WaitUntilOnScreen(window);
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	double before = CPUSeconds();
+	Clock::time_point start = Clock::now();
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	double cpu = CPUSeconds() - before;
+	double wall = std::chrono::duration<double>(Clock::now() - start).count();
+	printf("Idle, 3 windows shown: %.2f%% CPU (%.1f ms of CPU in %.1f s)\n",
+		100 * cpu / wall, cpu * 1000, wall);
+	for (BWindow* window : windows) {
+		window->Lock();
+		window->Quit();
+	}
+}
+
+class CountingLooper : public BLooper {
+public:
+	void MessageReceived(BMessage*) override { count++; }
+	std::atomic<int> count{0};
+};
+
+void
+MessageThroughput()
+{
+	CountingLooper* looper = new CountingLooper;
+	looper->Lock();
+	looper->Run();
+	looper->Unlock();
+	constexpr int kMessages = 200000;
+	Clock::time_point start = Clock::now();
+	BMessage message('ping');
+	for (int i = 0; i < kMessages; i++)
+		looper->PostMessage(&message);
+	while (looper->count < kMessages)
+		std::this_thread::sleep_for(std::chrono::microseconds(100));
+	double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+	printf("Messages: %.0f posted and handled per second\n", kMessages / seconds);
+
+	constexpr int kLocks = 200000;
+	start = Clock::now();
+	for (int i = 0; i < kLocks; i++) {
+		looper->LockLooper();
+		looper->UnlockLooper();
+	}
+	printf("LockLooper + UnlockLooper from another thread: %.0f ns\n",
+		std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kLocks);
+	looper->Lock();
+	looper->Quit();
+}
+
+}	// namespace
+
+int
+main()
+{
+	std::string error;
+	if (!harness::StartDisplay(&error)) {
+		fprintf(stderr, "%s\n", error.c_str());
+		return 1;
+	}
+	BApplication application("application/x-vnd.kit-bench");
+	ShowLatency();
+	IdleCPU();
+	MessageThroughput();
+	return 0;
+}
