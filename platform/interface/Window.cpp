@@ -160,9 +160,9 @@ BWindow::Show()
 	Lock();
 	bool firstShow = state.native == nullptr;
 	if (firstShow) {
-		BPrivate::WindowSpec spec = {state.frame, state.title.c_str(), state.type, state.flags,
+		BPrivate::WindowAttributes attributes = {state.frame, state.title.c_str(), state.type, state.flags,
 			state.transientFor};
-		state.native = BPrivate::NativeWindow::Create(spec);
+		state.native = BPrivate::NativeWindow::Create(attributes);
 		if (state.native == nullptr)
 			BPrivate::ExitNoDisplay();
 		if (state.icon.empty()) {

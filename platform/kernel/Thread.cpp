@@ -28,9 +28,12 @@ struct ThreadRecord {
 	std::condition_variable stateChanged;
 };
 
-std::mutex sThreadsLock;
-std::map<thread_id, std::shared_ptr<ThreadRecord>> sThreads;
-std::deque<thread_id> sFinishedThreads;
+// Never destroyed: threads nobody waits for may still be finishing while the
+// process runs its exit handlers.
+std::mutex& sThreadsLock = *new std::mutex;
+std::map<thread_id, std::shared_ptr<ThreadRecord>>& sThreads
+	= *new std::map<thread_id, std::shared_ptr<ThreadRecord>>;
+std::deque<thread_id>& sFinishedThreads = *new std::deque<thread_id>;
 thread_id sNextThreadID = 1;
 thread_local thread_id sCurrentThread = -1;
 

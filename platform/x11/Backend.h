@@ -66,7 +66,7 @@ public:
 	virtual void Deliver(BMessage* message) = 0;
 };
 
-struct WindowSpec {
+struct WindowAttributes {
 	BRect frame;
 	const char* title;
 	window_type type;
@@ -82,7 +82,7 @@ class NativeWindow {
 public:
 	/// Opens a connection and makes the (unmapped) X window; NULL without
 	/// a display.
-	static NativeWindow* Create(const WindowSpec& spec);
+	static NativeWindow* Create(const WindowAttributes& attributes);
 	~NativeWindow();
 
 	int ConnectionFD() const;

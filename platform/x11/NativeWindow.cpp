@@ -420,15 +420,15 @@ struct MotifHints {
 };
 
 void
-SetWindowManagerHints(NativeWindowData& data, const WindowSpec& spec)
+SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes)
 {
 	Display* display = data.display;
-	bool fixedSize = (spec.flags & B_NOT_RESIZABLE) != 0;
+	bool fixedSize = (attributes.flags & B_NOT_RESIZABLE) != 0;
 
 	XSizeHints* size = XAllocSizeHints();
 	size->flags = PPosition | USPosition | PWinGravity;
-	size->x = (int)std::lround(spec.frame.left);
-	size->y = (int)std::lround(spec.frame.top);
+	size->x = (int)std::lround(attributes.frame.left);
+	size->y = (int)std::lround(attributes.frame.top);
 	size->win_gravity = StaticGravity;
 	if (fixedSize) {
 		size->flags |= PMinSize | PMaxSize;
@@ -447,7 +447,7 @@ SetWindowManagerHints(NativeWindowData& data, const WindowSpec& spec)
 	XClassHint* classHint = XAllocClassHint();
 	classHint->res_name = (char*)name.c_str();
 	classHint->res_class = (char*)className.c_str();
-	const char* title = spec.title != NULL ? spec.title : "";
+	const char* title = attributes.title != NULL ? attributes.title : "";
 	Xutf8SetWMProperties(display, data.window, title, title, NULL, 0, size, wm, classHint);
 	XFree(size);
 	XFree(wm);
@@ -471,27 +471,27 @@ SetWindowManagerHints(NativeWindowData& data, const WindowSpec& spec)
 		motif.functions &= ~(unsigned long)kResize;
 		motif.decorations &= ~(unsigned long)kResizeHandle;
 	}
-	if (spec.flags & B_NOT_ZOOMABLE) {
+	if (attributes.flags & B_NOT_ZOOMABLE) {
 		motif.functions &= ~(unsigned long)kMaximize;
 		motif.decorations &= ~(unsigned long)kMaximizeButton;
 	}
-	if (spec.flags & B_NOT_CLOSABLE)
+	if (attributes.flags & B_NOT_CLOSABLE)
 		motif.functions &= ~(unsigned long)kClose;
-	if (spec.flags & B_NOT_MINIMIZABLE) {
+	if (attributes.flags & B_NOT_MINIMIZABLE) {
 		motif.functions &= ~(unsigned long)kMinimize;
 		motif.decorations &= ~(unsigned long)kMinimizeButton;
 	}
-	if (spec.flags & B_NOT_MOVABLE)
+	if (attributes.flags & B_NOT_MOVABLE)
 		motif.functions &= ~(unsigned long)kMove;
 	Atom motifAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
 	XChangeProperty(display, data.window, motifAtom, motifAtom, 32, PropModeReplace,
 		(unsigned char*)&motif, 5);
 
-	Atom windowType = XInternAtom(display, spec.type == B_MODAL_WINDOW
+	Atom windowType = XInternAtom(display, attributes.type == B_MODAL_WINDOW
 		? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
 	XChangeProperty(display, data.window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
 		XA_ATOM, 32, PropModeReplace, (unsigned char*)&windowType, 1);
-	if (spec.type == B_MODAL_WINDOW) {
+	if (attributes.type == B_MODAL_WINDOW) {
 		Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
 		XChangeProperty(display, data.window, XInternAtom(display, "_NET_WM_STATE", False),
 			XA_ATOM, 32, PropModeReplace, (unsigned char*)&modal, 1);
@@ -560,7 +560,7 @@ NativeWindow::NativeWindow()
 }
 
 NativeWindow*
-NativeWindow::Create(const WindowSpec& spec)
+NativeWindow::Create(const WindowAttributes& attributes)
 {
 	Display* display = OpenDisplay();
 	if (display == NULL)
@@ -569,9 +569,9 @@ NativeWindow::Create(const WindowSpec& spec)
 	NativeWindow* native = new NativeWindow;
 	NativeWindowData& data = *native->fData;
 	data.display = display;
-	data.flags = spec.flags;
-	data.width = std::max(1, (int)std::lround(spec.frame.Width()) + 1);
-	data.height = std::max(1, (int)std::lround(spec.frame.Height()) + 1);
+	data.flags = attributes.flags;
+	data.width = std::max(1, (int)std::lround(attributes.frame.Width()) + 1);
+	data.height = std::max(1, (int)std::lround(attributes.frame.Height()) + 1);
 	data.visual = DefaultVisual(display, DefaultScreen(display));
 
 	data.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -585,19 +585,19 @@ NativeWindow::Create(const WindowSpec& spec)
 
 	long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
 		| ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
-	XSetWindowAttributes attributes = {};
+	XSetWindowAttributes settings = {};
 	// No background: the server must not clear what the back buffer will cover.
-	attributes.background_pixmap = None;
-	attributes.bit_gravity = NorthWestGravity;
-	attributes.event_mask = eventMask;
+	settings.background_pixmap = None;
+	settings.bit_gravity = NorthWestGravity;
+	settings.event_mask = eventMask;
 	data.window = XCreateWindow(display, DefaultRootWindow(display),
-		(int)std::lround(spec.frame.left), (int)std::lround(spec.frame.top),
+		(int)std::lround(attributes.frame.left), (int)std::lround(attributes.frame.top),
 		data.width, data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-		CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
+		CWBackPixmap | CWBitGravity | CWEventMask, &settings);
 
-	SetWindowManagerHints(data, spec);
-	if (spec.transientFor != 0)
-		XSetTransientForHint(display, data.window, (Window)spec.transientFor);
+	SetWindowManagerHints(data, attributes);
+	if (attributes.transientFor != 0)
+		XSetTransientForHint(display, data.window, (Window)attributes.transientFor);
 	OpenInputMethod(data, &eventMask);
 	XSelectInput(display, data.window, eventMask);
 

@@ -45,7 +45,7 @@ public:
 		RecordingWindow::MessageReceived(message);
 		if (message->what == kMsgAbout) {
 			inAlert = true;
-			result = (new BAlert("About tapesmith", "tapesmith v1.1: a BrainFsck compiler.",
+			result = (new BAlert("About tapesmith", "tapesmith v1.1: a BF compiler.",
 				"OK", NULL, NULL, B_WIDTH_AS_USUAL, B_IDEA_ALERT))->Go();
 			inAlert = false;
 		}
