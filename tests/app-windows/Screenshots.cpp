@@ -55,6 +55,16 @@ private:
 	std::string fFolder;
 };
 
+bool
+WaitForFile(const std::string& path)
+{
+	for (int tries = 0; tries < 1200 && !FileExists(path); tries++)
+		usleep(50000);
+	if (!FileExists(path))
+		fprintf(stderr, "app_screenshots: the build made no %s\n", path.c_str());
+	return FileExists(path);
+}
+
 }
 
 int
@@ -98,20 +108,29 @@ main(int argc, char** argv)
 	driver.ClickOK();
 	ok &= shooter.SaveAlert(kAlertTitle, "alert-invalid-input.png");
 
-	// A build caught half-way, and a second OK meanwhile.
+	// A build caught half-way, then finished.
+	std::string output = scratch.Path() + "/hello";
 	WriteFile(gcc, "#!/bin/sh\nsleep 3\nexec /usr/bin/gcc \"$@\"\n", true);
 	driver.TypeInput(HELLO_BF);
 	driver.ClickOK();
 	std::string progress = driver.WaitForProgress();
 	sleep(1);
 	ok &= shooter.Save(progress, "progress-running.png");
-	driver.ClickOK();
-	ok &= shooter.SaveAlert(kAlertTitle, "alert-build-running.png");
-	for (int tries = 0; tries < 600 && !FileExists(scratch.Path() + "/hello"); tries++)
-		usleep(50000);
+	ok &= WaitForFile(output);
 	sleep(1);
 	ok &= shooter.Save(progress, "progress-finished.png");
 	ok &= driver.CloseProgress(progress);
+
+	// A second OK while a build runs. The alert hands the keyboard back to the
+	// setup window, which then stands in front of the progress window, so Close
+	// is pressed with Return.
+	unlink(output.c_str());
+	driver.ClickOK();
+	progress = driver.WaitForProgress();
+	driver.ClickOK();
+	ok &= shooter.SaveAlert(kAlertTitle, "alert-build-running.png");
+	ok &= WaitForFile(output);
+	ok &= driver.CloseProgress(progress, true);
 
 	// A build whose compile fails.
 	WriteFile(gcc, "#!/bin/sh\n"
