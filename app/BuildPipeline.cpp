@@ -219,11 +219,15 @@ CBuildRun::StripSource()
 bool
 CBuildRun::GenerateSources()
 {
-	if (be_app == NULL)
+	// The application may be quitting on another thread: its lock keeps it
+	// alive while the info is read, and locking one that is gone fails.
+	BApplication* application = be_app;
+	if (application == NULL || !application->Lock())
 		return Fail(kStageGenerateSources,
 			"cannot load the runtime template: there is no application object.");
 	app_info info;
-	be_app->GetAppInfo(&info);
+	application->GetAppInfo(&info);
+	application->Unlock();
 	std::string executable = info.ref.path != NULL ? info.ref.path : "the application";
 	fApplicationFile.SetTo(&info.ref, B_READ_ONLY);
 	fResources.SetTo(&fApplicationFile, false);

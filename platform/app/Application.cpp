@@ -34,6 +34,9 @@ BApplication::BApplication(const char* signature)
 
 BApplication::~BApplication()
 {
+	// Another thread that holds the lock (a build reading GetAppInfo, say) is
+	// let finish first; once the looper is gone its Lock fails.
+	Lock();
 	if (be_app == this)
 		be_app = NULL;
 	free(fSignature);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -110,4 +111,29 @@ TEST(ApplicationTest, AWindowThatRefusesKeepsTheApplicationRunning)
 	EXPECT_EQ(deleted, 1);
 	EXPECT_TRUE(runner.Stop());
 	delete app;
+}
+
+// A build thread reads GetAppInfo under the application's lock while main may
+// be deleting the application after Run: the deletion waits for that lock,
+// and afterwards locking the stale pointer fails instead of touching it.
+TEST(ApplicationTest, DeletingWaitsForAThreadThatHoldsTheLock)
+{
+	BApplication* app = new BApplication(kSignature);
+	ASSERT_TRUE(app->Lock());
+
+	std::atomic<bool> deleted{false};
+	std::thread deleter([&] {
+		delete app;
+		deleted = true;
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_FALSE(deleted) << "the application was deleted while another thread held its lock";
+	app_info info;
+	EXPECT_EQ(app->GetAppInfo(&info), B_OK);
+	app->Unlock();
+
+	deleter.join();
+	EXPECT_TRUE(deleted);
+	EXPECT_EQ(be_app, nullptr);
+	EXPECT_FALSE(app->Lock());
 }
