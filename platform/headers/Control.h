@@ -39,9 +39,23 @@ public:
 	virtual bool IsNavigable() const;
 	virtual void MakeFocus(bool focus = true);
 
+	/// A press tracks the pointer; releasing it over the control calls Clicked().
+	virtual void MouseDown(BPoint where);
+	virtual void MouseUp(BPoint where);
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	/// Space calls Clicked() while the control is enabled.
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+
 protected:
+	/// What a click or Space does; this one invokes the control.
+	virtual void Clicked();
+	/// True while a press that started on the control is over it.
+	bool IsPressed() const;
 	/// The colour of the label text: greyed when disabled.
 	rgb_color LabelColor() const;
+	/// Underlines a label drawn at baseline, width wide, while the control has
+	/// the focus in the active window.
+	void DrawFocusMark(BPoint baseline, float width);
 
 private:
 	char* fLabel;
@@ -49,6 +63,8 @@ private:
 	BHandler* fTarget;
 	int32 fValue;
 	bool fEnabled;
+	bool fPressed;
+	bool fTracking;
 };
 
 #endif
