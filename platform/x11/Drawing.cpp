@@ -80,6 +80,16 @@ SetSource(cairo_t* context, rgb_color color)
 		color.blue / 255.0, color.alpha / 255.0);
 }
 
+// Adds the whole pixels a rect covers, moved by offset, to the path. A rect's
+// edges are inside it, so it covers Width() + 1 pixels.
+void
+AddPixelRect(cairo_t* context, BPoint offset, BRect rect)
+{
+	cairo_rectangle(context, offset.x + std::floor(rect.left), offset.y + std::floor(rect.top),
+		std::floor(rect.right) - std::floor(rect.left) + 1,
+		std::floor(rect.bottom) - std::floor(rect.top) + 1);
+}
+
 }	// namespace
 
 
@@ -152,22 +162,17 @@ void
 Painter::SetClip(BRect rect)
 {
 	cairo_reset_clip(fContext);
-	cairo_rectangle(fContext, std::floor(rect.left), std::floor(rect.top),
-		std::floor(rect.right) - std::floor(rect.left) + 1,
-		std::floor(rect.bottom) - std::floor(rect.top) + 1);
+	AddPixelRect(fContext, BPoint(0, 0), rect);
 	cairo_clip(fContext);
 }
 
-// A rect's edges are inside it, so a rect covers Width() + 1 pixels.
 void
 Painter::FillRect(BRect rect, rgb_color color)
 {
 	if (!rect.IsValid())
 		return;
 	SetSource(fContext, color);
-	cairo_rectangle(fContext, fOrigin.x + std::floor(rect.left), fOrigin.y + std::floor(rect.top),
-		std::floor(rect.right) - std::floor(rect.left) + 1,
-		std::floor(rect.bottom) - std::floor(rect.top) + 1);
+	AddPixelRect(fContext, fOrigin, rect);
 	cairo_fill(fContext);
 }
 
