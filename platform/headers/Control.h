@@ -56,6 +56,9 @@ protected:
 	/// Underlines a label drawn at baseline, width wide, while the control has
 	/// the focus in the active window.
 	void DrawFocusMark(BPoint baseline, float width);
+	/// Strokes rect's edge as if pressed into the panel: dark above and
+	/// left, light below and right.
+	void StrokeSunkenEdge(BRect rect);
 
 private:
 	char* fLabel;

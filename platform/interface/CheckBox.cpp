@@ -50,13 +50,7 @@ BCheckBox::Draw(BRect)
 	float top = std::floor((bounds.Height() - kBoxSize) / 2);
 	BRect box(1, top, 1 + kBoxSize, top + kBoxSize);
 
-	// A sunken box: dark above and left, light below and right.
-	SetHighColor(tint_color(panel, B_DARKEN_1_TINT));
-	StrokeLine(box.LeftTop(), box.RightTop());
-	StrokeLine(box.LeftTop(), box.LeftBottom());
-	SetHighColor(make_color(255, 255, 255));
-	StrokeLine(box.LeftBottom(), box.RightBottom());
-	StrokeLine(box.RightTop(), box.RightBottom());
+	StrokeSunkenEdge(box);
 	BRect inner = box.InsetByCopy(1, 1);
 	SetHighColor(enabled ? make_color(96, 96, 96) : make_color(168, 168, 168));
 	StrokeRect(inner);

@@ -216,3 +216,14 @@ BControl::DrawFocusMark(BPoint baseline, float width)
 	SetHighColor(ui_color(B_NAVIGATION_BASE_COLOR));
 	StrokeLine(baseline + BPoint(0, 2), baseline + BPoint(std::ceil(width) - 1, 2));
 }
+
+void
+BControl::StrokeSunkenEdge(BRect rect)
+{
+	SetHighColor(tint_color(ui_color(B_PANEL_BACKGROUND_COLOR), B_DARKEN_1_TINT));
+	StrokeLine(rect.LeftTop(), rect.RightTop());
+	StrokeLine(rect.LeftTop(), rect.LeftBottom());
+	SetHighColor(make_color(255, 255, 255));
+	StrokeLine(rect.LeftBottom(), rect.RightBottom());
+	StrokeLine(rect.RightTop(), rect.RightBottom());
+}
