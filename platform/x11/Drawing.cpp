@@ -2,6 +2,7 @@
 // through one font map and context under one mutex, so measuring works the
 // same from any thread and without a display.
 #include "Backend.h"
+#include "XSupport.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -80,8 +81,9 @@ SetSource(cairo_t* context, rgb_color color)
 		color.blue / 255.0, color.alpha / 255.0);
 }
 
-// Adds the whole pixels a rect covers, moved by offset, to the path. A rect's
-// edges are inside it, so it covers Width() + 1 pixels.
+}	// namespace
+
+
 void
 AddPixelRect(cairo_t* context, BPoint offset, BRect rect)
 {
@@ -89,9 +91,6 @@ AddPixelRect(cairo_t* context, BPoint offset, BRect rect)
 		std::floor(rect.right) - std::floor(rect.left) + 1,
 		std::floor(rect.bottom) - std::floor(rect.top) + 1);
 }
-
-}	// namespace
-
 
 float
 MeasureText(const BFont& font, const char* text, int32 length)
