@@ -23,6 +23,13 @@ LooperOf(const BHandler* handler, BLooper* const& looperField)
 
 }	// namespace
 
+BLooper*
+BPrivate::LooperOfLiveHandler(const BHandler* handler)
+{
+	std::lock_guard<std::mutex> lock(RegistryMutex());
+	return HandlerAliveLocked(handler) ? handler->fLooper : NULL;
+}
+
 BHandler::BHandler(const char* name)
 	:
 	fName(name != NULL ? strdup(name) : NULL),

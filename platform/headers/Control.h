@@ -33,7 +33,8 @@ public:
 	status_t SetTarget(BHandler* target);
 	BHandler* Target() const;
 	/// Posts a copy of message (the control's own when NULL) with "when" and
-	/// "source" fields to the target, or to the window. B_NO_INIT without one.
+	/// "source" fields to the target, or to the window. B_NO_INIT without a
+	/// window, B_BAD_HANDLER when the target is gone or belongs to no looper.
 	virtual status_t Invoke(BMessage* message = NULL);
 
 	virtual bool IsNavigable() const;

@@ -3,6 +3,8 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "../app/Registry.h"
+
 #include <cmath>
 #include <stdlib.h>
 #include <string.h>
@@ -121,7 +123,8 @@ BControl::Invoke(BMessage* message)
 	copy.AddInt64("when", (int64)now.tv_sec * 1000000 + now.tv_usec);
 	copy.AddPointer("source", this);
 	if (fTarget != NULL) {
-		BLooper* looper = fTarget->Looper();
+		// The target may have been deleted since SetTarget.
+		BLooper* looper = BPrivate::LooperOfLiveHandler(fTarget);
 		if (looper == NULL)
 			return B_BAD_HANDLER;
 		return looper->PostMessage(&copy, fTarget);

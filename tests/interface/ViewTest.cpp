@@ -1,6 +1,8 @@
 #include <Button.h>
 #include <CheckBox.h>
 #include <Font.h>
+#include <Looper.h>
+#include <Message.h>
 #include <StringView.h>
 #include <TextControl.h>
 #include <View.h>
@@ -151,4 +153,25 @@ TEST(WindowTest, AHiddenWindowNeedsNoDisplay)
 
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
+}
+
+TEST(ControlTargetTest, InvokeQueuesForALiveTargetAndRefusesAGoneOne)
+{
+	BLooper* looper = new BLooper("target looper");
+	BHandler* target = new BHandler("target");
+	looper->AddHandler(target);
+	BButton button(BRect(0, 0, 10, 10), "ok", "OK", new BMessage('tsOK'));
+	button.SetTarget(target);
+	EXPECT_EQ(button.Invoke(), B_OK);
+	EXPECT_EQ(looper->CountMessages(), 1);
+
+	looper->RemoveHandler(target);
+	EXPECT_EQ(button.Invoke(), B_BAD_HANDLER) << "a target in no looper";
+	looper->AddHandler(target);
+	delete target;
+	EXPECT_EQ(button.Invoke(), B_BAD_HANDLER) << "a deleted target";
+	EXPECT_EQ(looper->CountMessages(), 1);
+
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
 }
