@@ -145,8 +145,7 @@ BLooper::PostMessage(BMessage* message, BHandler* handler)
 bool
 BLooper::Owns(const BHandler* handler) const
 {
-	std::lock_guard<std::mutex> lock(BPrivate::RegistryMutex());
-	return BPrivate::HandlerAliveLocked(handler) && handler->fLooper == this;
+	return BPrivate::LooperOfLiveHandler(handler) == this;
 }
 
 void
