@@ -65,8 +65,9 @@ BHandler::Name() const
 void
 BHandler::SetName(const char* name)
 {
+	char* copy = name != NULL ? strdup(name) : NULL;
 	free(fName);
-	fName = name != NULL ? strdup(name) : NULL;
+	fName = copy;
 }
 
 void

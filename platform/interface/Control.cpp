@@ -33,8 +33,9 @@ BControl::~BControl()
 void
 BControl::SetLabel(const char* label)
 {
+	char* copy = label != NULL ? strdup(label) : NULL;
 	free(fLabel);
-	fLabel = label != NULL ? strdup(label) : NULL;
+	fLabel = copy;
 	Invalidate();
 }
 

@@ -155,6 +155,22 @@ TEST(WindowTest, AHiddenWindowNeedsNoDisplay)
 	window->Quit();
 }
 
+// Each setter copies its argument before letting the old text go.
+TEST(ViewTest, NamesLabelsAndTextsCanBeSetToThemselves)
+{
+	BHandler handler("a handler's name");
+	handler.SetName(handler.Name());
+	EXPECT_STREQ(handler.Name(), "a handler's name");
+
+	BCheckBox box(BRect(0, 0, 99, 19), "box", "Leave C Sources", NULL);
+	box.SetLabel(box.Label());
+	EXPECT_STREQ(box.Label(), "Leave C Sources");
+
+	BStringView text(BRect(0, 0, 99, 19), "text", "Mimesetting Binary");
+	text.SetText(text.Text());
+	EXPECT_STREQ(text.Text(), "Mimesetting Binary");
+}
+
 TEST(ControlTargetTest, InvokeQueuesForALiveTargetAndRefusesAGoneOne)
 {
 	BLooper* looper = new BLooper("target looper");
