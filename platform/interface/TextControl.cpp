@@ -68,8 +68,7 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label,
 	:
 	BControl(frame, name, label, message, resizingMode, flags),
 	fEdit(new BPrivate::TextEditState),
-	fDivider(0),
-	fDividerSet(false)
+	fDivider(-1)
 {
 	SetText(initialText);
 }
@@ -100,14 +99,13 @@ void
 BTextControl::SetDivider(float position)
 {
 	fDivider = std::max(0.0f, position);
-	fDividerSet = true;
 	Invalidate();
 }
 
 float
 BTextControl::Divider() const
 {
-	if (fDividerSet)
+	if (fDivider >= 0)
 		return fDivider;
 	const char* label = Label();
 	if (label == NULL || label[0] == '\0')
