@@ -148,8 +148,6 @@ private:
 
 	int fLockDescriptor = -1;
 	int fNextStage = kStageStripSource;
-	BFile fApplicationFile;
-	BResources fResources;
 };
 
 
@@ -229,11 +227,12 @@ CBuildRun::GenerateSources()
 	application->GetAppInfo(&info);
 	application->Unlock();
 	std::string executable = info.ref.path != NULL ? info.ref.path : "the application";
-	fApplicationFile.SetTo(&info.ref, B_READ_ONLY);
-	fResources.SetTo(&fApplicationFile, false);
+	BFile applicationFile(&info.ref, B_READ_ONLY);
+	BResources resources;
+	resources.SetTo(&applicationFile, false);
 	size_t size = 0;
 	const char* text = static_cast<const char*>(
-		fResources.LoadResource(B_STRING_TYPE, "bf.cpp", &size));
+		resources.LoadResource(B_STRING_TYPE, "bf.cpp", &size));
 	if (text == NULL) {
 		return Fail(kStageGenerateSources, "cannot load the runtime template: "
 			+ executable + " has no 'CSTR' resource named bf.cpp.");

@@ -23,6 +23,13 @@ LooperOf(const BHandler* handler, BLooper* const& looperField)
 
 }	// namespace
 
+BLooper*
+BPrivate::LooperOfLiveHandler(const BHandler* handler)
+{
+	std::lock_guard<std::mutex> lock(RegistryMutex());
+	return HandlerAliveLocked(handler) ? handler->fLooper : NULL;
+}
+
 BHandler::BHandler(const char* name)
 	:
 	fName(name != NULL ? strdup(name) : NULL),
@@ -58,8 +65,9 @@ BHandler::Name() const
 void
 BHandler::SetName(const char* name)
 {
+	char* copy = name != NULL ? strdup(name) : NULL;
 	free(fName);
-	fName = name != NULL ? strdup(name) : NULL;
+	fName = copy;
 }
 
 void

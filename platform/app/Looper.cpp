@@ -137,7 +137,15 @@ BLooper::PostMessage(BMessage* message, BHandler* handler)
 	std::shared_ptr<BPrivate::LooperShared> shared = BPrivate::FindLiveLooper(this);
 	if (shared == nullptr)
 		return B_BAD_VALUE;
+	if (handler != NULL && !Owns(handler))
+		return B_BAD_HANDLER;
 	return shared->Post(*message, handler);
+}
+
+bool
+BLooper::Owns(const BHandler* handler) const
+{
+	return BPrivate::LooperOfLiveHandler(handler) == this;
 }
 
 void
@@ -257,7 +265,9 @@ BLooper::DispatchQueued()
 	while (!batch.empty()) {
 		BPrivate::LooperShared::Entry entry = batch.front();
 		batch.pop_front();
-		if (IsQuitting()) {
+		// A handler deleted or taken out of the looper since the post is
+		// not called.
+		if (IsQuitting() || (entry.handler != NULL && !Owns(entry.handler))) {
 			delete entry.message;
 			continue;
 		}

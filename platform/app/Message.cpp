@@ -2,8 +2,8 @@
 
 #include <string.h>
 
+#include <deque>
 #include <string>
-#include <vector>
 
 struct BMessage::Field {
 	std::string name;
@@ -15,8 +15,10 @@ struct BMessage::Field {
 	std::string text;
 };
 
+// A deque, so that adding a field moves none of the others: strings handed
+// out by FindString stay where they are.
 struct BMessage::Data {
-	std::vector<Field> fields;
+	std::deque<Field> fields;
 };
 
 BMessage::BMessage()

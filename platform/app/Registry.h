@@ -21,6 +21,9 @@ std::mutex& RegistryMutex();
 void RegisterHandler(BHandler* handler);
 void UnregisterHandler(BHandler* handler);
 bool HandlerAliveLocked(const BHandler* handler);
+/// The looper of handler, or NULL when handler is gone or belongs to none.
+/// Safe with a dangling pointer.
+BLooper* LooperOfLiveHandler(const BHandler* handler);
 
 void RegisterLooper(BLooper* looper, std::shared_ptr<LooperShared> shared);
 void UnregisterLooper(BLooper* looper);

@@ -18,16 +18,9 @@ public:
 	bool IsDefault() const;
 
 	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void MouseUp(BPoint where);
-	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	/// Label width plus bevel and room for the default outline.
 	virtual void GetPreferredSize(float* width, float* height);
-
-private:
-	bool fPressed;
-	bool fTracking;
 };
 
 #endif

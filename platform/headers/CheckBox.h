@@ -13,17 +13,13 @@ public:
 	virtual ~BCheckBox();
 
 	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void MouseUp(BPoint where);
-	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
-	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void GetPreferredSize(float* width, float* height);
 	/// Any value other than B_CONTROL_OFF turns the box on.
 	virtual void SetValue(int32 value);
 
-private:
-	bool fPressed;
-	bool fTracking;
+protected:
+	/// Toggles the box, then invokes it.
+	virtual void Clicked();
 };
 
 #endif

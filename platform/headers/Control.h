@@ -33,15 +33,33 @@ public:
 	status_t SetTarget(BHandler* target);
 	BHandler* Target() const;
 	/// Posts a copy of message (the control's own when NULL) with "when" and
-	/// "source" fields to the target, or to the window. B_NO_INIT without one.
+	/// "source" fields to the target, or to the window. B_NO_INIT without a
+	/// window, B_BAD_HANDLER when the target is gone or belongs to no looper.
 	virtual status_t Invoke(BMessage* message = NULL);
 
 	virtual bool IsNavigable() const;
 	virtual void MakeFocus(bool focus = true);
 
+	/// A press tracks the pointer; releasing it over the control calls Clicked().
+	virtual void MouseDown(BPoint where);
+	virtual void MouseUp(BPoint where);
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	/// Space calls Clicked() while the control is enabled.
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+
 protected:
+	/// What a click or Space does; this one invokes the control.
+	virtual void Clicked();
+	/// True while a press that started on the control is over it.
+	bool IsPressed() const;
 	/// The colour of the label text: greyed when disabled.
 	rgb_color LabelColor() const;
+	/// Underlines a label drawn at baseline, width wide, while the control has
+	/// the focus in the active window.
+	void DrawFocusMark(BPoint baseline, float width);
+	/// Strokes rect's edge as if pressed into the panel: dark above and
+	/// left, light below and right.
+	void StrokeSunkenEdge(BRect rect);
 
 private:
 	char* fLabel;
@@ -49,6 +67,8 @@ private:
 	BHandler* fTarget;
 	int32 fValue;
 	bool fEnabled;
+	bool fPressed;
+	bool fTracking;
 };
 
 #endif

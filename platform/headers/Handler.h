@@ -3,8 +3,10 @@
 
 #include <SupportDefs.h>
 
+class BHandler;
 class BLooper;
 class BMessage;
+namespace BPrivate { BLooper* LooperOfLiveHandler(const BHandler* handler); }
 
 /// Something that receives messages in a looper's thread.
 class BHandler {
@@ -27,6 +29,7 @@ public:
 private:
 	friend class BLooper;
 	friend class BView;
+	friend BLooper* BPrivate::LooperOfLiveHandler(const BHandler* handler);
 	void SetLooper(BLooper* looper);
 
 	char* fName;

@@ -21,7 +21,9 @@ public:
 	virtual ~BLooper();
 
 	/// Queues a copy of message for handler (this looper when NULL) and wakes
-	/// the thread. Never blocks on the looper's lock.
+	/// the thread. Never blocks on the looper's lock. B_BAD_HANDLER when
+	/// handler does not belong to this looper; if it leaves the looper or is
+	/// deleted before the message is dispatched, the message is dropped.
 	status_t PostMessage(uint32 what);
 	status_t PostMessage(BMessage* message, BHandler* handler = NULL);
 
@@ -84,6 +86,8 @@ protected:
 private:
 	friend class BHandler;
 	static status_t LooperThreadEntry(void* data);
+	/// True while handler is alive and belongs to this looper.
+	bool Owns(const BHandler* handler) const;
 
 	BPrivate::LooperState* fState;
 };

@@ -21,7 +21,11 @@ public:
 	MBorder(unsigned long style, unsigned long spacing, const char* label, MView* child);
 	virtual ~MBorder();
 
+	/// The framed item, or NULL once it has left the border.
 	MView* Child() const { return fChild; }
+	/// A child view that leaves the border (RemoveChild, RemoveSelf or its
+	/// deletion) stops being its item.
+	virtual bool RemoveChild(BView* child);
 
 	virtual void Draw(BRect updateRect);
 
@@ -43,6 +47,7 @@ private:
 	int fSpacing;
 	char* fLabel;
 	MView* fChild;
+	BView* fChildView;	// fChild as a view, taken while it is whole, or NULL
 };
 
 #endif

@@ -18,6 +18,10 @@ public:
 	int32 CountItems() const;
 	MView* ItemAt(int32 index) const;
 
+	/// A child view that leaves the group (RemoveChild, RemoveSelf or its
+	/// deletion) stops being one of its items.
+	virtual bool RemoveChild(BView* child);
+
 protected:
 	/// A group along `axis` holding `items` up to the first null.
 	MGroup(orientation axis, std::initializer_list<MView*> items);
@@ -26,8 +30,15 @@ protected:
 	void PlaceContent() override;
 
 private:
+	// The view of each item, taken while it is whole: a child being deleted
+	// can no longer be cast to its other base.
+	struct Item {
+		MView* item;
+		BView* view;
+	};
+
 	orientation fAxis;
-	std::vector<MView*> fItems;
+	std::vector<Item> fItems;
 };
 
 #endif

@@ -25,8 +25,8 @@ public:
 	/// the window locked once it is shown.
 	void Relayout();
 
-	/// The root of the layout tree, or NULL.
-	MView* LayoutRoot() const { return fLayoutRoot; }
+	/// The root of the layout tree, or NULL once it has left the window.
+	MView* LayoutRoot() const;
 
 	virtual void FrameResized(float newWidth, float newHeight);
 

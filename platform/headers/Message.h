@@ -40,7 +40,8 @@ public:
 	status_t FindInt64(const char* name, int64* value) const;
 	status_t FindBool(const char* name, bool* value) const;
 	status_t FindFloat(const char* name, float* value) const;
-	/// The string stays owned by the message.
+	/// The string stays owned by the message and valid until the message is
+	/// emptied, assigned to or deleted; adding fields does not move it.
 	status_t FindString(const char* name, const char** value) const;
 	status_t FindString(const char* name, int32 index, const char** value) const;
 	status_t FindPoint(const char* name, BPoint* value) const;

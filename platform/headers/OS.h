@@ -29,7 +29,8 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
 /// Starts a thread made by spawn_thread. A thread can be resumed once.
 status_t resume_thread(thread_id thread);
 
-/// Waits for the thread to end and hands back its exit status.
+/// Waits for the thread to end and hands back its exit status. A thread
+/// cannot wait for itself (B_BAD_THREAD_ID).
 status_t wait_for_thread(thread_id thread, status_t* exitValue);
 
 /// The calling thread's id; threads not made by spawn_thread get one on first call.

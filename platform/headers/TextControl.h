@@ -60,8 +60,7 @@ private:
 	void ScrollToCursor();
 
 	BPrivate::TextEditState* fEdit;
-	float fDivider;
-	bool fDividerSet;
+	float fDivider;		// negative until SetDivider: then the label's width decides
 };
 
 #endif

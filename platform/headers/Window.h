@@ -97,6 +97,7 @@ private:
 	void ViewInvalidated(BRect windowRect);
 	void ViewRemoved(BView* view);
 	void Redraw();
+	void PresentUpdates();
 	void ProcessDisplayEvents();
 	/// Draws pending updates while the window's thread waits for something
 	/// else (an alert); input is dropped.

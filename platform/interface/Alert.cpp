@@ -100,8 +100,6 @@ public:
 
 	float TextHeight()
 	{
-		font_height metrics;
-		GetFontHeight(&metrics);
 		Wrap();
 		return fLines.size() * LineHeight();
 	}

@@ -16,9 +16,7 @@ constexpr float kMinimumFaceWidth = 60;
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	:
-	BControl(frame, name, label, message, resizingMode, flags),
-	fPressed(false),
-	fTracking(false)
+	BControl(frame, name, label, message, resizingMode, flags)
 {
 }
 
@@ -74,7 +72,7 @@ BButton::Draw(BRect)
 	}
 
 	BRect face = bounds.InsetByCopy(kOutline, kOutline);
-	bool down = fPressed && enabled;
+	bool down = IsPressed() && enabled;
 	SetHighColor(down ? tint_color(panel, B_DARKEN_2_TINT) : make_color(232, 232, 232));
 	FillRect(face);
 	SetHighColor(frame);
@@ -103,53 +101,14 @@ BButton::Draw(BRect)
 		+ metrics.ascent - 1);
 	SetHighColor(down ? make_color(255, 255, 255) : LabelColor());
 	DrawString(label, BPoint(x, y));
-
-	if (IsFocus() && Window()->IsActive() && enabled) {
-		SetHighColor(ui_color(B_NAVIGATION_BASE_COLOR));
-		StrokeLine(BPoint(x, y + 2), BPoint(x + std::ceil(labelWidth) - 1, y + 2));
-	}
-}
-
-void
-BButton::MouseDown(BPoint where)
-{
-	if (!IsEnabled())
-		return;
-	fTracking = true;
-	fPressed = Bounds().Contains(where);
-	Invalidate();
-}
-
-void
-BButton::MouseMoved(BPoint where, uint32, const BMessage*)
-{
-	if (!fTracking)
-		return;
-	bool inside = Bounds().Contains(where);
-	if (inside != fPressed) {
-		fPressed = inside;
-		Invalidate();
-	}
-}
-
-void
-BButton::MouseUp(BPoint where)
-{
-	if (!fTracking)
-		return;
-	fTracking = false;
-	bool invoke = fPressed && Bounds().Contains(where) && IsEnabled();
-	fPressed = false;
-	Invalidate();
-	if (invoke)
-		Invoke();
+	DrawFocusMark(BPoint(x, y), labelWidth);
 }
 
 void
 BButton::KeyDown(const char* bytes, int32 numBytes)
 {
-	if (numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_ENTER) && IsEnabled()) {
-		Invoke();
+	if (numBytes == 1 && bytes[0] == B_ENTER && IsEnabled()) {
+		Clicked();
 		return;
 	}
 	BControl::KeyDown(bytes, numBytes);

@@ -14,9 +14,7 @@ constexpr float kLabelGap = 6;
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	:
-	BControl(frame, name, label, message, resizingMode, flags),
-	fPressed(false),
-	fTracking(false)
+	BControl(frame, name, label, message, resizingMode, flags)
 {
 }
 
@@ -52,18 +50,12 @@ BCheckBox::Draw(BRect)
 	float top = std::floor((bounds.Height() - kBoxSize) / 2);
 	BRect box(1, top, 1 + kBoxSize, top + kBoxSize);
 
-	// A sunken box: dark above and left, light below and right.
-	SetHighColor(tint_color(panel, B_DARKEN_1_TINT));
-	StrokeLine(box.LeftTop(), box.RightTop());
-	StrokeLine(box.LeftTop(), box.LeftBottom());
-	SetHighColor(make_color(255, 255, 255));
-	StrokeLine(box.LeftBottom(), box.RightBottom());
-	StrokeLine(box.RightTop(), box.RightBottom());
+	StrokeSunkenEdge(box);
 	BRect inner = box.InsetByCopy(1, 1);
 	SetHighColor(enabled ? make_color(96, 96, 96) : make_color(168, 168, 168));
 	StrokeRect(inner);
 	BRect well = inner.InsetByCopy(1, 1);
-	SetHighColor(fPressed ? tint_color(panel, B_DARKEN_1_TINT)
+	SetHighColor(IsPressed() ? tint_color(panel, B_DARKEN_1_TINT)
 		: enabled ? make_color(255, 255, 255) : make_color(236, 236, 236));
 	FillRect(well);
 
@@ -85,57 +77,12 @@ BCheckBox::Draw(BRect)
 		+ metrics.ascent - 1);
 	SetHighColor(LabelColor());
 	DrawString(label, BPoint(x, y));
-
-	if (IsFocus() && Window()->IsActive() && enabled) {
-		SetHighColor(ui_color(B_NAVIGATION_BASE_COLOR));
-		StrokeLine(BPoint(x, y + 2), BPoint(x + std::ceil(StringWidth(label)) - 1, y + 2));
-	}
+	DrawFocusMark(BPoint(x, y), StringWidth(label));
 }
 
 void
-BCheckBox::MouseDown(BPoint where)
+BCheckBox::Clicked()
 {
-	if (!IsEnabled())
-		return;
-	fTracking = true;
-	fPressed = Bounds().Contains(where);
-	Invalidate();
-}
-
-void
-BCheckBox::MouseMoved(BPoint where, uint32, const BMessage*)
-{
-	if (!fTracking)
-		return;
-	bool inside = Bounds().Contains(where);
-	if (inside != fPressed) {
-		fPressed = inside;
-		Invalidate();
-	}
-}
-
-void
-BCheckBox::MouseUp(BPoint where)
-{
-	if (!fTracking)
-		return;
-	fTracking = false;
-	bool toggle = fPressed && Bounds().Contains(where) && IsEnabled();
-	fPressed = false;
-	Invalidate();
-	if (toggle) {
-		SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
-		Invoke();
-	}
-}
-
-void
-BCheckBox::KeyDown(const char* bytes, int32 numBytes)
-{
-	if (numBytes == 1 && bytes[0] == B_SPACE && IsEnabled()) {
-		SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
-		Invoke();
-		return;
-	}
-	BControl::KeyDown(bytes, numBytes);
+	SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
+	Invoke();
 }

@@ -3,6 +3,9 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "../app/Registry.h"
+
+#include <cmath>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/time.h>
@@ -15,7 +18,9 @@ BControl::BControl(BRect frame, const char* name, const char* label, BMessage* m
 	fMessage(message),
 	fTarget(NULL),
 	fValue(B_CONTROL_OFF),
-	fEnabled(true)
+	fEnabled(true),
+	fPressed(false),
+	fTracking(false)
 {
 }
 
@@ -28,8 +33,9 @@ BControl::~BControl()
 void
 BControl::SetLabel(const char* label)
 {
+	char* copy = label != NULL ? strdup(label) : NULL;
 	free(fLabel);
-	fLabel = label != NULL ? strdup(label) : NULL;
+	fLabel = copy;
 	Invalidate();
 }
 
@@ -118,7 +124,8 @@ BControl::Invoke(BMessage* message)
 	copy.AddInt64("when", (int64)now.tv_sec * 1000000 + now.tv_usec);
 	copy.AddPointer("source", this);
 	if (fTarget != NULL) {
-		BLooper* looper = fTarget->Looper();
+		// The target may have been deleted since SetTarget.
+		BLooper* looper = BPrivate::LooperOfLiveHandler(fTarget);
 		if (looper == NULL)
 			return B_BAD_HANDLER;
 		return looper->PostMessage(&copy, fTarget);
@@ -146,4 +153,81 @@ rgb_color
 BControl::LabelColor() const
 {
 	return fEnabled ? ui_color(B_CONTROL_TEXT_COLOR) : ui_color(B_DISABLED_TEXT_COLOR);
+}
+
+void
+BControl::MouseDown(BPoint where)
+{
+	if (!fEnabled)
+		return;
+	fTracking = true;
+	fPressed = Bounds().Contains(where);
+	Invalidate();
+}
+
+void
+BControl::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+	if (!fTracking)
+		return;
+	bool inside = Bounds().Contains(where);
+	if (inside != fPressed) {
+		fPressed = inside;
+		Invalidate();
+	}
+}
+
+void
+BControl::MouseUp(BPoint where)
+{
+	if (!fTracking)
+		return;
+	fTracking = false;
+	bool click = fPressed && Bounds().Contains(where) && fEnabled;
+	fPressed = false;
+	Invalidate();
+	if (click)
+		Clicked();
+}
+
+void
+BControl::KeyDown(const char* bytes, int32 numBytes)
+{
+	if (numBytes == 1 && bytes[0] == B_SPACE && fEnabled) {
+		Clicked();
+		return;
+	}
+	BView::KeyDown(bytes, numBytes);
+}
+
+void
+BControl::Clicked()
+{
+	Invoke();
+}
+
+bool
+BControl::IsPressed() const
+{
+	return fPressed;
+}
+
+void
+BControl::DrawFocusMark(BPoint baseline, float width)
+{
+	if (!IsFocus() || !fEnabled || !Window()->IsActive())
+		return;
+	SetHighColor(ui_color(B_NAVIGATION_BASE_COLOR));
+	StrokeLine(baseline + BPoint(0, 2), baseline + BPoint(std::ceil(width) - 1, 2));
+}
+
+void
+BControl::StrokeSunkenEdge(BRect rect)
+{
+	SetHighColor(tint_color(ui_color(B_PANEL_BACKGROUND_COLOR), B_DARKEN_1_TINT));
+	StrokeLine(rect.LeftTop(), rect.RightTop());
+	StrokeLine(rect.LeftTop(), rect.LeftBottom());
+	SetHighColor(make_color(255, 255, 255));
+	StrokeLine(rect.LeftBottom(), rect.RightBottom());
+	StrokeLine(rect.RightTop(), rect.RightBottom());
 }

@@ -22,8 +22,9 @@ BStringView::~BStringView()
 void
 BStringView::SetText(const char* text)
 {
+	char* copy = strdup(text != NULL ? text : "");
 	free(fText);
-	fText = strdup(text != NULL ? text : "");
+	fText = copy;
 	Invalidate();
 }
 

@@ -68,8 +68,7 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label,
 	:
 	BControl(frame, name, label, message, resizingMode, flags),
 	fEdit(new BPrivate::TextEditState),
-	fDivider(0),
-	fDividerSet(false)
+	fDivider(-1)
 {
 	SetText(initialText);
 }
@@ -100,14 +99,13 @@ void
 BTextControl::SetDivider(float position)
 {
 	fDivider = std::max(0.0f, position);
-	fDividerSet = true;
 	Invalidate();
 }
 
 float
 BTextControl::Divider() const
 {
-	if (fDividerSet)
+	if (fDivider >= 0)
 		return fDivider;
 	const char* label = Label();
 	if (label == NULL || label[0] == '\0')
@@ -295,7 +293,6 @@ BTextControl::Draw(BRect)
 	BRect bounds = Bounds();
 	bool enabled = IsEnabled();
 	bool focused = IsFocus() && Window() != NULL && Window()->IsActive();
-	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
 	font_height metrics;
 	GetFontHeight(&metrics);
 	float baseline = std::floor((bounds.Height() + 1 - metrics.ascent - metrics.descent) / 2
@@ -306,14 +303,8 @@ BTextControl::Draw(BRect)
 		DrawString(Label(), BPoint(0, baseline));
 	}
 
-	// A sunken field: dark above and left, light below and right.
 	BRect field = TextRect();
-	SetHighColor(tint_color(panel, B_DARKEN_1_TINT));
-	StrokeLine(field.LeftTop(), field.RightTop());
-	StrokeLine(field.LeftTop(), field.LeftBottom());
-	SetHighColor(make_color(255, 255, 255));
-	StrokeLine(field.LeftBottom(), field.RightBottom());
-	StrokeLine(field.RightTop(), field.RightBottom());
+	StrokeSunkenEdge(field);
 	BRect frame = field.InsetByCopy(1, 1);
 	SetHighColor(focused ? ui_color(B_NAVIGATION_BASE_COLOR)
 		: enabled ? make_color(96, 96, 96) : make_color(168, 168, 168));

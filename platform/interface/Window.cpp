@@ -496,14 +496,7 @@ BWindow::AfterDispatch()
 	ProcessDisplayEvents();
 	if (IsQuitting())
 		return;
-	Redraw();
-	if (state.exposed.IsValid()) {
-		BRect exposed = state.exposed & Bounds();
-		state.exposed = BRect();
-		if (exposed.IsValid() && !state.hidden)
-			state.native->Show(exposed);
-	}
-	state.native->Flush();
+	PresentUpdates();
 	state.eventsPending = state.native->HasPendingEvents();
 }
 
@@ -518,6 +511,15 @@ BWindow::ServiceUpdatesOnly()
 		window->DispatchMessage(message, window);
 	};
 	state.native->ProcessEvents(sink, true);
+	PresentUpdates();
+}
+
+// Draws what was invalidated, copies what the server lost back from the
+// back buffer, and sends it all out.
+void
+BWindow::PresentUpdates()
+{
+	BPrivate::WindowState& state = *fWindowState;
 	Redraw();
 	if (state.exposed.IsValid()) {
 		BRect exposed = state.exposed & Bounds();

@@ -132,7 +132,8 @@ wait_for_thread(thread_id thread, status_t* exitValue)
 {
 	std::unique_lock<std::mutex> lock(sThreadsLock);
 	std::shared_ptr<ThreadRecord> record = find_record(thread);
-	if (record == nullptr)
+	// A thread waiting for itself would wait for ever.
+	if (record == nullptr || thread == sCurrentThread)
 		return B_BAD_THREAD_ID;
 
 	if (!record->resumed) {

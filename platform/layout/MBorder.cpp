@@ -33,20 +33,32 @@ MBorder::MBorder(unsigned long style, unsigned long spacing, const char* label, 
 	  fStyle(style),
 	  fSpacing(static_cast<int>(spacing)),
 	  fLabel(strdup(label != nullptr ? label : "")),
-	  fChild(child)
+	  fChild(child),
+	  fChildView(dynamic_cast<BView*>(child))
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());
 	SetFont(be_bold_font);
-	if (BView* view = dynamic_cast<BView*>(child))
-		AddChild(view);
+	if (fChildView != nullptr)
+		AddChild(fChildView);
 }
 
 MBorder::~MBorder()
 {
-	if (dynamic_cast<BView*>(fChild) == nullptr)
+	if (fChildView == nullptr)
 		delete fChild;
 	free(fLabel);
+}
+
+bool MBorder::RemoveChild(BView* child)
+{
+	if (!BView::RemoveChild(child))
+		return false;
+	if (child == fChildView) {
+		fChild = nullptr;
+		fChildView = nullptr;
+	}
+	return true;
 }
 
 int MBorder::LabelHeight() const

@@ -12,8 +12,9 @@ MGroup::MGroup(orientation axis, std::initializer_list<MView*> items)
 	for (MView* item : items) {
 		if (item == nullptr)
 			break;
-		fItems.push_back(item);
-		if (BView* view = dynamic_cast<BView*>(item))
+		BView* view = dynamic_cast<BView*>(item);
+		fItems.push_back({item, view});
+		if (view != nullptr)
 			AddChild(view);
 	}
 }
@@ -21,9 +22,9 @@ MGroup::MGroup(orientation axis, std::initializer_list<MView*> items)
 MGroup::~MGroup()
 {
 	// Items that are views go with the view tree; the others are ours.
-	for (MView* item : fItems)
-		if (dynamic_cast<BView*>(item) == nullptr)
-			delete item;
+	for (const Item& item : fItems)
+		if (item.view == nullptr)
+			delete item.item;
 }
 
 int32 MGroup::CountItems() const
@@ -35,13 +36,22 @@ MView* MGroup::ItemAt(int32 index) const
 {
 	if (index < 0 || index >= CountItems())
 		return nullptr;
-	return fItems[index];
+	return fItems[index].item;
 }
 
-static std::vector<group_child> Children(const std::vector<MView*>& items, bool measure)
+bool MGroup::RemoveChild(BView* child)
+{
+	if (!BView::RemoveChild(child))
+		return false;
+	std::erase_if(fItems, [child](const Item& item) { return item.view == child; });
+	return true;
+}
+
+static std::vector<group_child> Children(const MGroup& group, bool measure)
 {
 	std::vector<group_child> children;
-	for (MView* item : items) {
+	for (int32 i = 0; i < group.CountItems(); i++) {
+		MView* item = group.ItemAt(i);
 		children.push_back({measure ? item->Limits() : item->MeasuredLimits(),
 			dynamic_cast<Space*>(item) != nullptr});
 	}
@@ -50,14 +60,14 @@ static std::vector<group_child> Children(const std::vector<MView*>& items, bool 
 
 minimax MGroup::NaturalLimits()
 {
-	return GroupNaturalLimits(fAxis, Children(fItems, true));
+	return GroupNaturalLimits(fAxis, Children(*this, true));
 }
 
 void MGroup::PlaceContent()
 {
 	const layout_rect frame = PlacedFrame();
 	const std::vector<layout_rect> frames
-		= PlaceGroupChildren(fAxis, Children(fItems, false), frame.width, frame.height);
+		= PlaceGroupChildren(fAxis, Children(*this, false), frame.width, frame.height);
 	for (size_t i = 0; i < fItems.size(); i++)
-		fItems[i]->Place(frames[i]);
+		fItems[i].item->Place(frames[i]);
 }

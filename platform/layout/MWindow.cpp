@@ -30,11 +30,23 @@ bool MWindow::RemoveChild(BView* child)
 	return BWindow::RemoveChild(child);
 }
 
+MView* MWindow::LayoutRoot() const
+{
+	// The root may also leave by RemoveSelf or by being deleted, which the
+	// window is not told of; it counts only while it is still a child.
+	for (int32 i = 0; BView* child = ChildAt(i); i++) {
+		if (dynamic_cast<MView*>(child) == fLayoutRoot)
+			return fLayoutRoot;
+	}
+	return nullptr;
+}
+
 void MWindow::Relayout()
 {
-	if (fLayoutRoot == nullptr)
+	MView* root = LayoutRoot();
+	if (root == nullptr)
 		return;
-	const minimax limits = fLayoutRoot->Limits();
+	const minimax limits = root->Limits();
 	const int width = std::max(fGivenWidth, limits.minWidth);
 	const int height = std::max(1, limits.minHeight);
 	const BRect bounds = Bounds();
@@ -51,8 +63,9 @@ void MWindow::FrameResized(float newWidth, float newHeight)
 
 void MWindow::PlaceTree()
 {
-	if (fLayoutRoot == nullptr)
+	MView* root = LayoutRoot();
+	if (root == nullptr)
 		return;
 	const BRect bounds = Bounds();
-	fLayoutRoot->Place({0, 0, bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1});
+	root->Place({0, 0, bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1});
 }

@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,16 +41,26 @@ read_exactly(int fd, uint64 offset, void* buffer, size_t size)
 	return true;
 }
 
+// Whether size bytes at offset lie within a file of fileSize bytes.
+bool
+lies_within(uint64 offset, uint64 size, uint64 fileSize)
+{
+	return offset <= fileSize && size <= fileSize - offset;
+}
+
 // The ELF layouts differ only in field widths, so one template reads both.
+// Every offset and size comes from the file, so each is checked against the
+// file's size before anything is allocated for it.
 template<typename Header, typename Section>
 status_t
-find_section(int fd, const char* name, std::string* contents)
+find_section(int fd, uint64 fileSize, const char* name, std::string* contents)
 {
 	Header header;
 	if (!read_exactly(fd, 0, &header, sizeof(header)))
 		return B_BAD_VALUE;
 	if (header.e_shoff == 0 || header.e_shentsize != sizeof(Section)
-		|| header.e_shstrndx >= header.e_shnum)
+		|| header.e_shstrndx >= header.e_shnum
+		|| !lies_within(header.e_shoff, uint64(header.e_shnum) * sizeof(Section), fileSize))
 		return B_BAD_VALUE;
 
 	std::vector<Section> sections(header.e_shnum);
@@ -58,6 +69,8 @@ find_section(int fd, const char* name, std::string* contents)
 		return B_BAD_VALUE;
 
 	const Section& names = sections[header.e_shstrndx];
+	if (!lies_within(names.sh_offset, names.sh_size, fileSize))
+		return B_BAD_VALUE;
 	std::string nameTable(names.sh_size, '\0');
 	if (!read_exactly(fd, names.sh_offset, nameTable.data(), nameTable.size()))
 		return B_BAD_VALUE;
@@ -67,7 +80,8 @@ find_section(int fd, const char* name, std::string* contents)
 			continue;
 		if (strcmp(nameTable.c_str() + section.sh_name, name) != 0)
 			continue;
-		if (section.sh_type == SHT_NOBITS)
+		if (section.sh_type == SHT_NOBITS
+			|| !lies_within(section.sh_offset, section.sh_size, fileSize))
 			return B_BAD_VALUE;
 		contents->assign(section.sh_size, '\0');
 		if (!read_exactly(fd, section.sh_offset, contents->data(), contents->size()))
@@ -143,9 +157,12 @@ read_elf_section(int fd, const char* name, std::string* contents)
 	if (!read_exactly(fd, 0, ident, sizeof(ident))
 		|| memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_DATA] != ELFDATA2LSB)
 		return B_BAD_VALUE;
+	struct stat info;
+	if (fstat(fd, &info) != 0)
+		return B_IO_ERROR;
 	if (ident[EI_CLASS] == ELFCLASS64)
-		return find_section<Elf64_Ehdr, Elf64_Shdr>(fd, name, contents);
+		return find_section<Elf64_Ehdr, Elf64_Shdr>(fd, info.st_size, name, contents);
 	if (ident[EI_CLASS] == ELFCLASS32)
-		return find_section<Elf32_Ehdr, Elf32_Shdr>(fd, name, contents);
+		return find_section<Elf32_Ehdr, Elf32_Shdr>(fd, info.st_size, name, contents);
 	return B_BAD_VALUE;
 }

@@ -2,6 +2,7 @@
 // through one font map and context under one mutex, so measuring works the
 // same from any thread and without a display.
 #include "Backend.h"
+#include "XSupport.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -83,6 +84,14 @@ SetSource(cairo_t* context, rgb_color color)
 }	// namespace
 
 
+void
+AddPixelRect(cairo_t* context, BPoint offset, BRect rect)
+{
+	cairo_rectangle(context, offset.x + std::floor(rect.left), offset.y + std::floor(rect.top),
+		std::floor(rect.right) - std::floor(rect.left) + 1,
+		std::floor(rect.bottom) - std::floor(rect.top) + 1);
+}
+
 float
 MeasureText(const BFont& font, const char* text, int32 length)
 {
@@ -152,22 +161,17 @@ void
 Painter::SetClip(BRect rect)
 {
 	cairo_reset_clip(fContext);
-	cairo_rectangle(fContext, std::floor(rect.left), std::floor(rect.top),
-		std::floor(rect.right) - std::floor(rect.left) + 1,
-		std::floor(rect.bottom) - std::floor(rect.top) + 1);
+	AddPixelRect(fContext, BPoint(0, 0), rect);
 	cairo_clip(fContext);
 }
 
-// A rect's edges are inside it, so a rect covers Width() + 1 pixels.
 void
 Painter::FillRect(BRect rect, rgb_color color)
 {
 	if (!rect.IsValid())
 		return;
 	SetSource(fContext, color);
-	cairo_rectangle(fContext, fOrigin.x + std::floor(rect.left), fOrigin.y + std::floor(rect.top),
-		std::floor(rect.right) - std::floor(rect.left) + 1,
-		std::floor(rect.bottom) - std::floor(rect.top) + 1);
+	AddPixelRect(fContext, fOrigin, rect);
 	cairo_fill(fContext);
 }
 

@@ -763,9 +763,7 @@ NativeWindow::Show(BRect rect)
 	NativeWindowData& data = *fData;
 	cairo_t* context = cairo_create(data.windowSurface);
 	cairo_set_source_surface(context, data.backBuffer, 0, 0);
-	cairo_rectangle(context, std::floor(rect.left), std::floor(rect.top),
-		std::floor(rect.right) - std::floor(rect.left) + 1,
-		std::floor(rect.bottom) - std::floor(rect.top) + 1);
+	AddPixelRect(context, BPoint(0, 0), rect);
 	cairo_fill(context);
 	cairo_destroy(context);
 	cairo_surface_flush(data.windowSurface);

@@ -176,6 +176,40 @@ TEST(LooperTest, LockingABusyLooperWaitsUntilItsMessageIsDone)
 	looper->Quit();
 }
 
+TEST(LooperTest, AMessageIsDroppedWhenItsHandlerLeavesOrIsDeletedBeforeItRuns)
+{
+	class CountingHandler : public BHandler {
+	public:
+		void MessageReceived(BMessage*) override { fCalls++; }
+		std::atomic<int> fCalls{0};
+	};
+	RecordingLooper* looper = StartLooper();
+	CountingHandler* leaving = new CountingHandler;
+	CountingHandler* deleted = new CountingHandler;
+	CountingHandler* stranger = new CountingHandler;
+	ASSERT_TRUE(looper->Lock());
+	looper->AddHandler(leaving);
+	looper->AddHandler(deleted);
+	BMessage message('for ');
+	// The looper's thread waits for the lock, so both stay queued.
+	EXPECT_EQ(looper->PostMessage(&message, leaving), B_OK);
+	EXPECT_EQ(looper->PostMessage(&message, deleted), B_OK);
+	EXPECT_EQ(looper->PostMessage(&message, stranger), B_BAD_HANDLER);
+	looper->RemoveHandler(leaving);
+	looper->RemoveHandler(deleted);
+	delete deleted;
+	looper->PostMessage('last');
+	looper->Unlock();
+
+	ASSERT_TRUE(harness::WaitFor([&] { return looper->Count() == 1; }))
+		<< "the looper's own message after the dropped ones never arrived";
+	EXPECT_EQ(leaving->fCalls, 0) << "a handler that left the looper still got its message";
+	EXPECT_EQ(looper->PostMessage(&message, leaving), B_BAD_HANDLER);
+	QuitLooper(looper);
+	delete leaving;
+	delete stranger;
+}
+
 TEST(LooperTest, AGoneLooperCannotBeLockedOrPostedTo)
 {
 	std::atomic<bool> deleted{false};

@@ -53,3 +53,15 @@ TEST(MessageTest, FieldsAreFoundByNameTypeAndIndex)
 	EXPECT_TRUE(copy.IsEmpty());
 	EXPECT_EQ(message.CountFields(), 8);
 }
+
+TEST(MessageTest, AFoundStringOutlivesLaterAdditions)
+{
+	BMessage message(B_KEY_DOWN);
+	message.AddString("bytes", "a");
+	const char* bytes = NULL;
+	ASSERT_EQ(message.FindString("bytes", &bytes), B_OK);
+	for (int32 i = 0; i < 100; i++)
+		message.AddInt32("filler", i);
+	EXPECT_STREQ(bytes, "a");
+	EXPECT_EQ(message.GetString("bytes", NULL), bytes);
+}

@@ -292,24 +292,29 @@ ScreenPoint(BView* view, BPoint local)
 	return point;
 }
 
+namespace {
+
 void
-Click(BView* view, int button)
+ClickOnScreen(BPoint where, int button)
 {
-	BPoint where = ScreenPoint(view);
 	BPrivate::TestDriver::MoveMouse(where);
 	BPrivate::TestDriver::PressButton(button);
 	BPrivate::TestDriver::ReleaseButton(button);
 	Settle();
 }
 
+}	// namespace
+
+void
+Click(BView* view, int button)
+{
+	ClickOnScreen(ScreenPoint(view), button);
+}
+
 void
 Click(BView* view, BPoint local, int button)
 {
-	BPoint where = ScreenPoint(view, local);
-	BPrivate::TestDriver::MoveMouse(where);
-	BPrivate::TestDriver::PressButton(button);
-	BPrivate::TestDriver::ReleaseButton(button);
-	Settle();
+	ClickOnScreen(ScreenPoint(view, local), button);
 }
 
 void

@@ -1,6 +1,8 @@
 #include <Button.h>
 #include <CheckBox.h>
 #include <Font.h>
+#include <Looper.h>
+#include <Message.h>
 #include <StringView.h>
 #include <TextControl.h>
 #include <View.h>
@@ -151,4 +153,41 @@ TEST(WindowTest, AHiddenWindowNeedsNoDisplay)
 
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
+}
+
+// Each setter copies its argument before letting the old text go.
+TEST(ViewTest, NamesLabelsAndTextsCanBeSetToThemselves)
+{
+	BHandler handler("a handler's name");
+	handler.SetName(handler.Name());
+	EXPECT_STREQ(handler.Name(), "a handler's name");
+
+	BCheckBox box(BRect(0, 0, 99, 19), "box", "Leave C Sources", NULL);
+	box.SetLabel(box.Label());
+	EXPECT_STREQ(box.Label(), "Leave C Sources");
+
+	BStringView text(BRect(0, 0, 99, 19), "text", "Mimesetting Binary");
+	text.SetText(text.Text());
+	EXPECT_STREQ(text.Text(), "Mimesetting Binary");
+}
+
+TEST(ControlTargetTest, InvokeQueuesForALiveTargetAndRefusesAGoneOne)
+{
+	BLooper* looper = new BLooper("target looper");
+	BHandler* target = new BHandler("target");
+	looper->AddHandler(target);
+	BButton button(BRect(0, 0, 10, 10), "ok", "OK", new BMessage('tsOK'));
+	button.SetTarget(target);
+	EXPECT_EQ(button.Invoke(), B_OK);
+	EXPECT_EQ(looper->CountMessages(), 1);
+
+	looper->RemoveHandler(target);
+	EXPECT_EQ(button.Invoke(), B_BAD_HANDLER) << "a target in no looper";
+	looper->AddHandler(target);
+	delete target;
+	EXPECT_EQ(button.Invoke(), B_BAD_HANDLER) << "a deleted target";
+	EXPECT_EQ(looper->CountMessages(), 1);
+
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
 }

@@ -71,6 +71,13 @@ TEST(ThreadTest, BadCallsAreRefused)
 	EXPECT_EQ(spawn_thread(NULL, "none", B_NORMAL_PRIORITY, NULL), B_BAD_VALUE);
 	EXPECT_EQ(resume_thread(999999), B_BAD_THREAD_ID);
 	EXPECT_EQ(wait_for_thread(999999, NULL), B_BAD_THREAD_ID);
+
+	thread_id waiter = spawn_thread([](void*) { return wait_for_thread(find_thread(NULL), NULL); },
+		"waits for itself", B_NORMAL_PRIORITY, NULL);
+	ASSERT_GT(waiter, 0);
+	status_t selfWait = B_OK;
+	ASSERT_EQ(wait_for_thread(waiter, &selfWait), B_OK);
+	EXPECT_EQ(selfWait, B_BAD_THREAD_ID) << "a thread waited for itself";
 }
 
 }	// namespace

@@ -4,6 +4,7 @@
 #include "DialogTrees.h"
 
 #include <MView.h>
+#include <VGroup.h>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,25 @@ TEST_F(DialogLayout, ProgressDialogIsTidy)
 	const std::vector<BRect> before = AllFrames(window->ChildAt(0));
 	window->Relayout();
 	EXPECT_EQ(AllFrames(window->ChildAt(0)), before) << "a second layout differs";
+}
+
+// A tree that leaves the window by itself (RemoveSelf, then delete) is no
+// longer the window's to measure or place.
+TEST_F(DialogLayout, ATreeThatLeavesByItselfIsNoLongerLaidOut)
+{
+	MWindow* window = Keep(new MWindow(BRect(50, 50, 300, 50), "Leaving", B_TITLED_WINDOW,
+		0, B_CURRENT_WORKSPACE));
+	VGroup* tree = new VGroup(new MButton("OK", new BMessage('tsOK')), nullptr);
+	window->AddChild(tree);
+	ASSERT_EQ(window->LayoutRoot(), tree);
+	const BRect laidOut = window->Frame();
+
+	tree->RemoveSelf();
+	EXPECT_EQ(window->LayoutRoot(), nullptr);
+	delete tree;
+	window->Relayout();
+	window->FrameResized(laidOut.Width() + 20, laidOut.Height());
+	EXPECT_EQ(window->Frame(), laidOut) << "the window was sized to a tree it no longer has";
 }
 
 } // namespace

@@ -147,4 +147,32 @@ TEST(LayoutTree, LabelledBorderMakesRoomForItsLabel)
 	EXPECT_EQ(frames.at("content"), (layout_rect{9, top, 150 - 18, 20}));
 }
 
+// A leaf that is also a view, so it can leave its group as views do.
+class ViewLeaf : public Leaf, public BView {
+public:
+	ViewLeaf(const char* name, int width, int height)
+		: Leaf(name, minimax(width, height, width, height, 1)),
+		  BView(BRect(0, 0, 0, 0), name, B_FOLLOW_NONE, 0) {}
+};
+
+TEST(LayoutTree, AnItemThatLeavesIsNoLongerLaidOut)
+{
+	ViewLeaf* deleted = new ViewLeaf("deleted", 30, 10);
+	ViewLeaf* removed = new ViewLeaf("removed", 30, 10);
+	VGroup group(Fixed("kept", 20, 10), deleted, removed, nullptr);
+	delete deleted;
+	removed->RemoveSelf();
+	delete removed;
+	EXPECT_EQ(group.CountItems(), 1);
+	EXPECT_EQ(group.Limits(), minimax(20, 10, 20, 10, 1));
+	EXPECT_EQ(PlaceAndCollect(&group, {0, 0, 20, 10}),
+		(Frames{{"kept", {0, 0, 20, 10}}}));
+
+	ViewLeaf* framed = new ViewLeaf("framed", 30, 10);
+	MBorder border(M_NO_BORDER, 0, "", framed);
+	delete framed;
+	EXPECT_EQ(border.Child(), nullptr);
+	EXPECT_EQ(border.Limits().minWidth, 0) << "an empty border measured a deleted item";
+}
+
 } // namespace

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+#include <string.h>
+
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -34,6 +38,72 @@ TEST(ResourceArchiveTest, RoundTripsAndRejectsEveryTruncation)
 	for (size_t length = 0; length < archive.size(); length++) {
 		EXPECT_FALSE(unflatten_resources(archive.data(), length, &back, &error))
 			<< "accepted the first " << length << " bytes";
+	}
+}
+
+// Section headers whose sizes or offsets reach past the end of the file are
+// damage to report, not amounts to allocate or read.
+TEST(ResourceArchiveTest, SectionsReachingPastTheFileAreDamaged)
+{
+	const std::string original = ReadFile("/bin/true");
+	Elf64_Ehdr header;
+	ASSERT_GE(original.size(), sizeof(header));
+	memcpy(&header, original.data(), sizeof(header));
+	ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+	auto section = [&](const std::string& image, int index) {
+		Elf64_Shdr entry;
+		memcpy(&entry, image.data() + header.e_shoff + index * sizeof(entry), sizeof(entry));
+		return entry;
+	};
+	auto setSection = [&](std::string& image, int index, const Elf64_Shdr& entry) {
+		memcpy(image.data() + header.e_shoff + index * sizeof(entry), &entry, sizeof(entry));
+	};
+	const Elf64_Shdr names = section(original, header.e_shstrndx);
+	int text = -1;
+	for (int index = 0; index < header.e_shnum; index++) {
+		if (strcmp(original.data() + names.sh_offset + section(original, index).sh_name,
+				".text") == 0)
+			text = index;
+	}
+	ASSERT_GE(text, 0) << "/bin/true has no .text section";
+
+	const struct {
+		const char* damage;
+		std::function<void(std::string&)> apply;
+	} cases[] = {
+		{"a huge name table", [&](std::string& image) {
+			Elf64_Shdr entry = names;
+			entry.sh_size = uint64(1) << 62;
+			setSection(image, header.e_shstrndx, entry);
+		}},
+		{"a huge section", [&](std::string& image) {
+			Elf64_Shdr entry = section(image, text);
+			entry.sh_size = uint64(1) << 62;
+			setSection(image, text, entry);
+		}},
+		{"a section that starts past the end", [&](std::string& image) {
+			Elf64_Shdr entry = section(image, text);
+			entry.sh_offset = image.size() + 1;
+			setSection(image, text, entry);
+		}},
+		{"a section table past the end", [&](std::string& image) {
+			Elf64_Ehdr moved = header;
+			moved.e_shoff = image.size() - 8;
+			memcpy(image.data(), &moved, sizeof(moved));
+		}},
+	};
+	CScratchFolder scratch;
+	std::string contents;
+	WriteFile(scratch / "intact", original);
+	BFile intact((scratch / "intact").c_str(), B_READ_ONLY);
+	EXPECT_EQ(read_elf_section(intact.FileDescriptor(), ".text", &contents), B_OK);
+	for (const auto& test : cases) {
+		std::string image = original;
+		test.apply(image);
+		WriteFile(scratch / "damaged", image);
+		BFile damaged((scratch / "damaged").c_str(), B_READ_ONLY);
+		EXPECT_EQ(read_elf_section(damaged.FileDescriptor(), ".text", &contents), B_BAD_VALUE)
+			<< test.damage;
 	}
 }
 

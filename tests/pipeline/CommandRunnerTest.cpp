@@ -1,0 +1,50 @@
+// The real command runner: what a tool inherits from the build, and how its
+// end and its standard error come back.
+
+#include "TestSupport.h"
+
+#include <CommandRunner.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(CommandRunnerTest, ReportsStatusSignalsAndMissingPrograms)
+{
+	CSystemCommandRunner runner;
+	const struct {
+		std::vector<std::string> command;
+		int exitStatus;
+		std::string errorOutput;
+	} cases[] = {
+		{{"sh", "-c", "echo to standard error >&2; exit 3"}, 3, "to standard error\n"},
+		{{"sh", "-c", "kill -9 $$"}, 128 + 9, ""},
+		{{"no-such-tool-anywhere"}, 127, "cannot run no-such-tool-anywhere: command not found"},
+		{{"/no/such/folder/tool"}, 127, "cannot run /no/such/folder/tool: No such file or directory"},
+	};
+	for (const auto& test : cases) {
+		CommandResult result = runner.Run(test.command);
+		EXPECT_EQ(result.exitStatus, test.exitStatus) << test.command.back();
+		EXPECT_EQ(result.errorOutput, test.errorOutput) << test.command.back();
+	}
+}
+
+// Standard input is /dev/null, and a descriptor this process left open for
+// executables (as a library might) does not reach the tool.
+TEST(CommandRunnerTest, ToolsGetNullInputAndNoOtherDescriptor)
+{
+	int leaked = open("/dev/null", O_RDONLY);
+	ASSERT_GE(leaked, 3);
+	CSystemCommandRunner runner;
+	CommandResult input = runner.Run({"sh", "-c", "readlink /proc/self/fd/0 >&2"});
+	CommandResult inherited = runner.Run({"sh", "-c",
+		"test -e /proc/self/fd/" + std::to_string(leaked)});
+	close(leaked);
+	EXPECT_EQ(input.errorOutput, "/dev/null\n");
+	EXPECT_EQ(inherited.exitStatus, 1) << "descriptor " << leaked << " was inherited";
+}
+
+}	// namespace
