@@ -181,9 +181,11 @@ BWindow::Show()
 		state.native->Map();
 		WakeUp();
 	}
-	Unlock();
+	// The thread starts while this thread still holds the lock, so no other
+	// thread can lock and quit the window between its creation and its start.
 	if (firstShow)
 		Run();
+	Unlock();
 }
 
 void
