@@ -37,8 +37,10 @@ enum {
 };
 
 // Four-character codes: the first character is the most significant byte.
+// Spelled in hex, because every produced program's compile reads this file and
+// gcc warns about 'CSTR' unless the header is found on a system path.
 enum {
-	B_STRING_TYPE = 'CSTR'
+	B_STRING_TYPE = 0x43535452	// 'CSTR'
 };
 
 #endif

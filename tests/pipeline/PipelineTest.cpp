@@ -110,6 +110,13 @@ TEST_F(BuildTest, LeftSourcesAreTheTemplateAndTheHeader)
 	EXPECT_EQ(ReadFile(Home() + "/bf.cpp"), ReadFile(SourceFolder() + "/app/resources/bf.cpp"));
 	EXPECT_EQ(ReadFile(Home() + "/bf.h"), "char PROG[] = \"+.\";");
 	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+
+	// A user who builds the left sources by hand, with the headers on -I and
+	// every warning on, gets a clean compile and the same program.
+	ProgramRun compile = RunProgram({"gcc", "-Wall", "-Wextra", "-Werror", "-I",
+		platform_header_folder(), Home() + "/bf.cpp", "-o", fScratch / "by-hand"});
+	ASSERT_EQ(compile.exitStatus, 0) << compile.errorOutput;
+	ExpectProgramWritesOne(fScratch / "by-hand");
 }
 
 TEST_F(BuildTest, TemplateResourceEndsInItsOnlyNul)
