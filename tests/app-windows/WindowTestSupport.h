@@ -7,6 +7,7 @@
 // stand-in tools first on PATH.
 
 #include <Harness.h>
+#include <XSession.h>
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,9 @@ struct AlertContents {
 };
 AlertContents ReadAlert(BAlert* alert);
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& contents, bool executable = false);
-bool FileExists(const std::string& path);
+using xsession::FileExists;
+using xsession::ReadFile;
+using xsession::WriteFile;
 
 /// Runs a program and returns its standard output.
 std::string RunProgram(const std::string& path);
