@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include <unistd.h>
@@ -54,13 +56,14 @@ protected:
 		fInput = std::make_unique<Input>(sDisplay->Name());
 	}
 
-	// Starts filedlg in the scratch folder and waits for its dialog to show.
-	std::string Start(const char* mode, const char* title)
+	// Starts filedlg in folder (the scratch folder by default) and waits for
+	// its dialog to show.
+	std::string Start(const char* mode, const char* title, const std::string& folder = "")
 	{
 		fDialog = std::make_unique<Process>(std::vector<std::string>{FILEDLG_PATH, mode},
 			Environment{{"DISPLAY", sDisplay->Name()}, {"HOME", fFolder.Path()},
 				{"NO_AT_BRIDGE", "1"}},
-			fFolder.Path());
+			folder.empty() ? fFolder.Path() : folder);
 		std::string window = fInput->WaitForWindow(title, 20);
 		if (!window.empty())
 			fInput->Focus(window);
@@ -112,6 +115,35 @@ TEST_F(FiledlgDialog, SaveNamesANewFileInTheCurrentFolder)
 	Answer("new-binary");
 	ExpectEnd(0, fFolder.Path() + "/new-binary\n");
 	EXPECT_FALSE(FileExists(fFolder.Path() + "/new-binary")) << "filedlg created the file";
+}
+
+TEST_F(FiledlgDialog, RefusesAPathLongerThanTheAppReads)
+{
+	// The chosen file's path is 1024 bytes: one more than the app reads.
+	std::string folder = fFolder.Path();
+	while (folder.size() < 1024 - 201)
+		folder += "/" + std::string(std::min<size_t>(200, 1024 - 201 - folder.size()), 'd');
+	ASSERT_TRUE(std::filesystem::create_directories(folder));
+	std::string name(1024 - folder.size() - 1, 'n');
+	ASSERT_EQ(folder.size() + 1 + name.size(), 1024u);
+
+	std::string window = Start("--save", kSaveTitle, folder);
+	ASSERT_NE(window, "") << "the save dialog did not appear";
+	std::string refusal;
+	Input* input = fInput.get();
+	Process* dialog = fDialog.get();
+	ASSERT_TRUE(AnswerFileChooser(*fInput, name, [&refusal, input, dialog] {
+		refusal = input->WaitForWindow("Unusable Path", 0);
+		return !refusal.empty() || !dialog->Running();
+	})) << "the dialog did not take the name";
+	ASSERT_NE(refusal, "") << "filedlg took a path the app would cut: " << dialog->Output();
+	fInput->Focus(refusal);
+	fInput->Key("Return");
+	ASSERT_TRUE(fInput->WaitForNoWindow("Unusable Path")) << "the refusal stayed open";
+	ASSERT_TRUE(fDialog->Running()) << "dismissing the refusal ended the dialog";
+	fInput->Focus(window);
+	fInput->Key("Escape");
+	ExpectEnd(1, "");
 }
 
 TEST_F(FiledlgDialog, SaveAsksBeforeReplacing)
