@@ -78,6 +78,34 @@ protected:
 			<< "the dialog did not take " << name;
 	}
 
+	// Types a name and confirms it until a window with this title comes up
+	// over the chooser; returns it, or "" if none came before the dialog ended.
+	std::string AnswerUntil(const std::string& name, const char* title)
+	{
+		std::string popup;
+		Input* input = fInput.get();
+		Process* dialog = fDialog.get();
+		AnswerFileChooser(*fInput, name, [&popup, input, dialog, title] {
+			popup = input->WaitForWindow(title, 0);
+			return !popup.empty() || !dialog->Running();
+		});
+		return popup;
+	}
+
+	// Dismisses the window over the chooser with key, checks that the chooser
+	// stays, then cancels it: nothing chosen.
+	void DismissThenCancel(const std::string& popup, const char* title, const char* key,
+		const std::string& chooser)
+	{
+		fInput->Focus(popup);
+		fInput->Key(key);
+		ASSERT_TRUE(fInput->WaitForNoWindow(title)) << title << " stayed open";
+		ASSERT_TRUE(fDialog->Running()) << "dismissing " << title << " ended the dialog";
+		fInput->Focus(chooser);
+		fInput->Key("Escape");
+		ExpectEnd(1, "");
+	}
+
 	void ExpectEnd(int status, const std::string& output)
 	{
 		ASSERT_TRUE(fDialog->Wait(20)) << "filedlg is still running after its answer";
@@ -129,21 +157,9 @@ TEST_F(FiledlgDialog, RefusesAPathLongerThanTheAppReads)
 
 	std::string window = Start("--save", kSaveTitle, folder);
 	ASSERT_NE(window, "") << "the save dialog did not appear";
-	std::string refusal;
-	Input* input = fInput.get();
-	Process* dialog = fDialog.get();
-	ASSERT_TRUE(AnswerFileChooser(*fInput, name, [&refusal, input, dialog] {
-		refusal = input->WaitForWindow("Unusable Path", 0);
-		return !refusal.empty() || !dialog->Running();
-	})) << "the dialog did not take the name";
-	ASSERT_NE(refusal, "") << "filedlg took a path the app would cut: " << dialog->Output();
-	fInput->Focus(refusal);
-	fInput->Key("Return");
-	ASSERT_TRUE(fInput->WaitForNoWindow("Unusable Path")) << "the refusal stayed open";
-	ASSERT_TRUE(fDialog->Running()) << "dismissing the refusal ended the dialog";
-	fInput->Focus(window);
-	fInput->Key("Escape");
-	ExpectEnd(1, "");
+	std::string refusal = AnswerUntil(name, "Unusable Path");
+	ASSERT_NE(refusal, "") << "filedlg took a path the app would cut: " << fDialog->Output();
+	DismissThenCancel(refusal, "Unusable Path", "Return", window);
 }
 
 TEST_F(FiledlgDialog, SaveAsksBeforeReplacing)
@@ -153,25 +169,16 @@ TEST_F(FiledlgDialog, SaveAsksBeforeReplacing)
 	for (bool replace : {false, true}) {
 		std::string window = Start("--save", kSaveTitle);
 		ASSERT_NE(window, "") << "the save dialog did not appear";
-		std::string question;
-		Input* input = fInput.get();
-		ASSERT_TRUE(AnswerFileChooser(*fInput, "old", [&question, input] {
-			question = input->WaitForWindow("Replace File?", 0);
-			return !question.empty();
-		})) << "no question before replacing " << existing;
+		std::string question = AnswerUntil("old", "Replace File?");
+		ASSERT_NE(question, "") << "no question before replacing " << existing;
 		ASSERT_TRUE(fDialog->Running()) << "filedlg answered before the user agreed";
-		fInput->Focus(question);
 		if (replace) {
+			fInput->Focus(question);
 			fInput->Key("alt+r");
 			ExpectEnd(0, existing + "\n");
 		} else {
 			// Back in the chooser, which stays open until it is cancelled too.
-			fInput->Key("Escape");
-			ASSERT_TRUE(fInput->WaitForNoWindow("Replace File?")) << "the question stayed open";
-			ASSERT_TRUE(fDialog->Running()) << "declining the question ended the dialog";
-			fInput->Focus(window);
-			fInput->Key("Escape");
-			ExpectEnd(1, "");
+			DismissThenCancel(question, "Replace File?", "Escape", window);
 		}
 		EXPECT_EQ(ReadFile(existing), "keep");
 	}
