@@ -13,6 +13,7 @@
 #include <Space.h>
 #include <VGroup.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -79,6 +80,11 @@ AppWindowsTest::SetUp()
 void
 AppWindowsTest::TearDown()
 {
+	for (const std::string& fifo : fFifos) {
+		int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		if (writer >= 0)
+			close(writer);
+	}
 	OpenGate();
 	WaitForBuildEnd();
 	// A failed build's alert may still be up; the quit closes it.

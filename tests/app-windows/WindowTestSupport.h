@@ -38,6 +38,10 @@ protected:
 	void CloseGate();
 	void OpenGate();
 
+	/// Opens the named pipe for writing as the test ends, which lets go of a
+	/// window stuck opening it for reading.
+	void UnblockReaderOnTearDown(const std::string& fifo) { fFifos.push_back(fifo); }
+
 	/// Waits until no build runs; fails the test after `seconds`.
 	bool WaitForBuildEnd(double seconds = 90);
 
@@ -54,6 +58,7 @@ private:
 	std::string fGate;
 	std::string fOldPath;
 	std::string fOldDirectory;
+	std::vector<std::string> fFifos;
 };
 
 /// The layout tree under item, written out: kinds, labels, message codes and
