@@ -18,8 +18,10 @@
 #include <Space.h>
 #include <VGroup.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -50,18 +52,21 @@ StopAlert(const char* text)
 	(new BAlert("tapesmith", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT))->Go();
 }
 
-// The file can be opened for reading, and is not a folder (which fopen opens
-// as well but nothing can read).
+// The file can be opened for reading and is neither a folder (which opens but
+// cannot be read) nor a named pipe. Opening a pipe waits for a writer, which
+// would hang the window, so it is opened without waiting and refused: the
+// build's copy of it would wait just the same.
 bool
 IsReadableFile(const std::string& path)
 {
-	FILE* file = fopen(path.c_str(), "re");
-	if (file == NULL)
+	int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (file < 0)
 		return false;
 	struct stat info;
-	bool isFolder = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
-	fclose(file);
-	return !isFolder;
+	bool readable = fstat(file, &info) == 0 && !S_ISDIR(info.st_mode)
+		&& !S_ISFIFO(info.st_mode);
+	close(file);
+	return readable;
 }
 
 // text in single quotes for the shell, which then takes it literally.

@@ -31,7 +31,7 @@ IsSetupWindow(::Display* display, Window window)
 {
 	char* name = NULL;
 	bool found = XFetchName(display, window, &name) && name != NULL
-		&& strcmp(name, "Compiler Setup") == 0;
+		&& strcmp(name, kSetupTitle) == 0;
 	if (name != NULL)
 		XFree(name);
 	return found;

@@ -125,6 +125,10 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 	std::string hello = Scratch() + "/hello.bf";
 	WriteFile(hello, "+.");
 	mkdir((Scratch() + "/folder.bf").c_str(), 0700);
+	std::string fifo = Scratch() + "/fifo.bf";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	// A window stuck opening the pipe is let go by a writer, so the test ends.
+	UnblockReaderOnTearDown(fifo);
 	struct {
 		std::string input;
 		std::string output;
@@ -136,6 +140,7 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 		{" ", Scratch() + "/out", kInvalidInput},
 		{Scratch() + "/missing.bf", Scratch() + "/out", kInvalidInput},
 		{Scratch() + "/folder.bf", Scratch() + "/out", kInvalidInput},
+		{fifo, Scratch() + "/out", kInvalidInput},
 		{" " + hello, Scratch() + "/out", kInvalidInput},
 	};
 	CFilenameWindow* window = ShowSetupWindow();
@@ -214,6 +219,9 @@ TEST_F(Browse, TakesTheFirstLineOfTheAnswerWhenItFits)
 	std::string source = Scratch() + "/my program.bf  ";
 	WriteFile(source, "+.");
 	std::string longPath = "/" + std::string(1499, 'a');
+	std::string fifo = Scratch() + "/fifo.bf";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	UnblockReaderOnTearDown(fifo);
 	const int kInput = 0, kOutput = 1;
 	struct {
 		int field;
@@ -225,6 +233,7 @@ TEST_F(Browse, TakesTheFirstLineOfTheAnswerWhenItFits)
 		{kInput, source + "\nsecond line\n", source},
 		{kInput, Scratch() + "/missing.bf\n", ""},
 		{kInput, Scratch() + "\n", ""},
+		{kInput, fifo + "\n", ""},
 		{kInput, "\n", ""},
 		{kOutput, "", ""},
 		{kOutput, "bare-name\n", ""},

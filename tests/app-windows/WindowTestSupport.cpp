@@ -13,13 +13,12 @@
 #include <Space.h>
 #include <VGroup.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -81,6 +80,11 @@ AppWindowsTest::SetUp()
 void
 AppWindowsTest::TearDown()
 {
+	for (const std::string& fifo : fFifos) {
+		int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		if (writer >= 0)
+			close(writer);
+	}
 	OpenGate();
 	WaitForBuildEnd();
 	// A failed build's alert may still be up; the quit closes it.
@@ -213,33 +217,6 @@ ReadAlert(BAlert* alert)
 			contents.buttons.push_back(alert->ButtonAt(i)->Label());
 	});
 	return contents;
-}
-
-std::string
-ReadFile(const std::string& path)
-{
-	std::ifstream file(path, std::ios::binary);
-	std::ostringstream contents;
-	contents << file.rdbuf();
-	return contents.str();
-}
-
-void
-WriteFile(const std::string& path, const std::string& contents, bool executable)
-{
-	{
-		std::ofstream file(path, std::ios::binary | std::ios::trunc);
-		file << contents;
-	}
-	if (executable)
-		chmod(path.c_str(), 0755);
-}
-
-bool
-FileExists(const std::string& path)
-{
-	struct stat info;
-	return stat(path.c_str(), &info) == 0;
 }
 
 std::string

@@ -7,6 +7,7 @@
 // stand-in tools first on PATH.
 
 #include <Harness.h>
+#include <XSession.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,10 @@ protected:
 	void CloseGate();
 	void OpenGate();
 
+	/// Opens the named pipe for writing as the test ends, which lets go of a
+	/// window stuck opening it for reading.
+	void UnblockReaderOnTearDown(const std::string& fifo) { fFifos.push_back(fifo); }
+
 	/// Waits until no build runs; fails the test after `seconds`.
 	bool WaitForBuildEnd(double seconds = 90);
 
@@ -53,6 +58,7 @@ private:
 	std::string fGate;
 	std::string fOldPath;
 	std::string fOldDirectory;
+	std::vector<std::string> fFifos;
 };
 
 /// The layout tree under item, written out: kinds, labels, message codes and
@@ -77,9 +83,9 @@ struct AlertContents {
 };
 AlertContents ReadAlert(BAlert* alert);
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& contents, bool executable = false);
-bool FileExists(const std::string& path);
+using xsession::FileExists;
+using xsession::ReadFile;
+using xsession::WriteFile;
 
 /// Runs a program and returns its standard output.
 std::string RunProgram(const std::string& path);

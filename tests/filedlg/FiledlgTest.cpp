@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include <unistd.h>
@@ -54,13 +56,14 @@ protected:
 		fInput = std::make_unique<Input>(sDisplay->Name());
 	}
 
-	// Starts filedlg in the scratch folder and waits for its dialog to show.
-	std::string Start(const char* mode, const char* title)
+	// Starts filedlg in folder (the scratch folder by default) and waits for
+	// its dialog to show.
+	std::string Start(const char* mode, const char* title, const std::string& folder = "")
 	{
 		fDialog = std::make_unique<Process>(std::vector<std::string>{FILEDLG_PATH, mode},
 			Environment{{"DISPLAY", sDisplay->Name()}, {"HOME", fFolder.Path()},
 				{"NO_AT_BRIDGE", "1"}},
-			fFolder.Path());
+			folder.empty() ? fFolder.Path() : folder);
 		std::string window = fInput->WaitForWindow(title, 20);
 		if (!window.empty())
 			fInput->Focus(window);
@@ -73,6 +76,34 @@ protected:
 		Process* dialog = fDialog.get();
 		EXPECT_TRUE(AnswerFileChooser(*fInput, name, [dialog] { return !dialog->Running(); }))
 			<< "the dialog did not take " << name;
+	}
+
+	// Types a name and confirms it until a window with this title comes up
+	// over the chooser; returns it, or "" if none came before the dialog ended.
+	std::string AnswerUntil(const std::string& name, const char* title)
+	{
+		std::string popup;
+		Input* input = fInput.get();
+		Process* dialog = fDialog.get();
+		AnswerFileChooser(*fInput, name, [&popup, input, dialog, title] {
+			popup = input->WaitForWindow(title, 0);
+			return !popup.empty() || !dialog->Running();
+		});
+		return popup;
+	}
+
+	// Dismisses the window over the chooser with key, checks that the chooser
+	// stays, then cancels it: nothing chosen.
+	void DismissThenCancel(const std::string& popup, const char* title, const char* key,
+		const std::string& chooser)
+	{
+		fInput->Focus(popup);
+		fInput->Key(key);
+		ASSERT_TRUE(fInput->WaitForNoWindow(title)) << title << " stayed open";
+		ASSERT_TRUE(fDialog->Running()) << "dismissing " << title << " ended the dialog";
+		fInput->Focus(chooser);
+		fInput->Key("Escape");
+		ExpectEnd(1, "");
 	}
 
 	void ExpectEnd(int status, const std::string& output)
@@ -114,6 +145,23 @@ TEST_F(FiledlgDialog, SaveNamesANewFileInTheCurrentFolder)
 	EXPECT_FALSE(FileExists(fFolder.Path() + "/new-binary")) << "filedlg created the file";
 }
 
+TEST_F(FiledlgDialog, RefusesAPathLongerThanTheAppReads)
+{
+	// The chosen file's path is 1024 bytes: one more than the app reads.
+	std::string folder = fFolder.Path();
+	while (folder.size() < 1024 - 201)
+		folder += "/" + std::string(std::min<size_t>(200, 1024 - 201 - folder.size()), 'd');
+	ASSERT_TRUE(std::filesystem::create_directories(folder));
+	std::string name(1024 - folder.size() - 1, 'n');
+	ASSERT_EQ(folder.size() + 1 + name.size(), 1024u);
+
+	std::string window = Start("--save", kSaveTitle, folder);
+	ASSERT_NE(window, "") << "the save dialog did not appear";
+	std::string refusal = AnswerUntil(name, "Unusable Path");
+	ASSERT_NE(refusal, "") << "filedlg took a path the app would cut: " << fDialog->Output();
+	DismissThenCancel(refusal, "Unusable Path", "Return", window);
+}
+
 TEST_F(FiledlgDialog, SaveAsksBeforeReplacing)
 {
 	std::string existing = fFolder.Path() + "/old";
@@ -121,25 +169,16 @@ TEST_F(FiledlgDialog, SaveAsksBeforeReplacing)
 	for (bool replace : {false, true}) {
 		std::string window = Start("--save", kSaveTitle);
 		ASSERT_NE(window, "") << "the save dialog did not appear";
-		std::string question;
-		Input* input = fInput.get();
-		ASSERT_TRUE(AnswerFileChooser(*fInput, "old", [&question, input] {
-			question = input->WaitForWindow("Replace File?", 0);
-			return !question.empty();
-		})) << "no question before replacing " << existing;
+		std::string question = AnswerUntil("old", "Replace File?");
+		ASSERT_NE(question, "") << "no question before replacing " << existing;
 		ASSERT_TRUE(fDialog->Running()) << "filedlg answered before the user agreed";
-		fInput->Focus(question);
 		if (replace) {
+			fInput->Focus(question);
 			fInput->Key("alt+r");
 			ExpectEnd(0, existing + "\n");
 		} else {
 			// Back in the chooser, which stays open until it is cancelled too.
-			fInput->Key("Escape");
-			ASSERT_TRUE(fInput->WaitForNoWindow("Replace File?")) << "the question stayed open";
-			ASSERT_TRUE(fDialog->Running()) << "declining the question ended the dialog";
-			fInput->Focus(window);
-			fInput->Key("Escape");
-			ExpectEnd(1, "");
+			DismissThenCancel(question, "Replace File?", "Escape", window);
 		}
 		EXPECT_EQ(ReadFile(existing), "keep");
 	}

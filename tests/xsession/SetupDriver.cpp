@@ -43,6 +43,18 @@ ClickSpot(const Input& input, const std::string& window, const Spot& spot)
 		spot.yFromTop >= 0 ? spot.yFromTop : height + spot.yFromTop);
 }
 
+// Clicks into the field at spot, empties it and types text.
+void
+TypeInto(const Input& input, const std::string& window, const Spot& spot,
+	const std::string& text)
+{
+	ClickSpot(input, window, spot);
+	input.Key("ctrl+a");
+	input.Key("BackSpace");
+	if (!text.empty())
+		input.Type(text);
+}
+
 }
 
 bool
@@ -52,25 +64,8 @@ SetupDriver::WaitForSetup(double seconds)
 	return !fSetup.empty();
 }
 
-void
-SetupDriver::TypeInput(const std::string& path)
-{
-	ClickSpot(fInput, fSetup, kInputField);
-	fInput.Key("ctrl+a");
-	fInput.Key("BackSpace");
-	if (!path.empty())
-		fInput.Type(path);
-}
-
-void
-SetupDriver::TypeOutput(const std::string& path)
-{
-	ClickSpot(fInput, fSetup, kOutputField);
-	fInput.Key("ctrl+a");
-	fInput.Key("BackSpace");
-	if (!path.empty())
-		fInput.Type(path);
-}
+void SetupDriver::TypeInput(const std::string& path) { TypeInto(fInput, fSetup, kInputField, path); }
+void SetupDriver::TypeOutput(const std::string& path) { TypeInto(fInput, fSetup, kOutputField, path); }
 
 void SetupDriver::ClickOK() { ClickSpot(fInput, fSetup, kOK); }
 void SetupDriver::ClickCancel() { ClickSpot(fInput, fSetup, kCancel); }

@@ -3,6 +3,8 @@
 //   filedlg --open    pick an existing file
 //   filedlg --save    name a file to write (asks before replacing one)
 //
+// A path longer than 1023 bytes or with a line feed in it is refused.
+//
 // The chosen absolute path and a line feed go to standard output. A cancelled
 // dialog prints nothing. Exit status: 0 chosen, 1 nothing chosen (cancelled, or
 // no display to show the dialog on), 2 bad usage.
@@ -23,6 +25,28 @@ Usage()
 {
 	fputs("usage: filedlg --open | --save\n", stderr);
 	return kExitUsage;
+}
+
+// The app takes the first line of at most 1023 bytes that filedlg prints, so a
+// longer path, or one with a line feed in it, would reach it as the path of
+// another file. Such a path is refused with a message; back in the chooser.
+static bool
+PathFitsOneLine(GtkWidget* chooser, const char* path)
+{
+	const char* problem = strchr(path, '\n') != NULL ? "its path contains a line break"
+		: strlen(path) > 1023 ? "its path is longer than 1023 bytes" : NULL;
+	if (problem == NULL)
+		return true;
+	gchar* name = g_path_get_basename(path);
+	GtkWidget* message = gtk_message_dialog_new(GTK_WINDOW(chooser), GTK_DIALOG_MODAL,
+		GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "\u201c%s\u201d cannot be used: %s.", name, problem);
+	g_free(name);
+	gtk_window_set_title(GTK_WINDOW(message), "Unusable Path");
+	gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(message),
+		"Choose another file.");
+	gtk_dialog_run(GTK_DIALOG(message));
+	gtk_widget_destroy(message);
+	return false;
 }
 
 // Asks whether an existing file may be replaced; back in the chooser if not.
@@ -96,7 +120,8 @@ main(int argc, char** argv)
 		gchar* path = gtk_file_chooser_get_filename(chooser);
 		if (path == NULL)
 			break;
-		if (save && g_file_test(path, G_FILE_TEST_EXISTS) && !ConfirmReplace(dialog, path)) {
+		if (!PathFitsOneLine(dialog, path)
+			|| (save && g_file_test(path, G_FILE_TEST_EXISTS) && !ConfirmReplace(dialog, path))) {
 			g_free(path);
 			continue;
 		}
