@@ -110,6 +110,23 @@ read_first_line(const std::string& path, off_t limit, std::string* line, std::st
 	return true;
 }
 
+// Whether moving the executable to outputPath would put it in place of the
+// BF source: the entry the move replaces (MyBFApp inside a folder, else the
+// path itself, a symbolic link not followed) is the source file.
+bool
+replaces_source(const CompileSettings& settings)
+{
+	struct stat source;
+	if (stat(settings.inputPath.c_str(), &source) != 0)
+		return false;
+	std::string destination = settings.outputPath;
+	struct stat target;
+	if (stat(destination.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+		destination += "/MyBFApp";
+	return lstat(destination.c_str(), &target) == 0 && target.st_dev == source.st_dev
+		&& target.st_ino == source.st_ino;
+}
+
 }	// namespace
 
 
@@ -185,6 +202,11 @@ CBuildRun::Execute()
 bool
 CBuildRun::Prepare()
 {
+	if (replaces_source(fSettings)) {
+		return Fail(kStageStripSource, "The output path " + fSettings.outputPath
+			+ " is the BF source itself; choose another output file.");
+	}
+
 	std::string error;
 	if (prepare_private_folder(fWorkFolder, &error) != B_OK)
 		return Fail(kStageStripSource, error);

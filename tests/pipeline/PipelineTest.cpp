@@ -279,6 +279,35 @@ TEST_F(BuildTest, MissingInputFailsAtTheFirstStage)
 	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 }
 
+// The move would replace the BF source with the program: refused before
+// anything runs, whether the output names the source or a folder whose
+// MyBFApp it is.
+TEST_F(BuildTest, OutputThatIsTheSourceIsRefused)
+{
+	std::filesystem::create_directory(fScratch / "folder");
+	struct Case {
+		std::string input;
+		std::string output;
+	} cases[] = {
+		{Input(), Input()},
+		{Input(), fScratch / "./program.bf"},
+		{fScratch / "folder/MyBFApp", fScratch / "folder"},
+	};
+	for (const Case& testCase : cases) {
+		SCOPED_TRACE(testCase.output);
+		WriteFile(testCase.input, "+.");
+		CScriptedRunner runner;
+		fReceiver = CRecordingReceiver();
+		EXPECT_FALSE(RunBuild(CompileSettings{testCase.input, testCase.output, true, false},
+			fReceiver, runner));
+		EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
+		EXPECT_NE(fReceiver.FailureMessage().find("is the BF source itself"), std::string::npos)
+			<< fReceiver.FailureMessage();
+		EXPECT_TRUE(runner.commands.empty());
+		EXPECT_EQ(ReadFile(testCase.input), "+.");
+	}
+}
+
 TEST_F(BuildTest, MissingOutputFolderFailsAfterTheStages)
 {
 	std::string output = fScratch / "no such folder/program";
