@@ -1,6 +1,7 @@
 # The two set-up commands of the README: `make run` and `make test`.
 BUILD_DIR ?= build
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# Looked up when a recipe runs, after install-deps may have brought ninja.
+GENERATOR = $$(command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: all deps configure build run test bench screenshots sanitize sanitize-tsan sanitize-asan \
 	install clean
@@ -14,7 +15,7 @@ configure: deps
 	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then cmake -S . -B $(BUILD_DIR) $(GENERATOR); fi
 
 build: configure
-	cmake --build $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) --parallel $$(nproc)
 
 run: build
 	scripts/run-app $(BUILD_DIR)
@@ -37,7 +38,7 @@ KIT_TEST_TARGETS := app_tests interface_headless_tests interface_tests
 define sanitized_run
 	cmake -S . -B build-$(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS="$(2)" -DCMAKE_C_FLAGS="$(2)" -DCMAKE_EXE_LINKER_FLAGS="$(2)"
-	cmake --build build-$(1) --target $(KIT_TEST_TARGETS)
+	cmake --build build-$(1) --parallel $$$$(nproc) --target $(KIT_TEST_TARGETS)
 	cd build-$(1) && $(SANITIZE_OPTIONS) ctest -L kit --output-on-failure -j $$(nproc)
 endef
 
