@@ -38,7 +38,7 @@ KIT_TEST_TARGETS := app_tests interface_headless_tests interface_tests
 define sanitized_run
 	cmake -S . -B build-$(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS="$(2)" -DCMAKE_C_FLAGS="$(2)" -DCMAKE_EXE_LINKER_FLAGS="$(2)"
-	cmake --build build-$(1) --parallel $$$$(nproc) --target $(KIT_TEST_TARGETS)
+	cmake --build build-$(1) --parallel $$(nproc) --target $(KIT_TEST_TARGETS)
 	cd build-$(1) && $(SANITIZE_OPTIONS) ctest -L kit --output-on-failure -j $$(nproc)
 endef
 
