@@ -56,7 +56,25 @@ struct WaitSignal {
 	}
 };
 
-// Greedy word wrap by measured width; explicit newlines are kept.
+// The length of the longest start of text, cut between UTF-8 characters,
+// that fits in width; at least one character.
+size_t
+FittingPrefix(const BView& view, const std::string& text, float width)
+{
+	size_t fits = 0;
+	for (size_t end = 1; end <= text.size(); end++) {
+		if (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+			continue;
+		if (fits > 0 && view.StringWidth(text.substr(0, end).c_str()) > width)
+			break;
+		fits = end;
+	}
+	return fits;
+}
+
+// Greedy word wrap by measured width; explicit newlines are kept, and a word
+// wider than a whole line (a long path in a tool's message) is broken between
+// characters rather than cut off at the edge.
 std::vector<std::string>
 WrapText(const BView& view, const std::string& text, float width)
 {
@@ -80,6 +98,13 @@ WrapText(const BView& view, const std::string& text, float width)
 				line = word;
 			} else
 				line = candidate;
+			while (view.StringWidth(line.c_str()) > width) {
+				size_t fits = FittingPrefix(view, line, width);
+				if (fits >= line.size())
+					break;
+				lines.push_back(line.substr(0, fits));
+				line.erase(0, fits);
+			}
 			position = wordEnd + 1;
 		}
 		lines.push_back(line);

@@ -181,3 +181,26 @@ TEST_F(AlertTest, QuittingTheApplicationClosesAnOpenAlertAndItsWindow)
 	EXPECT_EQ(fApplication->CountWindows(), 0);
 	EXPECT_FALSE(BLooper::IsAlive(window));
 }
+
+// A word wider than the alert (a long path in a tool's message) is broken
+// over several lines, so the alert grows instead of cutting the word off.
+TEST_F(AlertTest, AWordWiderThanTheAlertIsBrokenOverLines)
+{
+	auto heightFor = [](const std::string& text) {
+		BAlert* created = new BAlert("tapesmith", text.c_str(), "OK", NULL, NULL,
+			B_WIDTH_AS_USUAL, B_STOP_ALERT);
+		auto result = std::async(std::launch::async, [created] { return created->Go(); });
+		BAlert* alert = harness::WaitForAlert();
+		float height = -1;
+		if (alert != NULL) {
+			harness::WithLocked(alert, [&] { height = alert->Frame().Height(); });
+			harness::PressAlertButton(alert, 0);
+		}
+		result.wait_for(std::chrono::seconds(5));
+		return height;
+	};
+	float shortHeight = heightFor("/tmp/short");
+	float longHeight = heightFor("/tmp/" + std::string(400, 'x'));
+	ASSERT_GT(shortHeight, 0);
+	EXPECT_GT(longHeight, shortHeight + 30) << "the long word stayed on one line";
+}
