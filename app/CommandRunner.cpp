@@ -41,6 +41,20 @@ find_program(const std::string& name, const std::vector<std::string>& environmen
 	return "";
 }
 
+void
+write_all(int fd, const std::string& text)
+{
+	size_t written = 0;
+	while (written < text.size()) {
+		ssize_t count = write(fd, text.data() + written, text.size() - written);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count <= 0)
+			return;
+		written += count;
+	}
+}
+
 std::vector<char*>
 pointer_list(std::vector<std::string>& strings)
 {
@@ -129,5 +143,10 @@ CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 		result.exitStatus = 128 + WTERMSIG(status);
 	else
 		result.exitStatus = 1;
+
+	// A tool that succeeded may still have warned; no failure report will
+	// carry that, so it goes on to this process's standard error.
+	if (result.Succeeded())
+		write_all(STDERR_FILENO, result.errorOutput);
 	return result;
 }

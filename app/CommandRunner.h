@@ -9,7 +9,9 @@ struct CommandResult {
 	/// The exit status, 0 for success; 127 when the program was not found,
 	/// 128 + the signal number when a signal ended it.
 	int exitStatus = 0;
-	/// Its standard error, captured (it is not also shown).
+	/// Its standard error, captured. The real runner also passes it on to
+	/// this process's standard error when the tool succeeds (its warnings);
+	/// a failing tool's message reaches the user through the failure report.
 	std::string errorOutput;
 
 	bool Succeeded() const { return exitStatus == 0; }
@@ -30,7 +32,8 @@ public:
 /// The real runner: spawns the tool with the tools' environment (helper
 /// folder first on PATH, platform headers for gcc), standard input from
 /// /dev/null, standard output shared with this process, standard error
-/// captured, and no other descriptor inherited.
+/// captured (and passed on when the tool succeeds), and no other descriptor
+/// inherited.
 class CSystemCommandRunner : public CCommandRunner {
 public:
 	CommandResult Run(const std::vector<std::string>& arguments) override;

@@ -48,3 +48,31 @@ TEST(CommandRunnerTest, ToolsGetNullInputAndNoOtherDescriptor)
 }
 
 }	// namespace
+
+namespace {
+
+// A successful tool's warnings still reach the user on standard error; a
+// failing tool's message is left to the failure report, so it is not shown
+// twice.
+TEST(CommandRunnerTest, PassesOnTheWarningsOfToolsThatSucceed)
+{
+	CScratchFolder scratch;
+	std::string shown = scratch / "stderr";
+	int savedError = dup(STDERR_FILENO);
+	int file = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	ASSERT_GE(file, 0);
+	dup2(file, STDERR_FILENO);
+	close(file);
+
+	CSystemCommandRunner runner;
+	CommandResult warned = runner.Run({"sh", "-c", "echo a warning >&2"});
+	CommandResult failed = runner.Run({"sh", "-c", "echo an error >&2; exit 1"});
+
+	dup2(savedError, STDERR_FILENO);
+	close(savedError);
+	EXPECT_EQ(warned.errorOutput, "a warning\n");
+	EXPECT_EQ(failed.errorOutput, "an error\n");
+	EXPECT_EQ(ReadFile(shown), "a warning\n");
+}
+
+}	// namespace
