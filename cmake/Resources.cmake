@@ -1,7 +1,7 @@
 # tapesmith_attach_resources(<target> <definitions-file> [DEPENDS <file>...])
 #
 # After <target> is linked, attaches the resources listed in the definitions
-# file to it (see app/resources/tapesmith.rdef for the format). The target is
+# file to it (see tapesmith/resources/tapesmith.rdef for the format). The target is
 # relinked, and so the resources attached anew, whenever the definitions file,
 # a file it names or a DEPENDS file changes. Targets that generate named files
 # must be made dependencies of <target> by the caller.

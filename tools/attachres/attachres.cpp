@@ -1,6 +1,6 @@
 // attachres [-D NAME=VALUE]... DEFINITIONS EXECUTABLE
 //
-// Reads a resource definitions file (format: app/resources/tapesmith.rdef),
+// Reads a resource definitions file (format: tapesmith/resources/tapesmith.rdef),
 // builds the resource archive and puts it into EXECUTABLE as the resource
 // section, replacing one that is there. objcopy does the ELF surgery.
 

@@ -108,7 +108,7 @@ TEST(Template, IsFoundByTypeAndNameWhateverItsId)
 // file could drift from the resource unnoticed.
 TEST(Signature, NoSourceFileSpellsItOut)
 {
-	for (const char* folder : { "app", "tools", "platform" }) {
+	for (const char* folder : { "tapesmith", "tools", "platform" }) {
 		for (const auto& entry : std::filesystem::recursive_directory_iterator(
 				std::filesystem::path(SourceFolder()) / folder)) {
 			std::string extension = entry.path().extension().string();

@@ -107,7 +107,7 @@ TEST_F(BuildTest, LeftSourcesAreTheTemplateAndTheHeader)
 	WriteFile(Home() + "/bf.h", "an earlier run's header");
 	ASSERT_TRUE(Build("+. comment\n", Output(), true, true)) << fReceiver.FailureMessage();
 
-	EXPECT_EQ(ReadFile(Home() + "/bf.cpp"), ReadFile(SourceFolder() + "/app/resources/bf.cpp"));
+	EXPECT_EQ(ReadFile(Home() + "/bf.cpp"), ReadFile(SourceFolder() + "/tapesmith/resources/bf.cpp"));
 	EXPECT_EQ(ReadFile(Home() + "/bf.h"), "char PROG[] = \"+.\";");
 	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 
@@ -130,7 +130,7 @@ TEST_F(BuildTest, TemplateResourceEndsInItsOnlyNul)
 	ASSERT_NE(data, nullptr);
 	std::string text(data, size);
 	EXPECT_EQ(text.find('\0'), size - 1);
-	EXPECT_EQ(text.substr(0, size - 1), ReadFile(SourceFolder() + "/app/resources/bf.cpp"));
+	EXPECT_EQ(text.substr(0, size - 1), ReadFile(SourceFolder() + "/tapesmith/resources/bf.cpp"));
 }
 
 // What the stripper leaves decides the program text: its first line with the
