@@ -10,8 +10,8 @@
 #include <Window.h>
 
 #include "Harness.h"
-#include "../../platform/interface/WindowState.h"
-#include "../../platform/x11/TestDriver.h"
+#include <private/interface/WindowState.h>
+#include <private/x11/TestDriver.h>
 
 #include <stdio.h>
 #include <sys/resource.h>

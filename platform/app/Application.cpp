@@ -4,7 +4,7 @@
 #include <Roster.h>
 #include <Window.h>
 
-#include "Registry.h"
+#include <private/app/Registry.h>
 
 #include <limits.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
-#include "Registry.h"
+#include <private/app/Registry.h>
 
-#include "LooperState.h"
+#include <private/app/LooperState.h>
 
 #include <algorithm>
 #include <unordered_map>

@@ -9,9 +9,9 @@
 #include <Screen.h>
 #include <View.h>
 
-#include "../app/Registry.h"
-#include "../x11/Backend.h"
-#include "WindowState.h"
+#include <private/app/Registry.h>
+#include <private/x11/Backend.h>
+#include <private/interface/WindowState.h>
 
 #include <errno.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "AppIcon.h"
+#include <private/interface/AppIcon.h>
 
 #include <ColorMap.h>
 #include <File.h>

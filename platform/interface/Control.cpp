@@ -3,7 +3,7 @@
 #include <Message.h>
 #include <Window.h>
 
-#include "../app/Registry.h"
+#include <private/app/Registry.h>
 
 #include <cmath>
 #include <stdlib.h>

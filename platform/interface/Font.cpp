@@ -1,6 +1,6 @@
 #include <Font.h>
 
-#include "../x11/Backend.h"
+#include <private/x11/Backend.h>
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 #include <Screen.h>
 
-#include "../x11/Backend.h"
+#include <private/x11/Backend.h>
 
 BScreen::BScreen(screen_id id)
 	:

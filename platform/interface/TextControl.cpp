@@ -4,8 +4,8 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include "../x11/Backend.h"
-#include "WindowState.h"
+#include <private/x11/Backend.h>
+#include <private/interface/WindowState.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "GroupLayout.h"
-#include "ShareLine.h"
+#include <private/layout/GroupLayout.h>
+#include <private/layout/ShareLine.h>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include <MButton.h>
 
-#include "PreferredSize.h"
+#include <private/layout/PreferredSize.h>
 
 MButton::MButton(const char* label, BMessage* message, BHandler* handler, const minimax& limits)
 	: MView(limits), BButton(BRect(0, 0, 0, 0), label, label, message, B_FOLLOW_NONE)

@@ -1,7 +1,7 @@
 #include <MCheckBox.h>
 #include <Message.h>
 
-#include "PreferredSize.h"
+#include <private/layout/PreferredSize.h>
 
 MCheckBox::MCheckBox(const char* label, unsigned long id, bool state)
 	: MView(minimax()),

@@ -1,7 +1,7 @@
 #include <MGroup.h>
 #include <Space.h>
 
-#include "GroupLayout.h"
+#include <private/layout/GroupLayout.h>
 
 MGroup::MGroup(orientation axis, std::initializer_list<MView*> items)
 	: MView(minimax()),

@@ -1,6 +1,6 @@
 #include <MStringView.h>
 
-#include "PreferredSize.h"
+#include <private/layout/PreferredSize.h>
 
 MStringView::MStringView(const char* text, alignment align, const minimax& limits)
 	: MView(limits), BStringView(BRect(0, 0, 0, 0), text, text, B_FOLLOW_NONE)

@@ -1,6 +1,6 @@
 #include <MTextControl.h>
 
-#include "PreferredSize.h"
+#include <private/layout/PreferredSize.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "PreferredSize.h"
+#include <private/layout/PreferredSize.h>
 
 #include <View.h>
 

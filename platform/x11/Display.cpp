@@ -1,6 +1,6 @@
 // Connections, screens and the fatal no-display exit.
-#include "Backend.h"
-#include "XSupport.h"
+#include <private/x11/Backend.h>
+#include <private/x11/XSupport.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

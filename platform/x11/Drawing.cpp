@@ -1,8 +1,8 @@
 // Text measuring and drawing with pango, shapes with cairo. Pango is used
 // through one font map and context under one mutex, so measuring works the
 // same from any thread and without a display.
-#include "Backend.h"
-#include "XSupport.h"
+#include <private/x11/Backend.h>
+#include <private/x11/XSupport.h>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>

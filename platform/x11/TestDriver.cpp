@@ -1,5 +1,5 @@
-#include "TestDriver.h"
-#include "XSupport.h"
+#include <private/x11/TestDriver.h>
+#include <private/x11/XSupport.h>
 
 #include <InterfaceDefs.h>
 

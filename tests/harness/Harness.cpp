@@ -3,8 +3,8 @@
 #include <Application.h>
 #include <Button.h>
 
-#include "../../platform/interface/WindowState.h"
-#include "../../platform/x11/TestDriver.h"
+#include <private/interface/WindowState.h>
+#include <private/x11/TestDriver.h>
 
 #include <gtest/gtest.h>
 

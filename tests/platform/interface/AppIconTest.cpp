@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 
-#include <AppIcon.h>
+#include <private/interface/AppIcon.h>
 #include <ColorMap.h>
 
 #include <gtest/gtest.h>

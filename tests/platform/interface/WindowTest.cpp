@@ -5,7 +5,7 @@
 
 #include "KitTest.h"
 
-#include "../../platform/x11/TestDriver.h"
+#include <private/x11/TestDriver.h>
 
 #include <dirent.h>
 #include <fcntl.h>

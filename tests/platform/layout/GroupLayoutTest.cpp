@@ -1,4 +1,4 @@
-#include "GroupLayout.h"
+#include <private/layout/GroupLayout.h>
 
 #include <gtest/gtest.h>
 

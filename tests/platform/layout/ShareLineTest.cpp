@@ -1,4 +1,4 @@
-#include "ShareLine.h"
+#include <private/layout/ShareLine.h>
 
 #include <gtest/gtest.h>
 

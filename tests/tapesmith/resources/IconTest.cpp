@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include <AppIcon.h>
+#include <private/interface/AppIcon.h>
 #include <ColorMap.h>
 
 #include <gtest/gtest.h>

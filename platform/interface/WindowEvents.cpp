@@ -1,0 +1,261 @@
+// How a window handles what happens to it: the messages its X events turn
+// into, the mouse going to the view under it (or to the one that holds the
+// button), keys going to the focus, Tab moving the focus and Enter
+// invoking the default button.
+#include <AppDefs.h>
+#include <Button.h>
+#include <Message.h>
+#include <View.h>
+#include <Window.h>
+
+#include <private/x11/Backend.h>
+#include <private/interface/WindowState.h>
+
+#include <string.h>
+
+#include <vector>
+
+namespace {
+
+void
+CollectNavigable(BView* view, std::vector<BView*>& views)
+{
+	for (int32 i = 0; BView* child = view->ChildAt(i); i++) {
+		if (child->IsHidden())
+			continue;
+		if (child->IsNavigable())
+			views.push_back(child);
+		CollectNavigable(child, views);
+	}
+}
+
+bool
+IsInside(const BView* view, const BView* ancestor)
+{
+	for (; view != NULL; view = view->Parent()) {
+		if (view == ancestor)
+			return true;
+	}
+	return false;
+}
+
+// The deepest shown view under a point given in view's parent coordinates;
+// later children are drawn on top, so they are asked first.
+BView*
+ViewAt(BView* view, BPoint point)
+{
+	if (view->IsHidden() || !view->Frame().Contains(point))
+		return NULL;
+	BPoint local = view->ConvertFromParent(point);
+	for (int32 i = view->CountChildren() - 1; i >= 0; i--) {
+		if (BView* found = ViewAt(view->ChildAt(i), local))
+			return found;
+	}
+	return view;
+}
+
+}	// namespace
+
+
+void
+BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (handler != NULL && handler != this) {
+		BLooper::DispatchMessage(message, handler);
+		return;
+	}
+	BPrivate::WindowState& state = *fWindowState;
+	switch (message->what) {
+		case B_MOUSE_DOWN:
+		case B_MOUSE_UP:
+		case B_MOUSE_MOVED:
+			HandleMouse(message);
+			break;
+		case B_KEY_DOWN:
+			HandleKey(message);
+			break;
+		case BPrivate::kMsgUpdate:
+		{
+			BRect rect;
+			if (message->FindRect("rect", &rect) == B_OK)
+				state.exposed = state.exposed | rect;
+			break;
+		}
+		case BPrivate::kMsgPasteText:
+			if (state.focus != nullptr)
+				state.focus->MessageReceived(message);
+			break;
+		case BPrivate::kMsgMapped:
+			state.mapped = true;
+			state.dirty = Bounds();
+			break;
+		case B_WINDOW_MOVED:
+		{
+			BPoint where;
+			if (message->FindPoint("where", &where) == B_OK
+				&& where != state.frame.LeftTop()) {
+				state.frame.OffsetTo(where);
+				FrameMoved(where);
+			}
+			break;
+		}
+		case B_WINDOW_RESIZED:
+		{
+			float width = message->GetInt32("width", 0);
+			float height = message->GetInt32("height", 0);
+			if (width != state.frame.Width() || height != state.frame.Height()) {
+				state.frame.right = state.frame.left + width;
+				state.frame.bottom = state.frame.top + height;
+				state.root->ResizeTo(width, height);
+				state.dirty = Bounds();
+				FrameResized(width, height);
+			}
+			break;
+		}
+		case B_WINDOW_ACTIVATED:
+		{
+			bool active = message->GetBool("active", false);
+			if (active != state.active) {
+				state.active = active;
+				if (state.focus != nullptr)
+					state.focus->Invalidate();
+				WindowActivated(active);
+			}
+			break;
+		}
+		default:
+			BLooper::DispatchMessage(message, handler);
+	}
+}
+
+void
+BWindow::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void
+BWindow::HandleMouse(BMessage* message)
+{
+	BPrivate::WindowState& state = *fWindowState;
+	BPoint where;
+	message->FindPoint("where", &where);
+	int32 buttons = message->GetInt32("buttons", 0);
+
+	if (message->what == B_MOUSE_DOWN) {
+		BView* target = ViewAt(state.root, where);
+		if (target == nullptr)
+			return;
+		if (state.mouseView == nullptr)
+			state.mouseView = target;
+		state.mouseButtons = buttons;
+		state.mouseView->MouseDown(state.mouseView->ConvertFromScreen(ConvertToScreen(where)));
+		return;
+	}
+	if (message->what == B_MOUSE_UP) {
+		state.mouseButtons = buttons;
+		BView* target = state.mouseView;
+		if (buttons == 0)
+			state.mouseView = nullptr;
+		if (target != nullptr)
+			target->MouseUp(target->ConvertFromScreen(ConvertToScreen(where)));
+		return;
+	}
+
+	// While a button is held, the view it went down in follows the mouse.
+	if (state.mouseView != nullptr) {
+		BView* target = state.mouseView;
+		BPoint local = target->ConvertFromScreen(ConvertToScreen(where));
+		target->MouseMoved(local, target->Bounds().Contains(local) ? B_INSIDE_VIEW
+			: B_OUTSIDE_VIEW, NULL);
+		return;
+	}
+	BView* target = ViewAt(state.root, where);
+	if (target != state.hoverView) {
+		if (state.hoverView != nullptr) {
+			BView* old = state.hoverView;
+			old->MouseMoved(old->ConvertFromScreen(ConvertToScreen(where)), B_EXITED_VIEW,
+				NULL);
+		}
+		state.hoverView = target;
+		if (target != nullptr) {
+			target->MouseMoved(target->ConvertFromScreen(ConvertToScreen(where)),
+				B_ENTERED_VIEW, NULL);
+		}
+	} else if (target != nullptr) {
+		target->MouseMoved(target->ConvertFromScreen(ConvertToScreen(where)), B_INSIDE_VIEW,
+			NULL);
+	}
+}
+
+void
+BWindow::HandleKey(BMessage* message)
+{
+	BPrivate::WindowState& state = *fWindowState;
+	const char* bytes = message->GetString("bytes", "");
+	int32 modifiers = message->GetInt32("modifiers", 0);
+	int32 length = (int32)strlen(bytes);
+	if (length == 0)
+		return;
+
+	if (bytes[0] == B_TAB && (modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) == 0) {
+		MoveFocus((modifiers & B_SHIFT_KEY) != 0);
+		return;
+	}
+	if (bytes[0] == B_ENTER && state.defaultButton != nullptr
+		&& state.defaultButton->IsEnabled() && !state.defaultButton->IsHidden()) {
+		state.defaultButton->Invoke();
+		return;
+	}
+	if (state.focus != nullptr)
+		state.focus->KeyDown(bytes, length);
+}
+
+void
+BWindow::SetFocus(BView* view)
+{
+	BPrivate::WindowState& state = *fWindowState;
+	if (view == state.focus)
+		return;
+	if (state.focus != nullptr)
+		state.focus->Invalidate();
+	state.focus = view;
+	if (view != nullptr)
+		view->Invalidate();
+}
+
+void
+BWindow::MoveFocus(bool backward)
+{
+	std::vector<BView*> views;
+	CollectNavigable(fWindowState->root, views);
+	if (views.empty())
+		return;
+	BView* focus = fWindowState->focus;
+	int32 count = (int32)views.size();
+	int32 index = -1;
+	for (int32 i = 0; i < count; i++) {
+		if (views[i] == focus)
+			index = i;
+	}
+	int32 next;
+	if (index < 0)
+		next = backward ? count - 1 : 0;
+	else
+		next = (index + (backward ? count - 1 : 1)) % count;
+	views[next]->MakeFocus(true);
+}
+
+void
+BWindow::ViewRemoved(BView* view)
+{
+	BPrivate::WindowState& state = *fWindowState;
+	if (state.focus != nullptr && IsInside(state.focus, view))
+		state.focus = nullptr;
+	if (state.defaultButton != nullptr && IsInside(state.defaultButton, view))
+		state.defaultButton = nullptr;
+	if (state.mouseView != nullptr && IsInside(state.mouseView, view))
+		state.mouseView = nullptr;
+	if (state.hoverView != nullptr && IsInside(state.hoverView, view))
+		state.hoverView = nullptr;
+}

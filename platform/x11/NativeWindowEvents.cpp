@@ -1,0 +1,351 @@
+// A window's X events become the kit's messages. Start at ProcessEvents:
+// each event goes through kTranslators, a table indexed by event type.
+#include <private/x11/NativeWindowData.h>
+#include <private/x11/XSupport.h>
+
+#include <AppDefs.h>
+#include <Message.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <sys/time.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+namespace BPrivate {
+
+namespace {
+
+using Translator = void (*)(NativeWindowData& data, XEvent& event, EventSink& sink,
+	bool updatesOnly);
+
+int64
+Now()
+{
+	timeval now;
+	gettimeofday(&now, NULL);
+	return (int64)now.tv_sec * 1000000 + now.tv_usec;
+}
+
+int32
+Modifiers(unsigned int state)
+{
+	int32 modifiers = 0;
+	if (state & ShiftMask)
+		modifiers |= B_SHIFT_KEY;
+	if (state & ControlMask)
+		modifiers |= B_CONTROL_KEY;
+	if (state & Mod1Mask)
+		modifiers |= B_COMMAND_KEY;
+	if (state & LockMask)
+		modifiers |= B_CAPS_LOCK;
+	return modifiers;
+}
+
+int32
+Buttons(unsigned int state)
+{
+	int32 buttons = 0;
+	if (state & Button1Mask)
+		buttons |= B_PRIMARY_MOUSE_BUTTON;
+	if (state & Button3Mask)
+		buttons |= B_SECONDARY_MOUSE_BUTTON;
+	if (state & Button2Mask)
+		buttons |= B_TERTIARY_MOUSE_BUTTON;
+	return buttons;
+}
+
+int32
+ButtonBit(unsigned int button)
+{
+	switch (button) {
+		case Button1: return B_PRIMARY_MOUSE_BUTTON;
+		case Button2: return B_TERTIARY_MOUSE_BUTTON;
+		case Button3: return B_SECONDARY_MOUSE_BUTTON;
+	}
+	return 0;
+}
+
+// The key byte for keys that have no character of their own; 0 for others.
+char
+SpecialKeyByte(KeySym keysym)
+{
+	switch (keysym) {
+		case XK_Return: case XK_KP_Enter: return B_ENTER;
+		case XK_Tab: case XK_ISO_Left_Tab: case XK_KP_Tab: return B_TAB;
+		case XK_BackSpace: return B_BACKSPACE;
+		case XK_Escape: return B_ESCAPE;
+		case XK_Left: case XK_KP_Left: return B_LEFT_ARROW;
+		case XK_Right: case XK_KP_Right: return B_RIGHT_ARROW;
+		case XK_Up: case XK_KP_Up: return B_UP_ARROW;
+		case XK_Down: case XK_KP_Down: return B_DOWN_ARROW;
+		case XK_Home: case XK_KP_Home: return B_HOME;
+		case XK_End: case XK_KP_End: return B_END;
+		case XK_Delete: case XK_KP_Delete: return B_DELETE;
+		case XK_Insert: case XK_KP_Insert: return B_INSERT;
+		case XK_Page_Up: case XK_KP_Page_Up: return B_PAGE_UP;
+		case XK_Page_Down: case XK_KP_Page_Down: return B_PAGE_DOWN;
+	}
+	if (keysym >= XK_F1 && keysym <= XK_F35)
+		return B_FUNCTION_KEY;
+	return 0;
+}
+
+void
+TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+{
+	data.lastEventTime = event.xkey.time;
+	if (updatesOnly)
+		return;
+
+	std::vector<char> text(64);
+	KeySym keysym = NoSymbol;
+	int length;
+	if (data.inputContext != nullptr) {
+		Status status;
+		length = Xutf8LookupString(data.inputContext, &event.xkey, text.data(),
+			(int)text.size() - 1, &keysym, &status);
+		if (status == XBufferOverflow) {
+			text.resize(length + 1);
+			length = Xutf8LookupString(data.inputContext, &event.xkey, text.data(),
+				(int)text.size() - 1, &keysym, &status);
+		}
+		if (status != XLookupChars && status != XLookupBoth)
+			length = 0;
+		if (status != XLookupKeySym && status != XLookupBoth)
+			keysym = NoSymbol;
+	} else
+		length = XLookupString(&event.xkey, text.data(), (int)text.size() - 1, &keysym, NULL);
+	text[std::max(0, length)] = '\0';
+
+	int32 modifiers = Modifiers(event.xkey.state);
+	char special = SpecialKeyByte(keysym);
+	std::string bytes;
+	if (special != 0)
+		bytes.assign(1, special);
+	else if ((modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0 && keysym != NoSymbol
+		&& keysym < 0x80) {
+		// Shortcuts carry the plain key, not a control character.
+		bytes.assign(1, (char)tolower((int)keysym));
+	} else if (length > 0 && (unsigned char)text[0] >= 0x20 && text[0] != 0x7f)
+		bytes.assign(text.data(), length);
+	if (bytes.empty())
+		return;
+
+	BMessage message(B_KEY_DOWN);
+	message.AddInt64("when", Now());
+	message.AddString("bytes", bytes.c_str());
+	message.AddInt32("key", (int32)event.xkey.keycode);
+	message.AddInt32("raw_char", (int32)(unsigned char)bytes[0]);
+	message.AddInt32("modifiers", modifiers);
+	sink.Deliver(&message);
+}
+
+void
+TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+{
+	data.lastEventTime = event.xbutton.time;
+	int32 button = ButtonBit(event.xbutton.button);
+	if (updatesOnly || button == 0)
+		return;
+
+	if (event.xbutton.button == data.lastClickButton
+		&& event.xbutton.time - data.lastClickTime < 400)
+		data.clickCount++;
+	else
+		data.clickCount = 1;
+	data.lastClickButton = event.xbutton.button;
+	data.lastClickTime = event.xbutton.time;
+
+	BMessage message(B_MOUSE_DOWN);
+	message.AddInt64("when", Now());
+	message.AddPoint("where", BPoint(event.xbutton.x, event.xbutton.y));
+	message.AddPoint("screen_where", BPoint(event.xbutton.x_root, event.xbutton.y_root));
+	message.AddInt32("buttons", Buttons(event.xbutton.state) | button);
+	message.AddInt32("modifiers", Modifiers(event.xbutton.state));
+	message.AddInt32("clicks", data.clickCount);
+	sink.Deliver(&message);
+}
+
+void
+TranslateButtonRelease(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+{
+	data.lastEventTime = event.xbutton.time;
+	int32 button = ButtonBit(event.xbutton.button);
+	if (updatesOnly || button == 0)
+		return;
+	BMessage message(B_MOUSE_UP);
+	message.AddInt64("when", Now());
+	message.AddPoint("where", BPoint(event.xbutton.x, event.xbutton.y));
+	message.AddInt32("buttons", Buttons(event.xbutton.state) & ~button);
+	message.AddInt32("modifiers", Modifiers(event.xbutton.state));
+	sink.Deliver(&message);
+}
+
+void
+TranslateMotion(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+{
+	// Only the latest position of a burst matters.
+	while (XCheckTypedWindowEvent(data.display, data.window, MotionNotify, &event)) {
+	}
+	data.lastEventTime = event.xmotion.time;
+	if (updatesOnly)
+		return;
+	BMessage message(B_MOUSE_MOVED);
+	message.AddInt64("when", Now());
+	message.AddPoint("where", BPoint(event.xmotion.x, event.xmotion.y));
+	message.AddInt32("buttons", Buttons(event.xmotion.state));
+	message.AddInt32("modifiers", Modifiers(event.xmotion.state));
+	sink.Deliver(&message);
+}
+
+void
+TranslateExpose(NativeWindowData&, XEvent& event, EventSink& sink, bool)
+{
+	BMessage message(kMsgUpdate);
+	message.AddRect("rect", BRect(event.xexpose.x, event.xexpose.y,
+		event.xexpose.x + event.xexpose.width - 1, event.xexpose.y + event.xexpose.height - 1));
+	sink.Deliver(&message);
+}
+
+void
+TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+{
+	while (XCheckTypedWindowEvent(data.display, data.window, ConfigureNotify, &event)) {
+	}
+	XConfigureEvent& configure = event.xconfigure;
+	int x = configure.x;
+	int y = configure.y;
+	if (!configure.send_event) {
+		// A real event is relative to the parent, which a window manager may
+		// have put in between; ask where the content is on the screen.
+		Window child;
+		XTranslateCoordinates(data.display, data.window, DefaultRootWindow(data.display),
+			0, 0, &x, &y, &child);
+	}
+	BMessage moved(B_WINDOW_MOVED);
+	moved.AddInt64("when", Now());
+	moved.AddPoint("where", BPoint(x, y));
+	sink.Deliver(&moved);
+
+	if (configure.width != data.width || configure.height != data.height) {
+		data.ResizeBuffers(configure.width, configure.height);
+		BMessage resized(B_WINDOW_RESIZED);
+		resized.AddInt64("when", Now());
+		resized.AddInt32("width", configure.width - 1);
+		resized.AddInt32("height", configure.height - 1);
+		sink.Deliver(&resized);
+	}
+}
+
+void
+TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
+{
+	// Without a window manager nobody hands out the focus; ask for it.
+	if ((data.flags & B_AVOID_FOCUS) == 0)
+		XSetInputFocus(data.display, data.window, RevertToParent, CurrentTime);
+	BMessage message(kMsgMapped);
+	sink.Deliver(&message);
+}
+
+void
+TranslateFocus(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+{
+	if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
+		return;
+	bool active = event.type == FocusIn;
+	if (data.inputContext != nullptr) {
+		if (active)
+			XSetICFocus(data.inputContext);
+		else
+			XUnsetICFocus(data.inputContext);
+	}
+	BMessage message(B_WINDOW_ACTIVATED);
+	message.AddInt64("when", Now());
+	message.AddBool("active", active);
+	sink.Deliver(&message);
+}
+
+void
+TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+{
+	XClientMessageEvent& client = event.xclient;
+	if (client.message_type != data.wmProtocols || client.format != 32)
+		return;
+	Atom protocol = (Atom)client.data.l[0];
+	if (protocol == data.netWmPing) {
+		client.window = DefaultRootWindow(data.display);
+		XSendEvent(data.display, client.window, False,
+			SubstructureNotifyMask | SubstructureRedirectMask, &event);
+	} else if (protocol == data.wmDeleteWindow && !updatesOnly) {
+		BMessage message(B_QUIT_REQUESTED);
+		sink.Deliver(&message);
+	}
+}
+
+void
+TranslateMapping(NativeWindowData&, XEvent& event, EventSink&, bool)
+{
+	XRefreshKeyboardMapping(&event.xmapping);
+}
+
+constexpr std::array<Translator, LASTEvent>
+MakeTranslators()
+{
+	std::array<Translator, LASTEvent> table = {};
+	table[KeyPress] = TranslateKeyPress;
+	table[ButtonPress] = TranslateButtonPress;
+	table[ButtonRelease] = TranslateButtonRelease;
+	table[MotionNotify] = TranslateMotion;
+	table[Expose] = TranslateExpose;
+	table[ConfigureNotify] = TranslateConfigure;
+	table[MapNotify] = TranslateMap;
+	table[FocusIn] = TranslateFocus;
+	table[FocusOut] = TranslateFocus;
+	table[ClientMessage] = TranslateClientMessage;
+	table[SelectionRequest] = TranslateSelectionRequest;
+	table[SelectionNotify] = TranslateSelectionNotify;
+	table[MappingNotify] = TranslateMapping;
+	return table;
+}
+
+constexpr std::array<Translator, LASTEvent> kTranslators = MakeTranslators();
+
+}	// namespace
+
+
+bool
+NativeWindow::HasPendingEvents() const
+{
+	return !fData->synthesized.empty() || XEventsQueued(fData->display, QueuedAlready) > 0;
+}
+
+void
+NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
+{
+	NativeWindowData& data = *fData;
+	for (;;) {
+		if (!data.synthesized.empty()) {
+			BMessage message = data.synthesized.front();
+			data.synthesized.pop_front();
+			if (!updatesOnly)
+				sink.Deliver(&message);
+			continue;
+		}
+		if (XPending(data.display) == 0)
+			break;
+		XEvent event;
+		XNextEvent(data.display, &event);
+		if (XFilterEvent(&event, None))
+			continue;
+		if (event.type >= 0 && event.type < LASTEvent && kTranslators[event.type] != nullptr)
+			kTranslators[event.type](data, event, sink, updatesOnly);
+	}
+}
+
+
+}	// namespace BPrivate
