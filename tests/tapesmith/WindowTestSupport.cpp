@@ -220,16 +220,7 @@ ReadAlert(BAlert* alert)
 }
 
 std::string
-RunProgram(const std::string& path)
+OutputOf(const std::string& path)
 {
-	std::string output;
-	FILE* program = popen(("'" + path + "' </dev/null").c_str(), "re");
-	if (program == NULL)
-		return output;
-	char buffer[4096];
-	size_t count;
-	while ((count = fread(buffer, 1, sizeof(buffer), program)) > 0)
-		output.append(buffer, count);
-	pclose(program);
-	return output;
+	return RunProgram({path}).output;
 }

@@ -118,7 +118,7 @@ SetupDriver::Build(const std::string& input, const std::string& output)
 		return "OK opened no \"Compiler\" window";
 	if (!CloseProgress(progress))
 		return "the \"Compiler\" window's Close button never closed it";
-	if (!FileExists(output))
+	if (!Exists(output))
 		return "the build left no executable at " + output;
 	return "";
 }
