@@ -1,3 +1,5 @@
+// The application's windows made in the test process, with a private boot
+// folder, and reading what they show.
 #include "WindowTestSupport.h"
 
 #include <AppSignature.h>

@@ -1,3 +1,4 @@
+// icongrid turning pixel art into CMAP8 icons, and its errors.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Filling in the setup window of a running application with xdotool.
 #include "SetupDriver.h"
 
 namespace xsession {

@@ -1,3 +1,4 @@
+// Horizontal and vertical groups laid out to exact frames, each twice.
 #include "GroupLayout.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Reading the resources attached to an executable with listres.
 #include "AppResources.h"
 
 #include <File.h>

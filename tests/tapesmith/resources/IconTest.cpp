@@ -1,3 +1,4 @@
+// The icons drawn from the resources: their pixels and the hicolor PNGs.
 #include "TestSupport.h"
 
 #include <AppIcon.h>

@@ -1,3 +1,5 @@
+// The installed layout: programs, helpers, headers and desktop files, and
+// a build that runs from it.
 #include "AppResources.h"
 #include "TestSupport.h"
 
