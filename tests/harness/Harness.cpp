@@ -1,4 +1,8 @@
+// The window harness: waiting for windows, driving them with XTest input and
+// reading what the screen shows, on the private server StartDisplay starts.
 #include "Harness.h"
+
+#include "XvfbServer.h"
 
 #include <Application.h>
 #include <Button.h>
@@ -8,22 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,16 +24,14 @@ namespace harness {
 
 namespace {
 
-pid_t sServer = -1;
+// Lives until the process ends: the windows' connections use it to the last.
+XvfbServer* sServer = NULL;
 
 void
 StopServer()
 {
-	if (sServer > 0) {
-		kill(sServer, SIGTERM);
-		waitpid(sServer, NULL, 0);
-		sServer = -1;
-	}
+	delete sServer;
+	sServer = NULL;
 }
 
 void
@@ -55,125 +46,20 @@ Settle()
 bool
 StartDisplay(std::string* error)
 {
-	int fds[2];
-	if (pipe2(fds, O_CLOEXEC) != 0) {
-		*error = std::string("cannot create a pipe: ") + strerror(errno);
+	if (sServer == NULL) {
+		sServer = new XvfbServer(1024, 768);
+		atexit(StopServer);
+	}
+	if (!sServer->Ready()) {
+		*error = sServer->Problem();
 		return false;
 	}
-	pid_t child = fork();
-	if (child < 0) {
-		*error = std::string("cannot fork: ") + strerror(errno);
-		return false;
-	}
-	if (child == 0) {
-		// The server goes with the test process, however that ends.
-		prctl(PR_SET_PDEATHSIG, SIGTERM);
-		if (getppid() == 1)
-			_exit(1);
-		dup2(fds[1], 3);
-		int null = open("/dev/null", O_WRONLY);
-		dup2(null, 1);
-		dup2(null, 2);
-		execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-			"-nolisten", "tcp", "-noreset", (char*)NULL);
-		_exit(127);
-	}
-	close(fds[1]);
-	sServer = child;
-	atexit(StopServer);
-
-	char number[32] = {};
-	size_t length = 0;
-	pollfd readable = {fds[0], POLLIN, 0};
-	while (length < sizeof(number) - 1 && poll(&readable, 1, 10000) > 0) {
-		ssize_t got = read(fds[0], number + length, sizeof(number) - 1 - length);
-		if (got <= 0)
-			break;
-		length += got;
-		if (memchr(number, '\n', length) != NULL)
-			break;
-	}
-	close(fds[0]);
-	if (length == 0 || number[0] < '0' || number[0] > '9') {
-		*error = "Xvfb did not start (is the xvfb package installed?)";
-		return false;
-	}
-	number[strcspn(number, "\n")] = '\0';
-	std::string display = std::string(":") + number;
-	setenv("DISPLAY", display.c_str(), 1);
+	setenv("DISPLAY", sServer->Name().c_str(), 1);
 	if (!BPrivate::TestDriver::Connect()) {
-		*error = "cannot connect to the private X server " + display;
+		*error = "cannot connect to the private X server " + sServer->Name();
 		return false;
 	}
 	return true;
-}
-
-namespace {
-
-// Shared by the listener and the watching thread; never destroyed, since the
-// thread is still waiting on it when the process exits.
-struct WatchState {
-	int limit = 60;
-	std::mutex mutex;
-	std::condition_variable changed;
-	std::string name;
-	std::chrono::steady_clock::time_point deadline;
-	bool armed = false;
-
-	void Watch()
-	{
-		std::unique_lock<std::mutex> lock(mutex);
-		for (;;) {
-			if (!armed) {
-				changed.wait(lock);
-				continue;
-			}
-			auto until = deadline;
-			if (changed.wait_until(lock, until) == std::cv_status::timeout && armed
-				&& deadline == until) {
-				fprintf(stderr, "%s hung: still running after %d seconds\n", name.c_str(),
-					limit);
-				fflush(stderr);
-				StopServer();
-				_exit(1);
-			}
-		}
-	}
-};
-
-class Watchdog : public ::testing::EmptyTestEventListener {
-public:
-	explicit Watchdog(WatchState* state) : fState(state) {}
-
-	void OnTestStart(const ::testing::TestInfo& info) override
-	{
-		std::lock_guard<std::mutex> lock(fState->mutex);
-		fState->name = std::string(info.test_suite_name()) + "." + info.name();
-		fState->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(fState->limit);
-		fState->armed = true;
-		fState->changed.notify_all();
-	}
-
-	void OnTestEnd(const ::testing::TestInfo&) override
-	{
-		std::lock_guard<std::mutex> lock(fState->mutex);
-		fState->armed = false;
-		fState->changed.notify_all();
-	}
-
-private:
-	WatchState* fState;
-};
-
-}	// namespace
-
-void
-InstallWatchdog(int seconds)
-{
-	WatchState* state = new WatchState;
-	state->limit = seconds;
-	std::thread([state] { state->Watch(); }).detach();
-	::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(state));
 }
 
 bool

@@ -2,7 +2,8 @@
 //
 // Link `kit_harness_main` (GoogleTest's main plus a private Xvfb and a
 // per-test watchdog) or `kit_harness` (the helpers alone, with
-// harness::StartDisplay in your own main). Every wait has a time limit and
+// harness::StartDisplay in your own main). The server and the watchdog come
+// from the test-support library. Every wait has a time limit and
 // fails with a sentence naming what it waited for.
 #ifndef TESTS_HARNESS_HARNESS_H
 #define TESTS_HARNESS_HARNESS_H
@@ -21,10 +22,6 @@ namespace harness {
 /// Starts a private Xvfb (1024x768, 24 bits), sets DISPLAY and connects the
 /// input driver. Stopped at exit. Returns false with a reason on failure.
 bool StartDisplay(std::string* error);
-
-/// Starts a thread that ends the process with a message if a test runs
-/// longer than the limit; installed by kit_harness_main.
-void InstallWatchdog(int seconds);
 
 /// Polls condition every few milliseconds until it holds or the time is up.
 bool WaitFor(const std::function<bool()>& condition, double seconds = 5.0);

@@ -1,5 +1,6 @@
 // main for window tests: a private X server, a watchdog, then every test.
 #include "Harness.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,6 @@ main(int argc, char** argv)
 		fprintf(stderr, "%s\n", error.c_str());
 		return 1;
 	}
-	harness::InstallWatchdog(60);
+	InstallWatchdog(60);
 	return RUN_ALL_TESTS();
 }

@@ -56,7 +56,7 @@ namespace {
 // twice.
 TEST(CommandRunnerTest, PassesOnTheWarningsOfToolsThatSucceed)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string shown = scratch / "stderr";
 	int savedError = dup(STDERR_FILENO);
 	int file = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

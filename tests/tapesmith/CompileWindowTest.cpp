@@ -16,7 +16,7 @@
 #include <Placement.h>
 #include <Screen.h>
 
-#include <dirent.h>
+#include <fstream>
 
 #include <array>
 #include <thread>
@@ -64,15 +64,14 @@ ReadProgress(CCompileWindow* window)
 bool
 ThreadNamed(const char* name)
 {
-	DIR* tasks = opendir("/proc/self/task");
-	bool found = false;
-	while (dirent* task = tasks != NULL ? readdir(tasks) : NULL) {
-		std::string comm = ReadFile(std::string("/proc/self/task/") + task->d_name + "/comm");
-		found |= comm == std::string(name) + "\n";
+	for (const std::string& task : FolderEntries("/proc/self/task")) {
+		// A thread that ends between the listing and the read leaves no name.
+		std::ifstream comm("/proc/self/task/" + task + "/comm");
+		std::string line;
+		if (std::getline(comm, line) && line == name)
+			return true;
 	}
-	if (tasks != NULL)
-		closedir(tasks);
-	return found;
+	return false;
 }
 
 class ProgressWindow : public AppWindowsTest {
@@ -196,7 +195,7 @@ TEST_F(ProgressWindow, MarkersTurnBlackInOrderAndCloseEndsOnlyThisWindow)
 			EXPECT_EQ(sample.marks[i], kGrey) << "row " << i + 1 << " with " << black << " done";
 		EXPECT_TRUE(!sample.closeEnabled || black == 5);
 	}
-	EXPECT_EQ(RunProgram(fOutput), "Hello World!\n");
+	EXPECT_EQ(OutputOf(fOutput), "Hello World!\n");
 
 	harness::Click(window->fCloseButton);
 	EXPECT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
@@ -230,12 +229,12 @@ TEST_F(ProgressWindow, TheBuildKeepsTheSettingsOKWasPressedWith)
 	});
 	OpenGate();
 	ASSERT_TRUE(WaitForClose(window));
-	EXPECT_EQ(RunProgram(fOutput), "Hello World!\n");
-	EXPECT_FALSE(FileExists(Scratch() + "/edited"));
+	EXPECT_EQ(OutputOf(fOutput), "Hello World!\n");
+	EXPECT_FALSE(Exists(Scratch() + "/edited"));
 	EXPECT_NE(ReadFile(Scratch() + "/gcc-arguments").find("-O0"), std::string::npos)
 		<< ReadFile(Scratch() + "/gcc-arguments");
-	EXPECT_TRUE(FileExists(Boot() + "/home/bf.cpp")) << "the sources were not left";
-	EXPECT_TRUE(FileExists(Boot() + "/home/bf.h"));
+	EXPECT_TRUE(Exists(Boot() + "/home/bf.cpp")) << "the sources were not left";
+	EXPECT_TRUE(Exists(Boot() + "/home/bf.h"));
 }
 
 TEST_F(ProgressWindow, AFailedCompileTurnsItsRowsRedAndSaysWhy)
@@ -309,7 +308,7 @@ TEST_F(ProgressWindow, OKDuringABuildStartsNoSecondOne)
 
 	OpenGate();
 	ASSERT_TRUE(WaitForClose(window));
-	EXPECT_EQ(RunProgram(fOutput), "Hello World!\n");
+	EXPECT_EQ(OutputOf(fOutput), "Hello World!\n");
 }
 
 TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndReportsToNobody)
@@ -325,7 +324,7 @@ TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndReportsToNobody)
 		<< "the close box did not close the progress window";
 	OpenGate();
 	ASSERT_TRUE(WaitForBuildEnd());
-	EXPECT_TRUE(FileExists(Scratch() + "/compiled")) << "the build stopped with its window";
+	EXPECT_TRUE(Exists(Scratch() + "/compiled")) << "the build stopped with its window";
 	EXPECT_EQ(harness::WaitForAlert(0.5), nullptr) << "the gone window's build showed an alert";
 	EXPECT_EQ(harness::CountWindows(), 1);
 }

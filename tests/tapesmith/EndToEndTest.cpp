@@ -19,7 +19,7 @@ const char* const kHelloOutput = "Hello World!\n";
 
 class AppEndToEnd : public testing::Test {
 protected:
-	static void SetUpTestSuite() { sDisplay = new Display(1024, 768); }
+	static void SetUpTestSuite() { sDisplay = new XvfbServer(1024, 768); }
 	static void TearDownTestSuite()
 	{
 		delete sDisplay;
@@ -65,23 +65,22 @@ protected:
 		WriteFile(fBin + "/" + name, "#!/bin/sh\n" + script, true);
 	}
 
-	std::string RunProgram(const std::string& path)
+	std::string OutputOf(const std::string& path)
 	{
-		int status;
-		std::string output = xsession::Run({path}, {}, 20, &status);
-		EXPECT_EQ(status, 0) << path << " did not end well";
-		return output;
+		ProgramRun run = RunProgram({path});
+		EXPECT_EQ(run.exitStatus, 0) << path << " did not end well";
+		return run.output;
 	}
 
-	static Display* sDisplay;
-	TemporaryDirectory fScratch;
+	static XvfbServer* sDisplay;
+	ScratchFolder fScratch;
 	std::string fBoot;
 	std::string fBin;
 	std::unique_ptr<SetupDriver> fDriver;
 	std::unique_ptr<Process> fApp;
 };
 
-Display* AppEndToEnd::sDisplay = nullptr;
+XvfbServer* AppEndToEnd::sDisplay = nullptr;
 
 TEST_F(AppEndToEnd, BuildsAWorkingProgramFromTypedPaths)
 {
@@ -93,8 +92,8 @@ TEST_F(AppEndToEnd, BuildsAWorkingProgramFromTypedPaths)
 	std::string progress = fDriver->WaitForProgress();
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
 	ASSERT_TRUE(fDriver->CloseProgress(progress)) << "Close never closed the progress window";
-	ASSERT_TRUE(FileExists(output)) << "no executable at " << output;
-	EXPECT_EQ(RunProgram(output), kHelloOutput);
+	ASSERT_TRUE(Exists(output)) << "no executable at " << output;
+	EXPECT_EQ(OutputOf(output), kHelloOutput);
 	EXPECT_NE(fDriver->Keys().WaitForWindow(kSetupTitle, 1), "") << "the setup window went too";
 	CancelAndExpectExit();
 }
@@ -109,7 +108,7 @@ TEST_F(AppEndToEnd, EnterStartsTheBuildAndClosesTheProgressWindow)
 	std::string progress = fDriver->WaitForProgress();
 	ASSERT_NE(progress, "") << "Enter opened no \"Compiler\" window";
 	ASSERT_TRUE(fDriver->CloseProgress(progress, true)) << "Enter never closed the progress window";
-	EXPECT_EQ(RunProgram(output), kHelloOutput);
+	EXPECT_EQ(OutputOf(output), kHelloOutput);
 	CancelAndExpectExit();
 }
 
@@ -144,7 +143,7 @@ TEST_F(AppEndToEnd, BrowseButtonsFillTheFieldsFromTheFileDialog)
 	std::string progress = fDriver->WaitForProgress();
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window after browsing";
 	ASSERT_TRUE(fDriver->CloseProgress(progress));
-	EXPECT_EQ(RunProgram(fScratch.Path() + "/browsed"), kHelloOutput);
+	EXPECT_EQ(OutputOf(fScratch.Path() + "/browsed"), kHelloOutput);
 	CancelAndExpectExit();
 }
 

@@ -180,7 +180,7 @@ TEST_F(SetupWindow, OKTakesTheInputUpToItsFirstLineFeedAndABareOutputName)
 	ASSERT_TRUE(harness::WaitFor([] { return gCompileWnd.load() != nullptr; }))
 		<< "OK started no build";
 	ASSERT_TRUE(WaitForBuildEnd());
-	EXPECT_EQ(RunProgram(Scratch() + "/bare-name"), "Hello World!\n");
+	EXPECT_EQ(OutputOf(Scratch() + "/bare-name"), "Hello World!\n");
 }
 
 // The fake file dialog records how it was asked and prints `answer`.
@@ -199,7 +199,7 @@ protected:
 	{
 		unlink((Boot() + "/asked").c_str());
 		harness::Click(ButtonLabelled(window, "Browse\u2026", which));
-		ASSERT_TRUE(harness::WaitFor([this] { return FileExists(Boot() + "/asked"); }))
+		ASSERT_TRUE(harness::WaitFor([this] { return Exists(Boot() + "/asked"); }))
 			<< "Browse did not run the file dialog";
 	}
 

@@ -79,7 +79,7 @@ protected:
 		return RunBuild(settings, fReceiver);
 	}
 
-	CScratchFolder fScratch;
+	ScratchFolder fScratch;
 	BApplication fApplication;
 	CRecordingReceiver fReceiver;
 };

@@ -33,7 +33,7 @@ TEST(ProgramHeaderTest, WritesCommandsRawAndEscapesTheRest)
 // Whatever the text holds, PROG holds the same bytes and nothing else.
 TEST(ProgramHeaderTest, CompilesBackToTheSameBytes)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string text;
 	for (int byte = 0; byte < 256; byte++)
 		text.push_back(static_cast<char>(byte));

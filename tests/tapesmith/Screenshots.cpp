@@ -58,11 +58,11 @@ private:
 bool
 WaitForFile(const std::string& path)
 {
-	for (int tries = 0; tries < 1200 && !FileExists(path); tries++)
+	for (int tries = 0; tries < 1200 && !Exists(path); tries++)
 		usleep(50000);
-	if (!FileExists(path))
+	if (!Exists(path))
 		fprintf(stderr, "app_screenshots: the build made no %s\n", path.c_str());
-	return FileExists(path);
+	return Exists(path);
 }
 
 }
@@ -75,12 +75,12 @@ main(int argc, char** argv)
 		return 2;
 	}
 	std::string folder = argv[1];
-	Display server(1024, 768);
+	XvfbServer server(1024, 768);
 	if (!server.Ready()) {
 		fprintf(stderr, "app_screenshots: %s\n", server.Problem().c_str());
 		return 1;
 	}
-	TemporaryDirectory scratch;
+	ScratchFolder scratch;
 	std::string bin = scratch.Path() + "/bin";
 	mkdir(bin.c_str(), 0700);
 	std::string gcc = bin + "/gcc";

@@ -1,3 +1,5 @@
+// The application's windows made in the test process, with a private boot
+// folder, and reading what they show.
 #include "WindowTestSupport.h"
 
 #include <AppSignature.h>
@@ -220,16 +222,7 @@ ReadAlert(BAlert* alert)
 }
 
 std::string
-RunProgram(const std::string& path)
+OutputOf(const std::string& path)
 {
-	std::string output;
-	FILE* program = popen(("'" + path + "' </dev/null").c_str(), "re");
-	if (program == NULL)
-		return output;
-	char buffer[4096];
-	size_t count;
-	while ((count = fread(buffer, 1, sizeof(buffer), program)) > 0)
-		output.append(buffer, count);
-	pclose(program);
-	return output;
+	return RunProgram({path}).output;
 }

@@ -83,11 +83,7 @@ struct AlertContents {
 };
 AlertContents ReadAlert(BAlert* alert);
 
-using xsession::FileExists;
-using xsession::ReadFile;
-using xsession::WriteFile;
-
-/// Runs a program and returns its standard output.
-std::string RunProgram(const std::string& path);
+/// Runs a program with no input and returns its standard output.
+std::string OutputOf(const std::string& path);
 
 #endif

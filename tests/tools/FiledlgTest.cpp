@@ -43,7 +43,7 @@ TEST(FiledlgUsage, NoDisplayChoosesNothing)
 
 class FiledlgDialog : public testing::Test {
 protected:
-	static void SetUpTestSuite() { sDisplay = new Display(); }
+	static void SetUpTestSuite() { sDisplay = new XvfbServer(1600, 1200); }
 	static void TearDownTestSuite()
 	{
 		delete sDisplay;
@@ -113,13 +113,13 @@ protected:
 		EXPECT_EQ(fDialog->Output(), output);
 	}
 
-	static Display* sDisplay;
-	TemporaryDirectory fFolder;
+	static XvfbServer* sDisplay;
+	ScratchFolder fFolder;
 	std::unique_ptr<Input> fInput;
 	std::unique_ptr<Process> fDialog;
 };
 
-Display* FiledlgDialog::sDisplay = nullptr;
+XvfbServer* FiledlgDialog::sDisplay = nullptr;
 
 TEST_F(FiledlgDialog, OpenPrintsTheTypedPath)
 {
@@ -142,7 +142,7 @@ TEST_F(FiledlgDialog, SaveNamesANewFileInTheCurrentFolder)
 	ASSERT_NE(Start("--save", kSaveTitle), "") << "the save dialog did not appear";
 	Answer("new-binary");
 	ExpectEnd(0, fFolder.Path() + "/new-binary\n");
-	EXPECT_FALSE(FileExists(fFolder.Path() + "/new-binary")) << "filedlg created the file";
+	EXPECT_FALSE(Exists(fFolder.Path() + "/new-binary")) << "filedlg created the file";
 }
 
 TEST_F(FiledlgDialog, RefusesAPathLongerThanTheAppReads)

@@ -1,3 +1,4 @@
+// icongrid turning pixel art into CMAP8 icons, and its errors.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@ namespace {
 const char* const kLegend = "colour . transparent\ncolour R #ff0000 red\n";
 
 ProgramRun
-run_icongrid(const CScratchFolder& dir, const std::string& source)
+RunIcongrid(const ScratchFolder& dir, const std::string& source)
 {
 	WriteFile(dir.Path() + "/icons.txt", source);
 	return RunProgram({ ICONGRID_PATH, dir.Path() + "/icons.txt", dir.Path() });
@@ -15,8 +16,8 @@ run_icongrid(const CScratchFolder& dir, const std::string& source)
 
 TEST(IconGrid, WritesOneCmap8FilePerGrid)
 {
-	CScratchFolder dir;
-	ProgramRun result = run_icongrid(dir, std::string("# comment\n") + kLegend
+	ScratchFolder dir;
+	ProgramRun result = RunIcongrid(dir, std::string("# comment\n") + kLegend
 		+ "\nicon small 2\n.R\nR.\n\nicon one 1\nR\n");
 	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 	EXPECT_EQ(ReadFile(dir.Path() + "/small.cmap8"), std::string("\xff\xb4\xb4\xff", 4));
@@ -42,8 +43,8 @@ TEST(IconGrid, RejectsFaultyArtWithTheLineAndTheReason)
 		{ "", "icons.txt:2: holds no icon" },
 	};
 	for (const Case& faulty : cases) {
-		CScratchFolder dir;
-		ProgramRun result = run_icongrid(dir, std::string(kLegend) + faulty.body);
+		ScratchFolder dir;
+		ProgramRun result = RunIcongrid(dir, std::string(kLegend) + faulty.body);
 		EXPECT_EQ(result.exitStatus, 1) << faulty.body;
 		EXPECT_NE(result.errorOutput.find(faulty.message), std::string::npos)
 			<< "expected \"" << faulty.message << "\" in: " << result.errorOutput;

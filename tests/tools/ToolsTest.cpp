@@ -30,7 +30,7 @@ TEST(OpsiftTest, KeepsOnlyTheCommandsOnOneLine)
 		{"", ""},
 		{std::string("\0+\xff-\"\\\n", 7), "+-"},
 	};
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string file = scratch / "program.bf";
 	for (const auto& testCase : cases) {
 		WriteFile(file, testCase.before);
@@ -49,7 +49,7 @@ TEST(OpsiftTest, KeepsOnlyTheCommandsOnOneLine)
 
 TEST(OpsiftTest, FailsWithOneLineAndLeavesTheFile)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string folder = scratch / "a folder";
 	mkdir(folder.c_str(), 0755);
 	const struct {
@@ -83,7 +83,7 @@ MimeType(const std::string& path)
 
 TEST(MimesetTest, RecordsEachFilesTypeFromItsContents)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::filesystem::path executable = scratch / "program";
 	std::filesystem::copy_file(Tool("opsift"), executable);
 	WriteFile(scratch / "notes", "plain words\n");
@@ -97,7 +97,7 @@ TEST(MimesetTest, RecordsEachFilesTypeFromItsContents)
 
 TEST(MimesetTest, MissingFileFailsButTheOthersAreDone)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	WriteFile(scratch / "notes", "plain words\n");
 	ProgramRun run = RunProgram({Tool("mimeset"), scratch / "missing", scratch / "notes"});
 	EXPECT_EQ(run.exitStatus, 1);
@@ -136,7 +136,7 @@ protected:
 		return RunProgram(arguments, "", 60, 0, &fEnvironment);
 	}
 
-	CScratchFolder fScratch;
+	ScratchFolder fScratch;
 	std::vector<std::string> fEnvironment;
 };
 
@@ -176,7 +176,7 @@ TEST_F(BuilderTest, FailedBuildNamesTheStageAndTheMessage)
 	EXPECT_EQ(build.errorOutput.rfind("tapesmith-build: the build failed:\nmv: ", 0), 0u)
 		<< build.errorOutput;
 
-	CScratchFolder other;
+	ScratchFolder other;
 	build = Builder({fScratch / "hello.bf", fScratch / "hello"});
 	ASSERT_EQ(build.exitStatus, 0);
 	// A work folder that is a symbolic link stops the build at the first stage.

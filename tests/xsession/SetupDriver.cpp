@@ -1,3 +1,4 @@
+// Filling in the setup window of a running application with xdotool.
 #include "SetupDriver.h"
 
 namespace xsession {
@@ -118,7 +119,7 @@ SetupDriver::Build(const std::string& input, const std::string& output)
 		return "OK opened no \"Compiler\" window";
 	if (!CloseProgress(progress))
 		return "the \"Compiler\" window's Close button never closed it";
-	if (!FileExists(output))
+	if (!Exists(output))
 		return "the build left no executable at " + output;
 	return "";
 }

@@ -173,7 +173,7 @@ private:
 };
 
 int
-run_objcopy(const std::vector<std::string>& arguments)
+RunObjcopy(const std::vector<std::string>& arguments)
 {
 	std::vector<char*> argv;
 	for (const std::string& argument : arguments)
@@ -238,7 +238,7 @@ main(int argc, char** argv)
 	}
 
 	const std::string section = B_RESOURCE_SECTION_NAME;
-	int status = run_objcopy({"objcopy", "--remove-section=" + section,
+	int status = RunObjcopy({"objcopy", "--remove-section=" + section,
 		"--add-section", section + "=" + archivePath,
 		"--set-section-flags", section + "=contents,readonly,noload", files[1]});
 	unlink(archivePath.c_str());

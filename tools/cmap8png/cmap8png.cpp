@@ -19,7 +19,7 @@
 namespace {
 
 bool
-write_png(const char* path, const std::vector<uint8>& rgba, int side)
+WritePng(const char* path, const std::vector<uint8>& rgba, int side)
 {
 	FILE* file = fopen(path, "wbe");
 	if (file == NULL) {
@@ -93,5 +93,5 @@ main(int argc, char** argv)
 			memcpy(&scaled[(size_t(y) * scaledSide + x) * 4], source, 4);
 		}
 	}
-	return write_png(outputPath, scaled, scaledSide) ? 0 : 1;
+	return WritePng(outputPath, scaled, scaledSide) ? 0 : 1;
 }

@@ -31,7 +31,7 @@ struct Icon {
 
 
 std::string
-hex_color(const rgb_color& entry)
+HexColor(const rgb_color& entry)
 {
 	char text[8];
 	snprintf(text, sizeof(text), "#%02x%02x%02x", entry.red, entry.green, entry.blue);
@@ -153,7 +153,7 @@ GridReader::ParseColour(const std::string& value)
 	uint8 index = index_for_color(red, green, blue);
 	const rgb_color& nearest = system_colors()->color_list[index];
 	if (nearest.red != red || nearest.green != green || nearest.blue != blue) {
-		Fail(value + " is not in the system colour map (nearest is " + hex_color(nearest) + ")");
+		Fail(value + " is not in the system colour map (nearest is " + HexColor(nearest) + ")");
 		return std::nullopt;
 	}
 	return index;
@@ -169,7 +169,7 @@ GridReader::Fail(const std::string& text)
 
 
 bool
-write_icon(const Icon& icon, const std::string& directory, std::string& error)
+WriteIcon(const Icon& icon, const std::string& directory, std::string& error)
 {
 	std::string path = directory + "/" + icon.name + ".cmap8";
 	std::ofstream output(path, std::ios::binary | std::ios::trunc);
@@ -199,7 +199,7 @@ main(int argc, char** argv)
 	}
 	std::string error;
 	for (const Icon& icon : reader.Icons()) {
-		if (!write_icon(icon, argv[2], error)) {
+		if (!WriteIcon(icon, argv[2], error)) {
 			fprintf(stderr, "icongrid: %s\n", error.c_str());
 			return 1;
 		}

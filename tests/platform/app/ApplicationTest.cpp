@@ -1,3 +1,4 @@
+// The application object: its run loop, its windows and the quit protocol.
 #include <Application.h>
 #include <Entry.h>
 #include <Roster.h>

@@ -1,3 +1,4 @@
+// Loopers: posting, locking, handlers and quitting, without a display.
 #include <Looper.h>
 #include <Message.h>
 #include <OS.h>

@@ -1,3 +1,4 @@
+// Messages: adding, finding and replacing fields of each type.
 #include <Message.h>
 
 #include <gtest/gtest.h>

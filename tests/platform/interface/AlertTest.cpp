@@ -1,3 +1,5 @@
+// Alerts on a private X server: their text, buttons, keys and the answer
+// Go returns.
 #include <Alert.h>
 #include <Button.h>
 #include <StringView.h>

@@ -11,7 +11,7 @@
 namespace {
 
 uint32
-expected_argb(uint8 index)
+ExpectedArgb(uint8 index)
 {
 	const rgb_color& entry = system_colors()->color_list[index];
 	return uint32(entry.alpha) << 24 | uint32(entry.red) << 16 | uint32(entry.green) << 8
@@ -33,7 +33,7 @@ TEST(AppIcon, ComesFromTheExecutablesOwnIconResourcesLargeFirst)
 		ASSERT_EQ(icons[i].argb.size(), pixels.size());
 		int wrong = 0;
 		for (size_t p = 0; p < pixels.size(); p++)
-			wrong += icons[i].argb[p] == expected_argb(uint8(pixels[p])) ? 0 : 1;
+			wrong += icons[i].argb[p] == ExpectedArgb(uint8(pixels[p])) ? 0 : 1;
 		EXPECT_EQ(wrong, 0) << cases[i].file;
 	}
 	EXPECT_EQ(icons[0].argb[0] >> 24, 0u) << "a background corner must be transparent";

@@ -1,3 +1,4 @@
+// The system colour map: its entries and the nearest index for a colour.
 #include <ColorMap.h>
 
 #include <gtest/gtest.h>

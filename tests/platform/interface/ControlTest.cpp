@@ -1,3 +1,5 @@
+// Buttons and check boxes on a private X server, pressed with real clicks
+// and keys.
 #include <Button.h>
 #include <CheckBox.h>
 #include <Message.h>

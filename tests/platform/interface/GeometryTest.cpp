@@ -1,3 +1,4 @@
+// Rects and colours: the value types every view and drawing call uses.
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>

@@ -1,3 +1,5 @@
+// Text fields on a private X server: typing, editing keys, the selection
+// and the clipboard.
 #include <TextControl.h>
 
 #include "KitTest.h"

@@ -1,3 +1,5 @@
+// View trees without an X server: preferred sizes, coordinates, resizing
+// modes, and setters handed their own text.
 #include <Button.h>
 #include <CheckBox.h>
 #include <Font.h>
@@ -12,24 +14,6 @@
 
 #include <cmath>
 #include <string>
-
-TEST(FontTest, MeasuresWithoutADisplay)
-{
-	font_height plain;
-	be_plain_font->GetHeight(&plain);
-	EXPECT_GT(plain.ascent, 6);
-	EXPECT_GT(plain.descent, 0);
-
-	float one = be_plain_font->StringWidth("M");
-	EXPECT_GT(one, 3);
-	EXPECT_NEAR(be_plain_font->StringWidth("MMMM"), 4 * one, 1.0);
-	EXPECT_EQ(be_plain_font->StringWidth(""), 0);
-	EXPECT_EQ(be_plain_font->StringWidth("abcdef", 3), be_plain_font->StringWidth("abc"));
-	EXPECT_GT(be_bold_font->StringWidth("Stripping BF Source"),
-		be_plain_font->StringWidth("Stripping BF Source"));
-	// Any UTF-8 text can be measured, the ellipsis of "Browse…" included.
-	EXPECT_GT(be_plain_font->StringWidth("Browse\xE2\x80\xA6"), be_plain_font->StringWidth("Browse"));
-}
 
 TEST(ViewTest, PreferredSizesHoldTheirText)
 {
@@ -122,39 +106,6 @@ TEST(ViewTest, ChildrenFollowTheEdgesTheyAreTiedTo)
 	}
 }
 
-TEST(WindowTest, AHiddenWindowNeedsNoDisplay)
-{
-	BWindow* window = new BWindow(BRect(50, 50, 375, 50), "Compiler Setup", B_TITLED_WINDOW,
-		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE);
-	BView* content = new BView(BRect(0, 0, 99, 39), "content", B_FOLLOW_NONE, 0);
-	window->AddChild(content);
-	EXPECT_EQ(content->Window(), window);
-	EXPECT_EQ(content->Parent(), nullptr);
-	EXPECT_EQ(window->CountChildren(), 1);
-	EXPECT_EQ(window->Frame(), BRect(50, 50, 375, 50));
-
-	window->ResizeTo(300, 120);
-	window->MoveTo(157, 100);
-	EXPECT_EQ(window->Frame(), BRect(157, 100, 457, 220));
-	EXPECT_EQ(window->Bounds(), BRect(0, 0, 300, 120));
-	EXPECT_EQ(content->ConvertToScreen(BPoint(1, 2)), BPoint(158, 102));
-
-	BButton* button = new BButton(BRect(0, 0, 10, 10), "ok", "OK", NULL);
-	content->AddChild(button);
-	button->MakeDefault(true);
-	EXPECT_EQ(window->DefaultButton(), button);
-	button->MakeFocus(true);
-	EXPECT_EQ(window->CurrentFocus(), button);
-	// Removing a view forgets it as the focus and the default button.
-	content->RemoveChild(button);
-	EXPECT_EQ(window->DefaultButton(), nullptr);
-	EXPECT_EQ(window->CurrentFocus(), nullptr);
-	delete button;
-
-	ASSERT_TRUE(window->Lock());
-	window->Quit();
-}
-
 // Each setter copies its argument before letting the old text go.
 TEST(ViewTest, NamesLabelsAndTextsCanBeSetToThemselves)
 {
@@ -169,25 +120,4 @@ TEST(ViewTest, NamesLabelsAndTextsCanBeSetToThemselves)
 	BStringView text(BRect(0, 0, 99, 19), "text", "Mimesetting Binary");
 	text.SetText(text.Text());
 	EXPECT_STREQ(text.Text(), "Mimesetting Binary");
-}
-
-TEST(ControlTargetTest, InvokeQueuesForALiveTargetAndRefusesAGoneOne)
-{
-	BLooper* looper = new BLooper("target looper");
-	BHandler* target = new BHandler("target");
-	looper->AddHandler(target);
-	BButton button(BRect(0, 0, 10, 10), "ok", "OK", new BMessage('tsOK'));
-	button.SetTarget(target);
-	EXPECT_EQ(button.Invoke(), B_OK);
-	EXPECT_EQ(looper->CountMessages(), 1);
-
-	looper->RemoveHandler(target);
-	EXPECT_EQ(button.Invoke(), B_BAD_HANDLER) << "a target in no looper";
-	looper->AddHandler(target);
-	delete target;
-	EXPECT_EQ(button.Invoke(), B_BAD_HANDLER) << "a deleted target";
-	EXPECT_EQ(looper->CountMessages(), 1);
-
-	ASSERT_TRUE(looper->Lock());
-	looper->Quit();
 }

@@ -1,3 +1,4 @@
+// Windows on a private X server: showing, hiding, moving, focus and closing.
 #include <Screen.h>
 #include <StringView.h>
 #include <View.h>

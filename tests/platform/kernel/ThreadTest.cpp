@@ -21,7 +21,7 @@ struct ThreadProbe {
 };
 
 status_t
-record_and_return(void* data)
+RecordAndReturn(void* data)
 {
 	auto* probe = static_cast<ThreadProbe*>(data);
 	std::string path = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/comm";
@@ -33,7 +33,7 @@ record_and_return(void* data)
 TEST(ThreadTest, SpawnedThreadWaitsForResumeAndCarriesItsName)
 {
 	ThreadProbe probe;
-	thread_id thread = spawn_thread(record_and_return, "Compiler", B_NORMAL_PRIORITY, &probe);
+	thread_id thread = spawn_thread(RecordAndReturn, "Compiler", B_NORMAL_PRIORITY, &probe);
 	ASSERT_GT(thread, 0);
 
 	usleep(50 * 1000);
@@ -56,7 +56,7 @@ TEST(ThreadTest, SpawnedThreadWaitsForResumeAndCarriesItsName)
 TEST(ThreadTest, LongNamesAreCutForTheHostOnly)
 {
 	ThreadProbe probe;
-	thread_id thread = spawn_thread(record_and_return, "a name longer than fifteen",
+	thread_id thread = spawn_thread(RecordAndReturn, "a name longer than fifteen",
 		B_LOW_PRIORITY, &probe);
 	ASSERT_GT(thread, 0);
 	thread_info info;

@@ -1,3 +1,4 @@
+// The application's two dialog trees, built from layout items alone.
 #include "DialogTrees.h"
 
 #include <HGroup.h>

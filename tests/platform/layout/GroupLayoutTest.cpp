@@ -1,3 +1,4 @@
+// Horizontal and vertical groups laid out to exact frames, each twice.
 #include <private/layout/GroupLayout.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Minimum and maximum sizes of layout items, and dividing room evenly.
 #include <MView.h>
 
 #include <gtest/gtest.h>

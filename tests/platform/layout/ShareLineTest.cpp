@@ -1,3 +1,4 @@
+// Sharing spare room along a line by weight, within the maxima.
 #include <private/layout/ShareLine.h>
 
 #include <gtest/gtest.h>

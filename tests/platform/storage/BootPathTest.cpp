@@ -93,7 +93,7 @@ TEST_F(BootPathTest, BuildTreeFindsHelpersAndHeadersInTheTrees)
 
 TEST_F(BootPathTest, InstalledCopyFindsHelpersBesideItsPrefix)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string prefix = scratch / "prefix";
 	std::filesystem::create_directories(prefix + "/bin");
 	std::filesystem::create_directories(prefix + "/lib/tapesmith/bin");
@@ -125,7 +125,7 @@ TEST_F(BootPathTest, ToolsSeeHelpersFirstAndThePlatformHeaders)
 
 TEST(PrivateFolderTest, CreatesMissingFoldersPrivately)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string folder = scratch / "a/b/tmp";
 	std::string error;
 	ASSERT_EQ(prepare_private_folder(folder, &error), B_OK) << error;
@@ -139,7 +139,7 @@ TEST(PrivateFolderTest, CreatesMissingFoldersPrivately)
 
 TEST(PrivateFolderTest, RefusesFoldersOthersCouldControl)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string target = scratch / "target";
 	mkdir(target.c_str(), 0700);
 	ASSERT_EQ(symlink(target.c_str(), (scratch / "link").c_str()), 0);
@@ -167,7 +167,7 @@ TEST(PrivateFolderTest, RefusesAnotherUsersFolder)
 {
 	if (geteuid() != 0)
 		GTEST_SKIP() << "only root can give a folder to another user";
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string folder = scratch / "theirs";
 	mkdir(folder.c_str(), 0700);
 	ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);

@@ -92,7 +92,7 @@ TEST(ResourceArchiveTest, SectionsReachingPastTheFileAreDamaged)
 			memcpy(image.data(), &moved, sizeof(moved));
 		}},
 	};
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string contents;
 	WriteFile(scratch / "intact", original);
 	BFile intact((scratch / "intact").c_str(), B_READ_ONLY);
@@ -127,7 +127,7 @@ protected:
 			+ "/generated", fScratch / "test.rdef", Executable()});
 	}
 
-	CScratchFolder fScratch;
+	ScratchFolder fScratch;
 };
 
 const char kDefinitions[] =
@@ -214,7 +214,7 @@ TEST_F(AttachTest, BadDefinitionsNameTheLine)
 
 TEST(ResourcesTest, FilesWithoutResourcesAndNonExecutables)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	BFile plain("/bin/true", B_READ_ONLY);
 	BResources resources;
 	EXPECT_EQ(resources.SetTo(&plain, false), B_OK);

@@ -1,10 +1,11 @@
+// Reading the resources attached to an executable with listres.
 #include "AppResources.h"
 
 #include <File.h>
 #include <Resources.h>
 
 std::vector<AppResource>
-read_resources(const std::string& path)
+ReadResources(const std::string& path)
 {
 	std::vector<AppResource> resources;
 	BFile file(path.c_str(), B_READ_ONLY);
@@ -25,9 +26,9 @@ read_resources(const std::string& path)
 
 
 std::string
-resource_data(const std::string& path, type_code type, int32 id)
+ResourceData(const std::string& path, type_code type, int32 id)
 {
-	for (const AppResource& resource : read_resources(path)) {
+	for (const AppResource& resource : ReadResources(path)) {
 		if (resource.type == type && resource.id == id)
 			return resource.data;
 	}
@@ -36,7 +37,7 @@ resource_data(const std::string& path, type_code type, int32 id)
 
 
 std::vector<std::string>
-resource_carriers()
+ResourceCarriers()
 {
 	return { TAPESMITH_PATH, TAPESMITH_BUILD_PATH };
 }

@@ -16,12 +16,12 @@ struct AppResource {
 
 /// Every resource of the executable at path, in stored order; empty when the
 /// file cannot be read or has no resources.
-std::vector<AppResource> read_resources(const std::string& path);
+std::vector<AppResource> ReadResources(const std::string& path);
 
 /// The data of the resource with this type and id; empty when there is none.
-std::string resource_data(const std::string& path, type_code type, int32 id);
+std::string ResourceData(const std::string& path, type_code type, int32 id);
 
 /// The executables that carry the application's resources.
-std::vector<std::string> resource_carriers();
+std::vector<std::string> ResourceCarriers();
 
 #endif

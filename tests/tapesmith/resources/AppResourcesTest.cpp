@@ -1,3 +1,4 @@
+// The six resources every shipped executable carries, and the template.
 #include "AppResources.h"
 #include "TestSupport.h"
 
@@ -30,7 +31,7 @@ TEST_P(Resources, AreExactlyTheSixOfTheApplication)
 		{ 'ICON', 101, "BEOS:L:STD_ICON", 1024 },
 		{ 'MICN', 101, "BEOS:M:STD_ICON", 256 },
 	};
-	std::vector<AppResource> resources = read_resources(GetParam());
+	std::vector<AppResource> resources = ReadResources(GetParam());
 	ASSERT_EQ(resources.size(), std::size(expected)) << GetParam();
 	for (size_t i = 0; i < resources.size(); i++) {
 		EXPECT_EQ(resources[i].type, expected[i].type) << "resource " << i;
@@ -42,7 +43,7 @@ TEST_P(Resources, AreExactlyTheSixOfTheApplication)
 
 TEST_P(Resources, TemplateIsTheSourceFileAndOneNul)
 {
-	std::string data = resource_data(GetParam(), B_STRING_TYPE, 1);
+	std::string data = ResourceData(GetParam(), B_STRING_TYPE, 1);
 	ASSERT_FALSE(data.empty());
 	EXPECT_EQ(data.find('\0'), data.size() - 1) << "the NUL must be the one and last";
 	EXPECT_EQ(data.substr(0, data.size() - 1), ReadFile(TEMPLATE_PATH));
@@ -50,17 +51,17 @@ TEST_P(Resources, TemplateIsTheSourceFileAndOneNul)
 
 TEST_P(Resources, TextsEndInOneNulAndTheVersionRecordIsZero)
 {
-	EXPECT_EQ(resource_data(GetParam(), 'MIMS', 1), std::string(kAppSignature, sizeof(kAppSignature)));
+	EXPECT_EQ(ResourceData(GetParam(), 'MIMS', 1), std::string(kAppSignature, sizeof(kAppSignature)));
 	EXPECT_EQ(std::string(kAppSignature), "application/x-vnd.ordwin-tapesmith");
-	EXPECT_EQ(resource_data(GetParam(), 'MIMS', 2),
+	EXPECT_EQ(ResourceData(GetParam(), 'MIMS', 2),
 		std::string("application/x-vnd.Be-elfexecutable\0", 35));
-	EXPECT_EQ(resource_data(GetParam(), 'APPV', 1), std::string(680, '\0'));
+	EXPECT_EQ(ResourceData(GetParam(), 'APPV', 1), std::string(680, '\0'));
 }
 
 TEST_P(Resources, IconsAreTheDrawnArt)
 {
-	EXPECT_EQ(resource_data(GetParam(), 'ICON', 101), ReadFile(std::string(ICON_DIR) + "/large.cmap8"));
-	EXPECT_EQ(resource_data(GetParam(), 'MICN', 101), ReadFile(std::string(ICON_DIR) + "/mini.cmap8"));
+	EXPECT_EQ(ResourceData(GetParam(), 'ICON', 101), ReadFile(std::string(ICON_DIR) + "/large.cmap8"));
+	EXPECT_EQ(ResourceData(GetParam(), 'MICN', 101), ReadFile(std::string(ICON_DIR) + "/mini.cmap8"));
 }
 
 TEST_P(Resources, ListresPrintsTheSixRowsAndNothingElse)
@@ -76,7 +77,7 @@ TEST_P(Resources, ListresPrintsTheSixRowsAndNothingElse)
 		"'MICN' 101 \"BEOS:M:STD_ICON\" 256\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Carriers, Resources, testing::ValuesIn(resource_carriers()),
+INSTANTIATE_TEST_SUITE_P(Carriers, Resources, testing::ValuesIn(ResourceCarriers()),
 	[](const testing::TestParamInfo<std::string>& info) {
 		std::string name = std::filesystem::path(info.param).filename().string();
 		std::erase(name, '-');
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Carriers, Resources, testing::ValuesIn(resource_carrier
 // lookup the build makes.
 TEST(Template, IsFoundByTypeAndNameWhateverItsId)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	std::string program = scratch / "program";
 	WriteFile(program, ReadFile(LISTRES_PATH));
 	WriteFile(scratch / "edited.cpp", "// edited\n");

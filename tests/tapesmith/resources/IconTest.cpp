@@ -1,3 +1,4 @@
+// The icons drawn from the resources: their pixels and the hicolor PNGs.
 #include "TestSupport.h"
 
 #include <private/interface/AppIcon.h>
@@ -19,7 +20,7 @@ struct Image {
 };
 
 Image
-read_png(const std::string& path)
+ReadPng(const std::string& path)
 {
 	Image image;
 	png_image png = {};
@@ -38,13 +39,13 @@ read_png(const std::string& path)
 }
 
 std::string
-icon_bytes(const char* name)
+IconBytes(const char* name)
 {
 	return ReadFile(std::string(ICON_DIR) + "/" + name + ".cmap8");
 }
 
 std::set<uint8>
-colours_of(const std::string& icon)
+ColoursOf(const std::string& icon)
 {
 	return std::set<uint8>(icon.begin(), icon.end());
 }
@@ -57,7 +58,7 @@ TEST(Icons, AboutHalfOfTheLargeIconIsTransparentAndItsCornersAreBackground)
 		double minShare, maxShare;
 	};
 	for (const Case& icon : { Case{ "large", 32, 0.40, 0.60 }, Case{ "mini", 16, 0.25, 0.60 } }) {
-		std::string pixels = icon_bytes(icon.name);
+		std::string pixels = IconBytes(icon.name);
 		ASSERT_EQ(pixels.size(), size_t(icon.side * icon.side)) << icon.name;
 		double share = double(std::count(pixels.begin(), pixels.end(), '\xff')) / pixels.size();
 		EXPECT_GE(share, icon.minShare) << icon.name;
@@ -72,8 +73,8 @@ TEST(Icons, AboutHalfOfTheLargeIconIsTransparentAndItsCornersAreBackground)
 
 TEST(Icons, DrawTheRobotsColoursAndTheMiniUsesNoneTheLargeLacks)
 {
-	std::set<uint8> large = colours_of(icon_bytes("large"));
-	std::set<uint8> mini = colours_of(icon_bytes("mini"));
+	std::set<uint8> large = ColoursOf(IconBytes("large"));
+	std::set<uint8> mini = ColoursOf(IconBytes("mini"));
 	const uint8 wanted[] = {
 		index_for_color(0xff, 0x00, 0x00),	// eyes
 		index_for_color(0xff, 0x99, 0x00),	// cone
@@ -99,11 +100,11 @@ TEST(Icons, HicolorPngsShowTheIconPixelsAtEachSize)
 	for (const Case& png : { Case{ "mini", 16, 1 }, Case{ "large", 32, 1 }, Case{ "large", 128, 4 } }) {
 		std::string path = std::string(HICOLOR_DIR) + "/" + std::to_string(png.size) + "x"
 			+ std::to_string(png.size) + "/apps/tapesmith.png";
-		Image image = read_png(path);
+		Image image = ReadPng(path);
 		ASSERT_EQ(image.width, png.size) << path;
 		ASSERT_EQ(image.height, png.size) << path;
 
-		std::string pixels = icon_bytes(png.name);
+		std::string pixels = IconBytes(png.name);
 		std::vector<uint8> rgba(pixels.size() * 4);
 		cmap8_to_rgba(reinterpret_cast<const uint8*>(pixels.data()), pixels.size(), rgba.data());
 		int side = png.size / png.scale;

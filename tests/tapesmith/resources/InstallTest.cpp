@@ -1,3 +1,5 @@
+// The installed layout: programs, helpers, headers and desktop files, and
+// a build that runs from it.
 #include "AppResources.h"
 #include "TestSupport.h"
 
@@ -21,7 +23,7 @@ install(const std::string& prefix, const std::string& destdir = "")
 
 TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 {
-	CScratchFolder prefix;
+	ScratchFolder prefix;
 	ProgramRun result = install(prefix.Path());
 	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 
@@ -39,7 +41,7 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 		EXPECT_TRUE(fs::is_regular_file(prefix.Path() + "/" + file)) << file << " is not installed";
 	}
 	for (const char* program : { "tapesmith", "tapesmith-build" }) {
-		EXPECT_EQ(read_resources(prefix.Path() + "/bin/" + program).size(), 6u)
+		EXPECT_EQ(ReadResources(prefix.Path() + "/bin/" + program).size(), 6u)
 			<< "the installed " << program << " lost its resources";
 	}
 	std::string entry = ReadFile(prefix.Path() + "/share/applications/tapesmith.desktop");
@@ -49,7 +51,7 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 
 TEST(Install, DestdirStagesTheFilesButTheyNameTheRealPrefix)
 {
-	CScratchFolder stage;
+	ScratchFolder stage;
 	const std::string prefix = "/opt/tapesmith-staged";
 	ProgramRun result = install(prefix, stage.Path());
 	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
@@ -63,11 +65,11 @@ TEST(Install, DestdirStagesTheFilesButTheyNameTheRealPrefix)
 // the installed copy can only use what was installed.
 TEST(Install, InstalledCopyBuildsAProgramWithoutTheSourceTree)
 {
-	CScratchFolder prefix;
+	ScratchFolder prefix;
 	ProgramRun installed = install(prefix.Path());
 	ASSERT_EQ(installed.exitStatus, 0) << installed.errorOutput;
 
-	CScratchFolder work;
+	ScratchFolder work;
 	WriteFile(work.Path() + "/hello.bf", ReadFile(SourceFolder() + "/examples/hello.bf"));
 	ProgramRun probe = RunProgram({ "unshare", "--mount", "--propagation", "private", "true" });
 	if (probe.exitStatus != 0)

@@ -33,7 +33,7 @@ const testing::Environment* const kDisplay
 
 // The cardinals of the window's _NET_WM_ICON as xprop prints them in decimal.
 std::vector<unsigned long>
-window_icon_property(const std::string& title)
+WindowIconProperty(const std::string& title)
 {
 	std::vector<unsigned long> values;
 	ProgramRun search = RunProgram({ "xdotool", "search", "--name", "^" + title + "$" }, "", 10);
@@ -63,7 +63,7 @@ window_icon_property(const std::string& title)
 
 // Compares the property with the CMAP8 icon as the window manager sees it.
 void
-expect_icon(const std::vector<unsigned long>& property, const std::string& pixels)
+ExpectIcon(const std::vector<unsigned long>& property, const std::string& pixels)
 {
 	ASSERT_EQ(property.size(), 2 + pixels.size());
 	EXPECT_EQ(property[0], 32u);
@@ -87,7 +87,7 @@ TEST(WindowIcon, EveryWindowShowsTheLargeIconFromTheResources)
 	window->Show();
 	ASSERT_TRUE(harness::WaitUntilOnScreen(window)) << "the window never appeared";
 
-	expect_icon(window_icon_property(title), ReadFile(std::string(ICON_DIR) + "/large.cmap8"));
+	ExpectIcon(WindowIconProperty(title), ReadFile(std::string(ICON_DIR) + "/large.cmap8"));
 
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
@@ -97,14 +97,14 @@ TEST(WindowIcon, EveryWindowShowsTheLargeIconFromTheResources)
 
 TEST(WindowIcon, TheApplicationsSetupWindowShowsItsOwnIcon)
 {
-	CScratchFolder boot;
-	xsession::Process tapesmith({ TAPESMITH_PATH }, { { "TAPESMITH_BOOT", boot.Path() } });
+	ScratchFolder boot;
+	Process tapesmith({ TAPESMITH_PATH }, { { "TAPESMITH_BOOT", boot.Path() } });
 	xsession::Input input(getenv("DISPLAY"));
 	ASSERT_NE(input.WaitForWindow("Compiler Setup"), "")
 		<< "tapesmith showed no setup window: " << tapesmith.Errors();
 
-	expect_icon(window_icon_property("Compiler Setup"),
-		resource_data(TAPESMITH_PATH, 'ICON', 101));
+	ExpectIcon(WindowIconProperty("Compiler Setup"),
+		ResourceData(TAPESMITH_PATH, 'ICON', 101));
 }
 
 }	// namespace

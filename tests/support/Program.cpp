@@ -1,55 +1,43 @@
-#include "TestSupport.h"
-
-#include <gtest/gtest.h>
+// The foreground program runner: pipes for all three standard streams, one
+// poll loop that feeds the input and drains both outputs until the program
+// ends, the time runs out or the output limit is reached.
+#include "Program.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <stdexcept>
 
 extern char** environ;
 
-CScratchFolder::CScratchFolder()
+std::vector<std::string>
+EnvironmentWith(const Environment& changes)
 {
-	const char* base = getenv("TMPDIR");
-	std::string pattern = std::string(base != NULL && base[0] != '\0' ? base : "/tmp")
-		+ "/tapesmith-test-XXXXXX";
-	if (mkdtemp(pattern.data()) == NULL)
-		throw std::runtime_error("cannot create a scratch folder: " + std::string(strerror(errno)));
-	fPath = pattern;
+	std::map<std::string, std::string> variables;
+	for (char** entry = environ; *entry != NULL; entry++) {
+		const char* equals = strchr(*entry, '=');
+		if (equals != NULL)
+			variables[std::string(*entry, equals - *entry)] = equals + 1;
+	}
+	for (const auto& [name, value] : changes) {
+		if (value == "\x01")
+			variables.erase(name);
+		else
+			variables[name] = value;
+	}
+	std::vector<std::string> entries;
+	for (const auto& [name, value] : variables)
+		entries.push_back(name + "=" + value);
+	return entries;
 }
-
-CScratchFolder::~CScratchFolder()
-{
-	std::error_code ignored;
-	std::filesystem::remove_all(fPath, ignored);
-}
-
-namespace {
-
-double
-now()
-{
-	struct timespec time;
-	clock_gettime(CLOCK_MONOTONIC, &time);
-	return time.tv_sec + time.tv_nsec / 1e9;
-}
-
-}	// namespace
 
 ProgramRun
 RunProgram(const std::vector<std::string>& arguments, const std::string& input, double seconds,
@@ -100,10 +88,10 @@ RunProgram(const std::vector<std::string>& arguments, const std::string& input, 
 	}
 	fcntl(outputPipe[0], F_SETFL, O_NONBLOCK);
 	fcntl(errorPipe[0], F_SETFL, O_NONBLOCK);
-	double deadline = now() + seconds;
+	double deadline = MonotonicSeconds() + seconds;
 	bool outputOpen = true, errorOpen = true, killed = false;
 	while (outputOpen || errorOpen) {
-		double left = deadline - now();
+		double left = deadline - MonotonicSeconds();
 		if (left <= 0) {
 			run.timedOut = true;
 			break;
@@ -159,101 +147,18 @@ RunProgram(const std::vector<std::string>& arguments, const std::string& input, 
 	return run;
 }
 
-std::string
-ReadFile(const std::string& path)
+double
+MonotonicSeconds()
 {
-	std::ifstream input(path, std::ios::binary);
-	if (!input)
-		throw std::runtime_error("cannot open " + path);
-	std::ostringstream contents;
-	contents << input.rdbuf();
-	return contents.str();
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 void
-WriteFile(const std::string& path, const std::string& contents)
+Pause(double seconds)
 {
-	std::ofstream output(path, std::ios::binary | std::ios::trunc);
-	output << contents;
-	if (!output.flush())
-		throw std::runtime_error("cannot write " + path);
-}
-
-bool
-Exists(const std::string& path)
-{
-	struct stat info;
-	return lstat(path.c_str(), &info) == 0;
-}
-
-std::vector<std::string>
-FolderEntries(const std::string& folder)
-{
-	std::vector<std::string> names;
-	DIR* directory = opendir(folder.c_str());
-	if (directory == NULL)
-		return names;
-	while (struct dirent* entry = readdir(directory)) {
-		if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-			names.push_back(entry->d_name);
+	timespec pause = {time_t(seconds), long((seconds - time_t(seconds)) * 1e9)};
+	while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
 	}
-	closedir(directory);
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
-std::string
-BuildFolder()
-{
-	return TAPESMITH_TEST_BUILD_DIR;
-}
-
-std::string
-SourceFolder()
-{
-	return TAPESMITH_TEST_SOURCE_DIR;
-}
-
-namespace {
-
-char sWatchdogMessage[512];
-
-void
-watchdog_fired(int)
-{
-	ssize_t ignored = write(STDERR_FILENO, sWatchdogMessage, strlen(sWatchdogMessage));
-	(void)ignored;
-	_exit(1);
-}
-
-// Arms the watchdog before each test and disarms it after.
-class CWatchdogListener : public testing::EmptyTestEventListener {
-	void OnTestStart(const testing::TestInfo& test) override
-	{
-		ArmWatchdog(120, std::string(test.test_suite_name()) + "." + test.name());
-	}
-
-	void OnTestEnd(const testing::TestInfo&) override
-	{
-		alarm(0);
-	}
-};
-
-}	// namespace
-
-void
-ArmWatchdog(unsigned seconds, const std::string& what)
-{
-	snprintf(sWatchdogMessage, sizeof(sWatchdogMessage),
-		"\n%s did not finish within %u seconds and was stopped.\n", what.c_str(), seconds);
-	signal(SIGALRM, watchdog_fired);
-	alarm(seconds);
-}
-
-int
-main(int argc, char** argv)
-{
-	testing::InitGoogleTest(&argc, argv);
-	testing::UnitTest::GetInstance()->listeners().Append(new CWatchdogListener);
-	return RUN_ALL_TESTS();
 }

@@ -1,0 +1,115 @@
+// The background program runner: the child gets a process group of its own
+// and writes into two files, read whenever the test asks.
+#include "Process.h"
+
+#include "Files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Process::Process(const std::vector<std::string>& argv, const Environment& environment,
+	const std::string& workingDirectory)
+	:
+	fPid(-1),
+	fStatus(-1),
+	fEnded(false)
+{
+	char outputTemplate[] = "/tmp/tapesmith-out-XXXXXX";
+	char errorTemplate[] = "/tmp/tapesmith-err-XXXXXX";
+	int output = mkostemp(outputTemplate, O_CLOEXEC);
+	int errors = mkostemp(errorTemplate, O_CLOEXEC);
+	fOutputPath = outputTemplate;
+	fErrorPath = errorTemplate;
+
+	// Everything the child needs is built before fork: a threaded parent's
+	// child may not allocate.
+	std::vector<std::string> entries = EnvironmentWith(environment);
+	std::vector<char*> envp;
+	for (std::string& entry : entries)
+		envp.push_back(entry.data());
+	envp.push_back(NULL);
+	std::vector<std::string> argumentCopy = argv;
+	std::vector<char*> arguments;
+	for (std::string& argument : argumentCopy)
+		arguments.push_back(argument.data());
+	arguments.push_back(NULL);
+
+	fPid = fork();
+	if (fPid == 0) {
+		// A group of its own, so Kill also ends whatever the program started.
+		setpgid(0, 0);
+		int null = open("/dev/null", O_RDONLY);
+		dup2(null, 0);
+		dup2(output, 1);
+		dup2(errors, 2);
+		if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0)
+			_exit(126);
+		execvpe(arguments[0], arguments.data(), envp.data());
+		dprintf(2, "cannot run %s: %s\n", arguments[0], strerror(errno));
+		_exit(127);
+	}
+	close(output);
+	close(errors);
+	if (fPid < 0)
+		fEnded = true;
+}
+
+Process::~Process()
+{
+	Kill();
+	unlink(fOutputPath.c_str());
+	unlink(fErrorPath.c_str());
+}
+
+bool
+Process::Running()
+{
+	return !Wait(0);
+}
+
+bool
+Process::Wait(double seconds)
+{
+	double deadline = MonotonicSeconds() + seconds;
+	while (!fEnded) {
+		int status;
+		pid_t done = waitpid(fPid, &status, WNOHANG);
+		if (done == fPid) {
+			fEnded = true;
+			fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			break;
+		}
+		if (MonotonicSeconds() >= deadline)
+			return false;
+		Pause(0.005);
+	}
+	return true;
+}
+
+void
+Process::Kill()
+{
+	if (fEnded)
+		return;
+	kill(-fPid, SIGKILL);
+	kill(fPid, SIGKILL);
+	Wait(10);
+}
+
+std::string
+Process::Output() const
+{
+	return ReadFile(fOutputPath);
+}
+
+std::string
+Process::Errors() const
+{
+	return ReadFile(fErrorPath);
+}

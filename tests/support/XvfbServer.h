@@ -1,0 +1,31 @@
+#ifndef XVFB_SERVER_H
+#define XVFB_SERVER_H
+
+// A private X server for the tests that need one.
+
+#include <string>
+
+/// An Xvfb of its own, on the first free display number, with one screen of
+/// width x height at 24 bits; stopped when the object goes and when the test
+/// process ends, however it ends. Ready() is false (and Problem() says why)
+/// if it did not start.
+class XvfbServer {
+public:
+	XvfbServer(int width, int height);
+	~XvfbServer();
+
+	XvfbServer(const XvfbServer&) = delete;
+	XvfbServer& operator=(const XvfbServer&) = delete;
+
+	bool Ready() const { return !fName.empty(); }
+	/// The display name, as DISPLAY takes it (":3").
+	const std::string& Name() const { return fName; }
+	const std::string& Problem() const { return fProblem; }
+
+private:
+	int fServerPid;
+	std::string fName;
+	std::string fProblem;
+};
+
+#endif
