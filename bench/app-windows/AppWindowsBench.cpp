@@ -77,12 +77,12 @@ int
 main(int argc, char** argv)
 {
 	int runs = argc > 1 ? atoi(argv[1]) : 20;
-	xsession::Display server(1024, 768);
+	XvfbServer server(1024, 768);
 	if (!server.Ready()) {
 		fprintf(stderr, "bench_app_windows: %s\n", server.Problem().c_str());
 		return 1;
 	}
-	TemporaryDirectory scratch;
+	ScratchFolder scratch;
 	Environment environment = {{"DISPLAY", server.Name()},
 		{"TAPESMITH_BOOT", scratch.Path() + "/boot"}, {"HOME", scratch.Path()}};
 

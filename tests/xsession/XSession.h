@@ -15,10 +15,6 @@
 
 namespace xsession {
 
-// The benchmarks' names for the shared server and scratch folder.
-typedef XvfbServer Display;
-typedef ScratchFolder TemporaryDirectory;
-
 /// A window's pixels, three bytes (red, green, blue) each, rows top to bottom.
 struct Image {
 	int width = 0;
