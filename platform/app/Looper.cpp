@@ -7,9 +7,9 @@
 
 #include <private/app/LooperState.h>
 #include <private/app/Registry.h>
+#include <private/kernel/WaitForInput.h>
 
 #include <errno.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -223,9 +223,7 @@ BLooper::WaitForWork()
 		if (!fState->shared->queue.empty())
 			return;
 	}
-	pollfd wake = {fState->shared->wakeFD, POLLIN, 0};
-	while (poll(&wake, 1, -1) < 0 && errno == EINTR) {
-	}
+	BPrivate::WaitForInput({fState->shared->wakeFD});
 }
 
 void
