@@ -1,3 +1,4 @@
+// The registry of live handlers, loopers and windows, under one mutex.
 #include <private/app/Registry.h>
 
 #include <private/app/LooperState.h>
