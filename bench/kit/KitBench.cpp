@@ -10,7 +10,7 @@
 #include <Window.h>
 
 #include "Harness.h"
-#include <private/interface/WindowState.h>
+#include <private/interface/WindowPrivate.h>
 #include <private/x11/TestDriver.h>
 
 #include <stdio.h>
@@ -64,7 +64,7 @@ OnServer(BWindow* window)
 {
 	if (!window->Lock())
 		return false;
-	bool drawn = BPrivate::WindowIsOnScreen(window);
+	bool drawn = BPrivate::WindowPrivate::IsOnScreen(window);
 	BRect frame = window->Frame();
 	window->Unlock();
 	rgb_color pixel;

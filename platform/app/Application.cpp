@@ -1,8 +1,9 @@
+// The application object: the main looper, run in the thread that calls Run,
+// asking every window whether it may quit, and what it tells about itself.
 #include <Application.h>
 #include <AppDefs.h>
 #include <Message.h>
 #include <Roster.h>
-#include <Window.h>
 
 #include <private/app/Registry.h>
 
@@ -68,10 +69,11 @@ BApplication::Quit()
 bool
 BApplication::QuitRequested()
 {
-	std::vector<BWindow*> windows = BPrivate::LiveWindows();
+	std::vector<BPrivate::RegisteredWindow> windows = BPrivate::LiveWindows();
 	std::reverse(windows.begin(), windows.end());
 	// Newest first, so an alert that a window waits for goes before it.
-	for (BWindow* window : windows) {
+	for (const BPrivate::RegisteredWindow& entry : windows) {
+		BLooper* window = entry.looper;
 		if (!window->Lock())
 			continue;	// it went away meanwhile
 		if (!window->QuitRequested()) {
@@ -139,8 +141,8 @@ BApplication::CountWindows() const
 BWindow*
 BApplication::WindowAt(int32 index) const
 {
-	std::vector<BWindow*> windows = BPrivate::LiveWindows();
+	std::vector<BPrivate::RegisteredWindow> windows = BPrivate::LiveWindows();
 	if (index < 0 || index >= (int32)windows.size())
 		return NULL;
-	return windows[index];
+	return windows[index].window;
 }

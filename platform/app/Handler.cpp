@@ -1,3 +1,5 @@
+// Handlers: named message receivers that belong to at most one looper, and the
+// looper calls a handler may make from any thread, checked against the registry.
 #include <Handler.h>
 #include <Looper.h>
 #include <Message.h>

@@ -7,9 +7,9 @@
 
 #include <private/app/LooperState.h>
 #include <private/app/Registry.h>
+#include <private/kernel/WaitForInput.h>
 
 #include <errno.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -25,8 +25,6 @@ LooperShared::LooperShared()
 
 LooperShared::~LooperShared()
 {
-	for (const Entry& entry : queue)
-		delete entry.message;
 	if (wakeFD >= 0)
 		close(wakeFD);
 }
@@ -83,10 +81,10 @@ LooperShared::MarkDead()
 status_t
 LooperShared::Post(const BMessage& message, BHandler* handler)
 {
-	BMessage* copy = new BMessage(message);
+	auto copy = std::make_unique<BMessage>(message);
 	{
 		std::lock_guard<std::mutex> lock(queueMutex);
-		queue.push_back(Entry{copy, handler});
+		queue.push_back(Entry{std::move(copy), handler});
 	}
 	Wake();
 	return B_OK;
@@ -223,9 +221,7 @@ BLooper::WaitForWork()
 		if (!fState->shared->queue.empty())
 			return;
 	}
-	pollfd wake = {fState->shared->wakeFD, POLLIN, 0};
-	while (poll(&wake, 1, -1) < 0 && errno == EINTR) {
-	}
+	BPrivate::WaitForInput({fState->shared->wakeFD});
 }
 
 void
@@ -263,16 +259,13 @@ BLooper::DispatchQueued()
 	}
 	int32 dispatched = 0;
 	while (!batch.empty()) {
-		BPrivate::LooperShared::Entry entry = batch.front();
+		BPrivate::LooperShared::Entry entry = std::move(batch.front());
 		batch.pop_front();
 		// A handler deleted or taken out of the looper since the post is
 		// not called.
-		if (IsQuitting() || (entry.handler != NULL && !Owns(entry.handler))) {
-			delete entry.message;
+		if (IsQuitting() || (entry.handler != NULL && !Owns(entry.handler)))
 			continue;
-		}
-		DispatchDirectly(entry.message, entry.handler);
-		delete entry.message;
+		DispatchDirectly(entry.message.get(), entry.handler);
 		dispatched++;
 	}
 	return dispatched;

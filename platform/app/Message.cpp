@@ -1,3 +1,5 @@
+// Messages: a code and named, typed fields, several values to a name, kept in
+// the order they were added.
 #include <Message.h>
 
 #include <string.h>
@@ -147,6 +149,18 @@ BMessage::AddPointer(const char* name, const void* value)
 	return Append(name, B_POINTER_TYPE, field);
 }
 
+template<typename Value, typename Read>
+status_t
+BMessage::FindValue(const char* name, type_code type, int32 index, Value* value,
+	Read read) const
+{
+	const Field* field = Lookup(name, type, index);
+	if (field == nullptr || value == NULL)
+		return B_NAME_NOT_FOUND;
+	*value = read(*field);
+	return B_OK;
+}
+
 status_t
 BMessage::FindInt32(const char* name, int32* value) const
 {
@@ -156,41 +170,29 @@ BMessage::FindInt32(const char* name, int32* value) const
 status_t
 BMessage::FindInt32(const char* name, int32 index, int32* value) const
 {
-	const Field* field = Lookup(name, B_INT32_TYPE, index);
-	if (field == nullptr || value == NULL)
-		return B_NAME_NOT_FOUND;
-	*value = (int32)field->integer;
-	return B_OK;
+	return FindValue(name, B_INT32_TYPE, index, value,
+		[](const Field& field) { return (int32)field.integer; });
 }
 
 status_t
 BMessage::FindInt64(const char* name, int64* value) const
 {
-	const Field* field = Lookup(name, B_INT64_TYPE, 0);
-	if (field == nullptr || value == NULL)
-		return B_NAME_NOT_FOUND;
-	*value = field->integer;
-	return B_OK;
+	return FindValue(name, B_INT64_TYPE, 0, value,
+		[](const Field& field) { return field.integer; });
 }
 
 status_t
 BMessage::FindBool(const char* name, bool* value) const
 {
-	const Field* field = Lookup(name, B_BOOL_TYPE, 0);
-	if (field == nullptr || value == NULL)
-		return B_NAME_NOT_FOUND;
-	*value = field->integer != 0;
-	return B_OK;
+	return FindValue(name, B_BOOL_TYPE, 0, value,
+		[](const Field& field) { return field.integer != 0; });
 }
 
 status_t
 BMessage::FindFloat(const char* name, float* value) const
 {
-	const Field* field = Lookup(name, B_FLOAT_TYPE, 0);
-	if (field == nullptr || value == NULL)
-		return B_NAME_NOT_FOUND;
-	*value = field->real;
-	return B_OK;
+	return FindValue(name, B_FLOAT_TYPE, 0, value,
+		[](const Field& field) { return field.real; });
 }
 
 status_t
@@ -202,41 +204,29 @@ BMessage::FindString(const char* name, const char** value) const
 status_t
 BMessage::FindString(const char* name, int32 index, const char** value) const
 {
-	const Field* field = Lookup(name, B_STRING_TYPE, index);
-	if (field == nullptr || value == NULL)
-		return B_NAME_NOT_FOUND;
-	*value = field->text.c_str();
-	return B_OK;
+	return FindValue(name, B_STRING_TYPE, index, value,
+		[](const Field& field) { return field.text.c_str(); });
 }
 
 status_t
 BMessage::FindPoint(const char* name, BPoint* value) const
 {
-	const Field* field = Lookup(name, B_POINT_TYPE, 0);
-	if (field == nullptr || value == NULL)
-		return B_NAME_NOT_FOUND;
-	*value = field->rect.LeftTop();
-	return B_OK;
+	return FindValue(name, B_POINT_TYPE, 0, value,
+		[](const Field& field) { return field.rect.LeftTop(); });
 }
 
 status_t
 BMessage::FindRect(const char* name, BRect* value) const
 {
-	const Field* field = Lookup(name, B_RECT_TYPE, 0);
-	if (field == nullptr || value == NULL)
-		return B_NAME_NOT_FOUND;
-	*value = field->rect;
-	return B_OK;
+	return FindValue(name, B_RECT_TYPE, 0, value,
+		[](const Field& field) { return field.rect; });
 }
 
 status_t
 BMessage::FindPointer(const char* name, void** value) const
 {
-	const Field* field = Lookup(name, B_POINTER_TYPE, 0);
-	if (field == nullptr || value == NULL)
-		return B_NAME_NOT_FOUND;
-	*value = const_cast<void*>(field->pointer);
-	return B_OK;
+	return FindValue(name, B_POINTER_TYPE, 0, value,
+		[](const Field& field) { return const_cast<void*>(field.pointer); });
 }
 
 int32

@@ -1,3 +1,4 @@
+// The registry of live handlers, loopers and windows, under one mutex.
 #include <private/app/Registry.h>
 
 #include <private/app/LooperState.h>
@@ -14,7 +15,7 @@ struct Registry {
 	std::mutex mutex;
 	std::unordered_set<const BHandler*> handlers;
 	std::unordered_map<const BLooper*, std::shared_ptr<LooperShared>> loopers;
-	std::vector<BWindow*> windows;
+	std::vector<RegisteredWindow> windows;
 };
 
 // Never destroyed: handlers with static storage may outlive any other static.
@@ -82,10 +83,10 @@ FindLiveLooper(const BLooper* looper)
 }
 
 void
-RegisterWindow(BWindow* window)
+RegisterWindow(BWindow* window, BLooper* looper)
 {
 	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
-	TheRegistry().windows.push_back(window);
+	TheRegistry().windows.push_back({window, looper});
 }
 
 void
@@ -93,10 +94,12 @@ UnregisterWindow(BWindow* window)
 {
 	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
 	auto& windows = TheRegistry().windows;
-	windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+	std::erase_if(windows, [window](const RegisteredWindow& entry) {
+		return entry.window == window;
+	});
 }
 
-std::vector<BWindow*>
+std::vector<RegisteredWindow>
 LiveWindows()
 {
 	std::lock_guard<std::mutex> lock(TheRegistry().mutex);

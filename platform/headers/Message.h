@@ -64,6 +64,10 @@ private:
 	struct Field;
 	status_t Append(const char* name, type_code type, const Field& value);
 	const Field* Lookup(const char* name, type_code type, int32 index) const;
+	/// Every Find: looks the field up and hands read(field) to value.
+	template<typename Value, typename Read>
+	status_t FindValue(const char* name, type_code type, int32 index, Value* value,
+		Read read) const;
 
 	struct Data;
 	Data* fData;

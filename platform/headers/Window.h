@@ -10,7 +10,7 @@ class BView;
 class BWindow;
 namespace BPrivate {
 struct WindowState;
-bool WindowIsOnScreen(BWindow* window);
+class WindowPrivate;
 }
 
 /// A window on the screen: a looper whose thread starts at the first Show
@@ -78,7 +78,9 @@ public:
 	/// Gives the window an icon: width x height pixels, 0xAARRGGBB, rows top
 	/// to bottom. The pixels are copied.
 	void SetIcon(const uint32* argbPixels, int32 width, int32 height);
-	/// The icon of every window shown later that was given none of its own.
+	/// The icon of every window shown later that was given none of its own;
+	/// until it is set, the largest icon among the application's resources.
+	/// NULL leaves such windows without an icon.
 	static void SetDefaultIcon(const uint32* argbPixels, int32 width, int32 height);
 
 protected:
@@ -87,9 +89,7 @@ protected:
 
 private:
 	friend class BView;
-	friend class BAlert;
-	friend class BTextControl;
-	friend bool BPrivate::WindowIsOnScreen(BWindow* window);
+	friend class BPrivate::WindowPrivate;
 	void HandleMouse(BMessage* message);
 	void HandleKey(BMessage* message);
 	void SetFocus(BView* view);

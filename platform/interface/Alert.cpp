@@ -10,11 +10,8 @@
 #include <View.h>
 
 #include <private/app/Registry.h>
-#include <private/x11/Backend.h>
-#include <private/interface/WindowState.h>
+#include <private/interface/WindowPrivate.h>
 
-#include <errno.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/eventfd.h>
@@ -305,39 +302,20 @@ BAlert::Go()
 	// The window whose thread is calling, if any: it keeps drawing meanwhile.
 	BWindow* caller = NULL;
 	thread_id self = find_thread(NULL);
-	for (BWindow* window : BPrivate::LiveWindows()) {
-		if (window != this && window->Thread() == self)
-			caller = window;
+	for (const BPrivate::RegisteredWindow& entry : BPrivate::LiveWindows()) {
+		if (entry.window != this && entry.looper->Thread() == self)
+			caller = entry.window;
 	}
 
-	if (caller != NULL && caller->fWindowState->native != nullptr)
-		fWindowState->transientFor = caller->fWindowState->native->Handle();
+	BPrivate::WindowPrivate::SetOwner(this, caller);
 	Show();
 	// From here on the alert may be gone at any moment: only signal is used.
 
-	int32 lockCount = caller != NULL ? caller->UnlockFully() : 0;
-	while (!signal->done) {
-		pollfd fds[3] = {{signal->fd, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
-		int count = 1;
-		if (caller != NULL && caller->Lock()) {
-			caller->DrainWakeFD();
-			caller->ServiceUpdatesOnly();
-			if (caller->fWindowState->native != nullptr) {
-				fds[count++].fd = caller->fWindowState->native->ConnectionFD();
-				fds[count++].fd = caller->WakeFD();
-			}
-			caller->Unlock();
-		}
-		if (signal->done)
-			break;
-		while (poll(fds, count, -1) < 0 && errno == EINTR) {
-		}
-	}
-	if (caller != NULL) {
-		caller->RelockFully(lockCount);
-		// Without a window manager nobody gives the keyboard back.
+	BPrivate::WindowPrivate::WaitForModal(caller, signal->fd,
+		[&signal] { return signal->done.load(); });
+	// Without a window manager nobody gives the keyboard back.
+	if (caller != NULL)
 		caller->Activate();
-	}
 	return signal->result;
 }
 

@@ -1,3 +1,4 @@
+// Reading the running application's icons from its own resources, once.
 #include <private/interface/AppIcon.h>
 
 #include <ColorMap.h>
@@ -7,7 +8,7 @@
 namespace {
 
 std::vector<app_icon_image>
-load_app_icons()
+LoadAppIcons()
 {
 	std::vector<app_icon_image> icons;
 	BFile executable("/proc/self/exe", B_READ_ONLY);
@@ -45,6 +46,6 @@ load_app_icons()
 const std::vector<app_icon_image>&
 app_icons()
 {
-	static const std::vector<app_icon_image> sIcons = load_app_icons();
+	static const std::vector<app_icon_image> sIcons = LoadAppIcons();
 	return sIcons;
 }

@@ -1,3 +1,5 @@
+// The system's 256-colour map and the conversions between its indices and
+// RGBA pixels.
 #include <ColorMap.h>
 
 namespace {
@@ -8,7 +10,7 @@ const int kGreyCount = B_TRANSPARENT_MAGIC_CMAP8 - kCubeSize;
 
 
 color_map
-make_system_colors()
+MakeSystemColors()
 {
 	color_map map = {};
 	for (int index = 0; index < kCubeSize; index++) {
@@ -33,7 +35,7 @@ make_system_colors()
 const color_map*
 system_colors()
 {
-	static const color_map sMap = make_system_colors();
+	static const color_map sMap = MakeSystemColors();
 	return &sMap;
 }
 

@@ -1,3 +1,4 @@
+// Fonts: family, style and size, measured through the backend.
 #include <Font.h>
 
 #include <private/x11/Backend.h>

@@ -1,3 +1,4 @@
+// Points, rects, patterns and the system's colours.
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>

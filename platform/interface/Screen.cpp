@@ -1,3 +1,4 @@
+// The screen's frame, asked of the display.
 #include <Screen.h>
 
 #include <private/x11/Backend.h>

@@ -1,3 +1,4 @@
+// Static text drawn in the view's font and colours.
 #include <StringView.h>
 
 #include <stdlib.h>

@@ -4,8 +4,8 @@
 #include <TextControl.h>
 #include <Window.h>
 
+#include <private/interface/WindowPrivate.h>
 #include <private/x11/Backend.h>
-#include <private/interface/WindowState.h>
 
 #include <algorithm>
 #include <cmath>
@@ -221,10 +221,10 @@ BTextControl::CopySelection(bool cut)
 {
 	int32 start, end;
 	GetSelection(&start, &end);
-	if (start == end || Window() == NULL || Window()->fWindowState->native == nullptr)
+	if (start == end || Window() == NULL)
 		return;
 	std::string selected = fEdit->text.substr(start, end - start);
-	Window()->fWindowState->native->OwnSelection(true, selected.c_str());
+	BPrivate::WindowPrivate::OwnSelection(Window(), true, selected.c_str());
 	if (cut)
 		ReplaceSelection("", 0);
 }
@@ -234,10 +234,10 @@ BTextControl::ExportPrimary()
 {
 	int32 start, end;
 	GetSelection(&start, &end);
-	if (start == end || Window() == NULL || Window()->fWindowState->native == nullptr)
+	if (start == end || Window() == NULL)
 		return;
 	std::string selected = fEdit->text.substr(start, end - start);
-	Window()->fWindowState->native->OwnSelection(false, selected.c_str());
+	BPrivate::WindowPrivate::OwnSelection(Window(), false, selected.c_str());
 }
 
 float
@@ -373,8 +373,7 @@ BTextControl::MouseDown(BPoint where)
 	int32 offset = OffsetAt(where.x);
 	if (buttons & B_TERTIARY_MOUSE_BUTTON) {
 		MoveCursor(offset, false);
-		if (Window()->fWindowState->native != nullptr)
-			Window()->fWindowState->native->RequestSelection(false);
+		BPrivate::WindowPrivate::RequestSelection(Window(), false);
 		return;
 	}
 	if (clicks >= 2) {
@@ -500,8 +499,8 @@ BTextControl::MessageReceived(BMessage* message)
 			CopySelection(true);
 			return;
 		case B_PASTE:
-			if (Window() != NULL && Window()->fWindowState->native != nullptr)
-				Window()->fWindowState->native->RequestSelection(true);
+			if (Window() != NULL)
+				BPrivate::WindowPrivate::RequestSelection(Window(), true);
 			return;
 	}
 	BControl::MessageReceived(message);

@@ -15,9 +15,8 @@
 #include <private/x11/Backend.h>
 #include <private/interface/AppIcon.h>
 #include <private/interface/WindowState.h>
+#include <private/kernel/WaitForInput.h>
 
-#include <errno.h>
-#include <poll.h>
 #include <string.h>
 
 #include <mutex>
@@ -43,10 +42,24 @@ struct DefaultIcon {
 	int32 height = 0;
 };
 
+// Starts as the application's own icon; the window manager scales the large
+// one for its smaller places.
+DefaultIcon*
+MakeDefaultIcon()
+{
+	DefaultIcon* icon = new DefaultIcon;
+	const std::vector<app_icon_image>& icons = app_icons();
+	if (!icons.empty()) {
+		icon->pixels = icons.front().argb;
+		icon->width = icon->height = icons.front().side;
+	}
+	return icon;
+}
+
 DefaultIcon&
 TheDefaultIcon()
 {
-	static DefaultIcon* icon = new DefaultIcon;
+	static DefaultIcon* icon = MakeDefaultIcon();
 	return *icon;
 }
 
@@ -67,12 +80,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	state.workspaces = workspace;
 	state.root = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
 	state.root->SetWindowRecursive(this);
-	// Every window shows the application's own icon; the window manager
-	// scales the large one for its smaller places.
-	const std::vector<app_icon_image>& icons = app_icons();
-	if (!icons.empty())
-		SetIcon(icons.front().argb.data(), icons.front().side, icons.front().side);
-	BPrivate::RegisterWindow(this);
+	BPrivate::RegisterWindow(this, this);
 }
 
 BWindow::~BWindow()
@@ -219,16 +227,6 @@ BWindow::Redraw()
 		state.drawnSinceMapped = true;
 }
 
-namespace BPrivate {
-
-bool
-WindowIsOnScreen(BWindow* window)
-{
-	const WindowState& state = *window->fWindowState;
-	return !state.hidden && state.mapped && state.drawnSinceMapped;
-}
-
-}	// namespace BPrivate
 
 void
 BWindow::ProcessDisplayEvents()
@@ -246,9 +244,7 @@ BWindow::WaitForWork()
 {
 	if (fWindowState->eventsPending || CountMessages() > 0 || IsQuitting())
 		return;
-	pollfd fds[2] = {{WakeFD(), POLLIN, 0}, {fWindowState->native->ConnectionFD(), POLLIN, 0}};
-	while (poll(fds, 2, -1) < 0 && errno == EINTR) {
-	}
+	BPrivate::WaitForInput({WakeFD(), fWindowState->native->ConnectionFD()});
 }
 
 void

@@ -1,3 +1,5 @@
+// Threads as the kernel kit offers them: spawned suspended, resumed, waited
+// for and found by name, on top of pthreads, with a record per thread.
 #include <OS.h>
 
 #include <pthread.h>
@@ -38,7 +40,7 @@ thread_id sNextThreadID = 1;
 thread_local thread_id sCurrentThread = -1;
 
 void*
-thread_entry(void* argument)
+ThreadEntry(void* argument)
 {
 	auto* handoff = static_cast<std::shared_ptr<ThreadRecord>*>(argument);
 	std::shared_ptr<ThreadRecord> record = *handoff;
@@ -65,7 +67,7 @@ thread_entry(void* argument)
 }
 
 std::shared_ptr<ThreadRecord>
-find_record(thread_id thread)
+FindRecord(thread_id thread)
 {
 	auto found = sThreads.find(thread);
 	return found != sThreads.end() ? found->second : nullptr;
@@ -73,9 +75,9 @@ find_record(thread_id thread)
 
 // The record of a thread that has not yet finished.
 std::shared_ptr<ThreadRecord>
-find_live_record(thread_id thread)
+FindLiveRecord(thread_id thread)
 {
-	std::shared_ptr<ThreadRecord> record = find_record(thread);
+	std::shared_ptr<ThreadRecord> record = FindRecord(thread);
 	return record != nullptr && !record->finished ? record : nullptr;
 }
 
@@ -98,7 +100,7 @@ spawn_thread(thread_func function, const char* name, int32 priority, void* data)
 	record->info.thread = sNextThreadID++;
 
 	auto* handoff = new std::shared_ptr<ThreadRecord>(record);
-	if (pthread_create(&record->handle, NULL, thread_entry, handoff) != 0) {
+	if (pthread_create(&record->handle, NULL, ThreadEntry, handoff) != 0) {
 		delete handoff;
 		return B_NO_MEMORY;
 	}
@@ -117,7 +119,7 @@ status_t
 resume_thread(thread_id thread)
 {
 	std::lock_guard<std::mutex> lock(sThreadsLock);
-	std::shared_ptr<ThreadRecord> record = find_live_record(thread);
+	std::shared_ptr<ThreadRecord> record = FindLiveRecord(thread);
 	if (record == nullptr)
 		return B_BAD_THREAD_ID;
 	if (record->resumed)
@@ -131,7 +133,7 @@ status_t
 wait_for_thread(thread_id thread, status_t* exitValue)
 {
 	std::unique_lock<std::mutex> lock(sThreadsLock);
-	std::shared_ptr<ThreadRecord> record = find_record(thread);
+	std::shared_ptr<ThreadRecord> record = FindRecord(thread);
 	// A thread waiting for itself would wait for ever.
 	if (record == nullptr || thread == sCurrentThread)
 		return B_BAD_THREAD_ID;
@@ -168,7 +170,7 @@ status_t
 get_thread_info(thread_id thread, thread_info* info)
 {
 	std::lock_guard<std::mutex> lock(sThreadsLock);
-	std::shared_ptr<ThreadRecord> record = find_live_record(thread);
+	std::shared_ptr<ThreadRecord> record = FindLiveRecord(thread);
 	if (record == nullptr || info == NULL)
 		return B_BAD_THREAD_ID;
 	*info = record->info;

@@ -1,3 +1,4 @@
+// Giving a list of labelled views the same label width, the widest natural one.
 #include <layout.h>
 #include <MView.h>
 

@@ -1,3 +1,4 @@
+// Borders around one child: raised, depressed or a labelled frame line.
 #include <MBorder.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A button that reports its limits to the layout.
 #include <MButton.h>
 
 #include <private/layout/PreferredSize.h>

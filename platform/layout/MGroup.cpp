@@ -1,3 +1,4 @@
+// Groups that lay their children out along one axis.
 #include <MGroup.h>
 #include <Space.h>
 

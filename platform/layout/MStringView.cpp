@@ -1,3 +1,4 @@
+// Static text that reports its limits to the layout.
 #include <MStringView.h>
 
 #include <private/layout/PreferredSize.h>

@@ -1,3 +1,4 @@
+// A text field that reports its limits to the layout and aligns its label.
 #include <MTextControl.h>
 
 #include <private/layout/PreferredSize.h>

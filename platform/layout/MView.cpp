@@ -1,3 +1,5 @@
+// What every laid-out view shares: limits given and natural, resolved into
+// the ones the layout uses.
 #include <MView.h>
 #include <MWindow.h>
 #include <View.h>

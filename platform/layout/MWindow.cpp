@@ -1,3 +1,4 @@
+// A window that lays its content out and sizes itself to it.
 #include <MWindow.h>
 #include <MView.h>
 #include <View.h>

@@ -1,3 +1,4 @@
+// Turning a control's preferred size into layout limits, in whole pixels.
 #include <private/layout/PreferredSize.h>
 
 #include <View.h>

@@ -1,3 +1,5 @@
+// Sharing a line's length among items between their minimum and maximum, in
+// proportion to their weights.
 #include <private/layout/ShareLine.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Empty room that a group may stretch.
 #include <Space.h>
 
 Space::Space()

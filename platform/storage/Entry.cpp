@@ -1,3 +1,4 @@
+// Entry refs: a file named by its path.
 #include <Entry.h>
 
 #include <stdlib.h>

@@ -1,3 +1,5 @@
+// Files: opening, reading, writing and seeking, with host errors turned into
+// status codes.
 #include <File.h>
 
 #include <Entry.h>
@@ -10,7 +12,7 @@
 namespace {
 
 status_t
-status_from_errno(int error)
+StatusFromErrno(int error)
 {
 	switch (error) {
 		case ENOENT:
@@ -29,7 +31,7 @@ status_from_errno(int error)
 }
 
 int
-host_flags(uint32 openMode)
+HostFlags(uint32 openMode)
 {
 	int flags = O_CLOEXEC;
 	switch (openMode & B_ACCESS_MODE_MASK) {
@@ -99,10 +101,10 @@ BFile::SetTo(const char* path, uint32 openMode)
 	}
 	int descriptor;
 	do {
-		descriptor = open(path, host_flags(openMode), 0666);
+		descriptor = open(path, HostFlags(openMode), 0666);
 	} while (descriptor < 0 && errno == EINTR);
 	if (descriptor < 0) {
-		fInitStatus = status_from_errno(errno);
+		fInitStatus = StatusFromErrno(errno);
 		return fInitStatus;
 	}
 	fDescriptor = descriptor;
@@ -137,7 +139,7 @@ BFile::ReadAt(int64 offset, void* buffer, size_t size) const
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0)
-			return status_from_errno(errno);
+			return StatusFromErrno(errno);
 		if (count == 0)
 			break;
 		done += count;
@@ -154,7 +156,7 @@ BFile::Read(void* buffer, size_t size)
 	do {
 		count = read(fDescriptor, buffer, size);
 	} while (count < 0 && errno == EINTR);
-	return count < 0 ? status_from_errno(errno) : count;
+	return count < 0 ? StatusFromErrno(errno) : count;
 }
 
 int64
@@ -169,7 +171,7 @@ BFile::Write(const void* buffer, size_t size)
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0)
-			return status_from_errno(errno);
+			return StatusFromErrno(errno);
 		done += count;
 	}
 	return done;
@@ -182,7 +184,7 @@ BFile::GetSize(int64* size) const
 		return B_NO_INIT;
 	struct stat info;
 	if (fstat(fDescriptor, &info) != 0)
-		return status_from_errno(errno);
+		return StatusFromErrno(errno);
 	*size = info.st_size;
 	return B_OK;
 }

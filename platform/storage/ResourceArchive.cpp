@@ -1,3 +1,5 @@
+// The resource archive: flattening resources into the bytes of an ELF section
+// and reading them back, checking every length against the file.
 #include <ResourceArchive.h>
 
 #include <elf.h>
@@ -12,21 +14,21 @@ const char kArchiveMagic[4] = {'T', 'S', 'R', 'S'};
 const uint32 kArchiveVersion = 1;
 
 void
-append_uint32(std::string* out, uint32 value)
+AppendUint32(std::string* out, uint32 value)
 {
 	for (int shift = 0; shift < 32; shift += 8)
 		out->push_back(static_cast<char>((value >> shift) & 0xff));
 }
 
 uint32
-read_uint32(const char* data)
+ReadUint32(const char* data)
 {
 	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
 	return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32(bytes[3]) << 24);
 }
 
 bool
-read_exactly(int fd, uint64 offset, void* buffer, size_t size)
+ReadExactly(int fd, uint64 offset, void* buffer, size_t size)
 {
 	size_t done = 0;
 	while (done < size) {
@@ -43,7 +45,7 @@ read_exactly(int fd, uint64 offset, void* buffer, size_t size)
 
 // Whether size bytes at offset lie within a file of fileSize bytes.
 bool
-lies_within(uint64 offset, uint64 size, uint64 fileSize)
+LiesWithin(uint64 offset, uint64 size, uint64 fileSize)
 {
 	return offset <= fileSize && size <= fileSize - offset;
 }
@@ -53,26 +55,26 @@ lies_within(uint64 offset, uint64 size, uint64 fileSize)
 // file's size before anything is allocated for it.
 template<typename Header, typename Section>
 status_t
-find_section(int fd, uint64 fileSize, const char* name, std::string* contents)
+FindSection(int fd, uint64 fileSize, const char* name, std::string* contents)
 {
 	Header header;
-	if (!read_exactly(fd, 0, &header, sizeof(header)))
+	if (!ReadExactly(fd, 0, &header, sizeof(header)))
 		return B_BAD_VALUE;
 	if (header.e_shoff == 0 || header.e_shentsize != sizeof(Section)
 		|| header.e_shstrndx >= header.e_shnum
-		|| !lies_within(header.e_shoff, uint64(header.e_shnum) * sizeof(Section), fileSize))
+		|| !LiesWithin(header.e_shoff, uint64(header.e_shnum) * sizeof(Section), fileSize))
 		return B_BAD_VALUE;
 
 	std::vector<Section> sections(header.e_shnum);
-	if (!read_exactly(fd, header.e_shoff, sections.data(),
+	if (!ReadExactly(fd, header.e_shoff, sections.data(),
 			sections.size() * sizeof(Section)))
 		return B_BAD_VALUE;
 
 	const Section& names = sections[header.e_shstrndx];
-	if (!lies_within(names.sh_offset, names.sh_size, fileSize))
+	if (!LiesWithin(names.sh_offset, names.sh_size, fileSize))
 		return B_BAD_VALUE;
 	std::string nameTable(names.sh_size, '\0');
-	if (!read_exactly(fd, names.sh_offset, nameTable.data(), nameTable.size()))
+	if (!ReadExactly(fd, names.sh_offset, nameTable.data(), nameTable.size()))
 		return B_BAD_VALUE;
 
 	for (const Section& section : sections) {
@@ -81,10 +83,10 @@ find_section(int fd, uint64 fileSize, const char* name, std::string* contents)
 		if (strcmp(nameTable.c_str() + section.sh_name, name) != 0)
 			continue;
 		if (section.sh_type == SHT_NOBITS
-			|| !lies_within(section.sh_offset, section.sh_size, fileSize))
+			|| !LiesWithin(section.sh_offset, section.sh_size, fileSize))
 			return B_BAD_VALUE;
 		contents->assign(section.sh_size, '\0');
-		if (!read_exactly(fd, section.sh_offset, contents->data(), contents->size()))
+		if (!ReadExactly(fd, section.sh_offset, contents->data(), contents->size()))
 			return B_IO_ERROR;
 		return B_OK;
 	}
@@ -98,13 +100,13 @@ std::string
 flatten_resources(const std::vector<resource_item>& items)
 {
 	std::string out(kArchiveMagic, sizeof(kArchiveMagic));
-	append_uint32(&out, kArchiveVersion);
-	append_uint32(&out, items.size());
+	AppendUint32(&out, kArchiveVersion);
+	AppendUint32(&out, items.size());
 	for (const resource_item& item : items) {
-		append_uint32(&out, item.type);
-		append_uint32(&out, static_cast<uint32>(item.id));
-		append_uint32(&out, item.name.size());
-		append_uint32(&out, item.data.size());
+		AppendUint32(&out, item.type);
+		AppendUint32(&out, static_cast<uint32>(item.id));
+		AppendUint32(&out, item.name.size());
+		AppendUint32(&out, item.data.size());
 		out += item.name;
 		out += item.data;
 	}
@@ -120,11 +122,11 @@ unflatten_resources(const char* data, size_t size, std::vector<resource_item>* i
 		*error = "the resource section has no resource header";
 		return false;
 	}
-	if (read_uint32(data + 4) != kArchiveVersion) {
+	if (ReadUint32(data + 4) != kArchiveVersion) {
 		*error = "the resource section has an unknown version";
 		return false;
 	}
-	uint32 count = read_uint32(data + 8);
+	uint32 count = ReadUint32(data + 8);
 	size_t offset = 12;
 	for (uint32 index = 0; index < count; index++) {
 		if (size - offset < 16) {
@@ -132,10 +134,10 @@ unflatten_resources(const char* data, size_t size, std::vector<resource_item>* i
 			return false;
 		}
 		resource_item item;
-		item.type = read_uint32(data + offset);
-		item.id = static_cast<int32>(read_uint32(data + offset + 4));
-		uint32 nameLength = read_uint32(data + offset + 8);
-		uint32 dataSize = read_uint32(data + offset + 12);
+		item.type = ReadUint32(data + offset);
+		item.id = static_cast<int32>(ReadUint32(data + offset + 4));
+		uint32 nameLength = ReadUint32(data + offset + 8);
+		uint32 dataSize = ReadUint32(data + offset + 12);
 		offset += 16;
 		if (size - offset < uint64(nameLength) + dataSize) {
 			*error = "the resource section ends inside a resource";
@@ -154,15 +156,15 @@ status_t
 read_elf_section(int fd, const char* name, std::string* contents)
 {
 	unsigned char ident[EI_NIDENT];
-	if (!read_exactly(fd, 0, ident, sizeof(ident))
+	if (!ReadExactly(fd, 0, ident, sizeof(ident))
 		|| memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_DATA] != ELFDATA2LSB)
 		return B_BAD_VALUE;
 	struct stat info;
 	if (fstat(fd, &info) != 0)
 		return B_IO_ERROR;
 	if (ident[EI_CLASS] == ELFCLASS64)
-		return find_section<Elf64_Ehdr, Elf64_Shdr>(fd, info.st_size, name, contents);
+		return FindSection<Elf64_Ehdr, Elf64_Shdr>(fd, info.st_size, name, contents);
 	if (ident[EI_CLASS] == ELFCLASS32)
-		return find_section<Elf32_Ehdr, Elf32_Shdr>(fd, info.st_size, name, contents);
+		return FindSection<Elf32_Ehdr, Elf32_Shdr>(fd, info.st_size, name, contents);
 	return B_BAD_VALUE;
 }

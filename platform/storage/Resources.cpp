@@ -1,3 +1,5 @@
+// Reading a file's resources from its archive section and finding one by type
+// and id or name.
 #include <Resources.h>
 
 #include <File.h>

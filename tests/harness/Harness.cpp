@@ -7,7 +7,7 @@
 #include <Application.h>
 #include <Button.h>
 
-#include <private/interface/WindowState.h>
+#include <private/interface/WindowPrivate.h>
 #include <private/x11/TestDriver.h>
 
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ WaitUntilOnScreen(BWindow* window, double seconds)
 	bool onScreen = WaitFor([&] {
 		if (!window->Lock())
 			return false;
-		bool drawn = BPrivate::WindowIsOnScreen(window);
+		bool drawn = BPrivate::WindowPrivate::IsOnScreen(window);
 		window->Unlock();
 		return drawn;
 	}, seconds);

@@ -36,7 +36,7 @@ struct LooperShared {
 	bool alive = true;
 
 	struct Entry {
-		BMessage* message;
+		std::unique_ptr<BMessage> message;
 		BHandler* handler;
 	};
 	std::mutex queueMutex;

@@ -29,10 +29,18 @@ void RegisterLooper(BLooper* looper, std::shared_ptr<LooperShared> shared);
 void UnregisterLooper(BLooper* looper);
 std::shared_ptr<LooperShared> LooperSharedLocked(const BLooper* looper);
 
-void RegisterWindow(BWindow* window);
+// The application walks its windows when it quits, as windows are loopers;
+// the app kit sits below the interface kit, so a window registers itself with
+// its looper side and the app kit only ever calls BLooper's virtuals.
+struct RegisteredWindow {
+	BWindow* window;
+	BLooper* looper;
+};
+
+void RegisterWindow(BWindow* window, BLooper* looper);
 void UnregisterWindow(BWindow* window);
 /// The live windows in order of creation.
-std::vector<BWindow*> LiveWindows();
+std::vector<RegisteredWindow> LiveWindows();
 
 }	// namespace BPrivate
 

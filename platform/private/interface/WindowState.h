@@ -48,9 +48,6 @@ struct WindowState {
 	int32 iconHeight = 0;
 };
 
-/// True once the shown window is mapped and drawn; call with it locked.
-bool WindowIsOnScreen(BWindow* window);
-
 }	// namespace BPrivate
 
 #endif

@@ -1,3 +1,4 @@
+// Sharing a line's length among items.
 #ifndef _SHARE_LINE_H
 #define _SHARE_LINE_H
 

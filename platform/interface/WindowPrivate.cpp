@@ -1,0 +1,56 @@
+// What controls and alerts may ask of a window's backend; see WindowPrivate.h.
+#include <Window.h>
+
+#include <private/interface/WindowPrivate.h>
+#include <private/interface/WindowState.h>
+#include <private/kernel/WaitForInput.h>
+#include <private/x11/Backend.h>
+
+namespace BPrivate {
+
+void
+WindowPrivate::OwnSelection(BWindow* window, bool clipboard, const char* text)
+{
+	if (window->fWindowState->native != nullptr)
+		window->fWindowState->native->OwnSelection(clipboard, text);
+}
+
+void
+WindowPrivate::RequestSelection(BWindow* window, bool clipboard)
+{
+	if (window->fWindowState->native != nullptr)
+		window->fWindowState->native->RequestSelection(clipboard);
+}
+
+void
+WindowPrivate::SetOwner(BWindow* alert, BWindow* owner)
+{
+	if (owner != NULL && owner->fWindowState->native != nullptr)
+		alert->fWindowState->transientFor = owner->fWindowState->native->Handle();
+}
+
+void
+WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done)
+{
+	int32 lockCount = caller != NULL ? caller->UnlockFully() : 0;
+	while (!done()) {
+		int connectionFD = -1;
+		int wakeFD = -1;
+		if (caller != NULL && caller->Lock()) {
+			caller->DrainWakeFD();
+			caller->ServiceUpdatesOnly();
+			if (caller->fWindowState->native != nullptr) {
+				connectionFD = caller->fWindowState->native->ConnectionFD();
+				wakeFD = caller->WakeFD();
+			}
+			caller->Unlock();
+		}
+		if (done())
+			break;
+		WaitForInput({answerFD, connectionFD, wakeFD});
+	}
+	if (caller != NULL)
+		caller->RelockFully(lockCount);
+}
+
+}	// namespace BPrivate

@@ -1,0 +1,22 @@
+// Sleeping in poll() until a descriptor can be read, through signals.
+#include <private/kernel/WaitForInput.h>
+
+#include <errno.h>
+#include <poll.h>
+
+#include <vector>
+
+namespace BPrivate {
+
+void
+WaitForInput(std::initializer_list<int> fds)
+{
+	std::vector<pollfd> watched;
+	watched.reserve(fds.size());
+	for (int fd : fds)
+		watched.push_back({fd, POLLIN, 0});
+	while (poll(watched.data(), watched.size(), -1) < 0 && errno == EINTR) {
+	}
+}
+
+}	// namespace BPrivate

@@ -1,0 +1,36 @@
+// The narrow access the interface kit's controls and alerts have to a window's
+// backend, so that none of them reaches into its state: the selections, the
+// window an alert belongs to, and waiting while a modal alert runs.
+#ifndef PLATFORM_INTERFACE_WINDOW_PRIVATE_H
+#define PLATFORM_INTERFACE_WINDOW_PRIVATE_H
+
+#include <functional>
+
+class BWindow;
+
+namespace BPrivate {
+
+class WindowPrivate {
+public:
+	/// Offers text as the clipboard's (or the primary selection's) contents;
+	/// does nothing before the window is first shown.
+	static void OwnSelection(BWindow* window, bool clipboard, const char* text);
+	/// Asks for the selection's text, which arrives as a kMsgPasteText message.
+	static void RequestSelection(BWindow* window, bool clipboard);
+
+	/// Makes alert belong to owner for the window manager; owner may be NULL.
+	static void SetOwner(BWindow* alert, BWindow* owner);
+	/// Sleeps until done() holds, waking when answerFD can be read. The
+	/// caller (the window whose thread is waiting, or NULL) is unlocked
+	/// meanwhile and keeps drawing but gets no input; it is locked again as
+	/// often as before when done() holds.
+	static void WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done);
+
+	/// True once the shown window is mapped and drawn; call with it locked.
+	/// Defined in the test driver library, for tests and benchmarks.
+	static bool IsOnScreen(BWindow* window);
+};
+
+}	// namespace BPrivate
+
+#endif

@@ -1,0 +1,16 @@
+// The one place a thread sleeps on file descriptors: loopers on their wake-up
+// fd, windows also on their X connection, alerts on their answer.
+#ifndef PLATFORM_KERNEL_WAIT_FOR_INPUT_H
+#define PLATFORM_KERNEL_WAIT_FOR_INPUT_H
+
+#include <initializer_list>
+
+namespace BPrivate {
+
+/// Blocks until one of the descriptors can be read; negative ones are
+/// ignored. A signal does not end the wait.
+void WaitForInput(std::initializer_list<int> fds);
+
+}	// namespace BPrivate
+
+#endif
