@@ -80,7 +80,6 @@ TEST_F(BuildTest, RunsTheCommandsInOrder)
 				{"gcc", optimize ? "-O3" : "-O0", Work("bf.cpp"), "-o", Work("MyBFApp")},
 				{"strip", Work("MyBFApp")},
 				{"mimeset", Work("MyBFApp")},
-				{"mv", "--", Work("MyBFApp"), Output()},
 			};
 			if (leaveSources) {
 				expected.push_back({"cp", "--", Work("bf.cpp"), Home() + "/bf.cpp"});
@@ -247,7 +246,6 @@ TEST_F(BuildTest, FailingToolStopsTheBuild)
 		{"gcc", kStageCompile, {128 + 9, ""}, "gcc was ended by signal 9."},
 		{"strip", kStageStripBinary, {1, ""}, "strip failed with exit status 1."},
 		{"mimeset", kStageMimeset, {1, "mimeset: simulated"}, "mimeset: simulated"},
-		{"mv", kStageCount, {1, "mv: simulated"}, "mv: simulated"},
 		{"rm", kStageCount, {1, "rm: simulated"}, "rm: simulated"},
 	};
 	for (const Case& testCase : cases) {

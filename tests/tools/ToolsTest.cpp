@@ -173,8 +173,8 @@ TEST_F(BuilderTest, FailedBuildNamesTheStageAndTheMessage)
 	ProgramRun build = Builder({fScratch / "hello.bf", fScratch / "missing folder/hello"});
 	EXPECT_EQ(build.exitStatus, 1);
 	EXPECT_EQ(build.output, kAllStagesDone);
-	EXPECT_EQ(build.errorOutput.rfind("tapesmith-build: the build failed:\nmv: ", 0), 0u)
-		<< build.errorOutput;
+	EXPECT_EQ(build.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
+		"cannot write " + fScratch / "missing folder/hello" + ": No such file or directory\n");
 
 	ScratchFolder other;
 	build = Builder({fScratch / "hello.bf", fScratch / "hello"});
