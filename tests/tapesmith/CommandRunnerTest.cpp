@@ -51,7 +51,7 @@ TEST(CommandRunnerTest, ToolsGetNullInputAndNoOtherDescriptor)
 // process group of its own, so that a stopped build can end all of it.
 TEST(CommandRunnerTest, ToolsHoldTheGivenDescriptorInAGroupOfTheirOwn)
 {
-	CScratchFolder scratch;
+	ScratchFolder scratch;
 	int held = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	ASSERT_GE(held, 0);
 	CSystemCommandRunner runner;

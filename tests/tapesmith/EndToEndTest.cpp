@@ -207,24 +207,24 @@ TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 	fDriver->TypeOutput(fScratch.Path() + "/never");
 	fDriver->ClickOK();
 	ASSERT_NE(fDriver->WaitForProgress(), "");
-	for (int waited = 0; !FileExists(pids + ".child") && waited < 2000; waited++)
+	for (int waited = 0; !Exists(pids + ".child") && waited < 2000; waited++)
 		usleep(10000);
-	ASSERT_TRUE(FileExists(pids + ".child")) << "the slow gcc never started";
+	ASSERT_TRUE(Exists(pids + ".child")) << "the slow gcc never started";
 	CancelAndExpectExit();
 	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kProgressTitle)) << "the progress window outlived the app";
 	for (const char* tool : {".gcc", ".child"}) {
 		std::string process = "/proc/" + std::to_string(std::stoi(ReadFile(pids + tool)));
 		bool gone = false;
 		for (int waited = 0; !gone && waited < 500; waited++) {
-			gone = !FileExists(process) || ReadFile(process + "/stat").find(") Z ") != std::string::npos;
+			gone = !Exists(process) || ReadFile(process + "/stat").find(") Z ") != std::string::npos;
 			if (!gone)
 				usleep(10000);
 		}
 		EXPECT_TRUE(gone) << "the build's " << tool + 1 << " outlived the app";
 	}
-	EXPECT_FALSE(FileExists(fScratch.Path() + "/never"));
+	EXPECT_FALSE(Exists(fScratch.Path() + "/never"));
 	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"})
-		EXPECT_FALSE(FileExists(fBoot + "/var/tmp/" + name)) << name << " was left";
+		EXPECT_FALSE(Exists(fBoot + "/var/tmp/" + name)) << name << " was left";
 }
 
 }
