@@ -1,12 +1,13 @@
 // The build pipeline. RunBuild (at the end) makes a CBuildRun, whose
 // Execute() goes through the stages in order: Prepare (work folder and lock),
-// StripSource, GenerateSources, Compile (with strip and mimeset), Finish (move,
-// sources, removals). Every outside command goes through a CCommandRunner;
+// StripSource, GenerateSources, Compile (with strip and mimeset), Finish (the
+// output replaced in one rename, sources, removals). Every outside command goes through a CCommandRunner;
 // the first failure ends the run in Fail().
 
 #include "BuildPipeline.h"
 
 #include "CommandRunner.h"
+#include "InputCheck.h"
 
 #include <Application.h>
 #include <BootPath.h>
@@ -19,7 +20,9 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,10 +51,13 @@ system_error(const char* action, const std::string& path)
 	return std::string("cannot ") + action + " " + path + ": " + strerror(errno);
 }
 
+// Writes a new file name in folder; an entry of that name, a link
+// included, is never followed or reused. path names it in messages.
 bool
-write_file(const std::string& path, const char* data, size_t size, std::string* error)
+write_file(int folder, const char* name, const std::string& path, const char* data,
+	size_t size, std::string* error)
 {
-	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 	if (fd < 0) {
 		*error = system_error("write", path);
 		return false;
@@ -75,12 +81,13 @@ write_file(const std::string& path, const char* data, size_t size, std::string* 
 	return true;
 }
 
-// The first line of the file at path, with its line feed if it has one, cut
-// to at most limit bytes.
+// The first line of the file name in folder (path in messages), with its
+// line feed if it has one, cut to at most limit bytes.
 bool
-read_first_line(const std::string& path, off_t limit, std::string* line, std::string* error)
+read_first_line(int folder, const char* name, const std::string& path, off_t limit,
+	std::string* line, std::string* error)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 	if (fd < 0) {
 		*error = system_error("open", path);
 		return false;
@@ -110,21 +117,86 @@ read_first_line(const std::string& path, off_t limit, std::string* line, std::st
 	return true;
 }
 
-// Whether moving the executable to outputPath would put it in place of the
-// BF source: the entry the move replaces (MyBFApp inside a folder, else the
-// path itself, a symbolic link not followed) is the source file.
+// Copies the bytes, the permissions and the file type attribute of the file
+// open at from to the one open at to.
 bool
-replaces_source(const CompileSettings& settings)
+copy_file_contents(int from, int to)
 {
-	struct stat source;
-	if (stat(settings.inputPath.c_str(), &source) != 0)
+	struct stat info;
+	if (fstat(from, &info) != 0 || fchmod(to, info.st_mode & 07777) != 0)
 		return false;
-	std::string destination = settings.outputPath;
-	struct stat target;
-	if (stat(destination.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-		destination += "/MyBFApp";
-	return lstat(destination.c_str(), &target) == 0 && target.st_dev == source.st_dev
-		&& target.st_ino == source.st_ino;
+	for (;;) {
+		ssize_t count = copy_file_range(from, NULL, to, NULL, 1 << 30, 0);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL))
+			count = sendfile(to, from, NULL, 1 << 30);
+		if (count < 0)
+			return false;
+		if (count == 0)
+			break;
+	}
+	char type[256];
+	ssize_t length = fgetxattr(from, "user.mime_type", type, sizeof(type));
+	if (length >= 0 && fsetxattr(to, "user.mime_type", type, length, 0) != 0
+		&& errno != ENOTSUP)
+		return false;
+	return fsync(to) == 0;
+}
+
+// Puts the file name in workFolder in place of destination in one rename, so
+// that destination is either the old file or the whole new one. Across file
+// systems the file is first copied under a temporary name of our own beside
+// destination, which a failure removes again.
+bool
+replace_atomically(int workFolder, const char* name, const std::string& destination)
+{
+	size_t slash = destination.rfind('/');
+	std::string folderPath = slash == std::string::npos ? "."
+		: slash == 0 ? "/" : destination.substr(0, slash);
+	std::string entry = slash == std::string::npos ? destination : destination.substr(slash + 1);
+	if (entry.empty()) {
+		errno = EISDIR;
+		return false;
+	}
+	int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder < 0)
+		return false;
+	bool renamed = renameat(workFolder, name, folder, entry.c_str()) == 0;
+	if (renamed || errno != EXDEV) {
+		int saved = errno;
+		close(folder);
+		errno = saved;
+		return renamed;
+	}
+
+	std::string temporary;
+	int to = -1;
+	for (int attempt = 0; to < 0 && attempt < 100; attempt++) {
+		temporary = ".tapesmith-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+		to = openat(folder, temporary.c_str(),
+			O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		if (to < 0 && errno != EEXIST)
+			break;
+	}
+	int from = to >= 0 ? openat(workFolder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+	bool moved = from >= 0 && copy_file_contents(from, to);
+	int saved = errno;
+	if (from >= 0)
+		close(from);
+	if (to >= 0 && close(to) != 0 && moved) {
+		moved = false;
+		saved = errno;
+	}
+	if (moved && renameat(folder, temporary.c_str(), folder, entry.c_str()) != 0) {
+		moved = false;
+		saved = errno;
+	}
+	if (to >= 0 && !moved)
+		unlinkat(folder, temporary.c_str(), 0);
+	close(folder);
+	errno = saved;
+	return moved;
 }
 
 }	// namespace
@@ -150,6 +222,7 @@ private:
 	bool RunStep(BuildStage stage, const std::vector<std::string>& arguments);
 	void StageSucceeded(BuildStage stage);
 	bool Fail(BuildStage stage, const std::string& message);
+	bool MoveIntoPlace();
 	void RemoveWorkFiles();
 	void Unlock();
 
@@ -163,6 +236,8 @@ private:
 	const std::string fHeaderFile;
 	const std::string fExecutable;
 
+	// The work folder, open and locked for the whole run; every tool inherits
+	// it, so the lock lasts as long as any of them can still write there.
 	int fLockDescriptor = -1;
 	int fNextStage = kStageStripSource;
 };
@@ -202,27 +277,29 @@ CBuildRun::Execute()
 bool
 CBuildRun::Prepare()
 {
-	if (replaces_source(fSettings)) {
+	if (OutputReplacesSource(fSettings)) {
 		return Fail(kStageStripSource, "The output path " + fSettings.outputPath
 			+ " is the BF source itself; choose another output file.");
 	}
 
 	std::string error;
-	if (prepare_private_folder(fWorkFolder, &error) != B_OK)
+	int folder = -1;
+	if (prepare_private_folder(fWorkFolder, &error, &folder) != B_OK)
 		return Fail(kStageStripSource, error);
-
-	fLockDescriptor = open(fWorkFolder.c_str(),
-		O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-	if (fLockDescriptor < 0)
-		return Fail(kStageStripSource, system_error("open", fWorkFolder));
-	if (flock(fLockDescriptor, LOCK_EX | LOCK_NB) != 0) {
+	if (flock(folder, LOCK_EX | LOCK_NB) != 0) {
 		// Another run owns the work files: report, but leave them alone.
 		std::string message = errno == EWOULDBLOCK ? "A build is already running."
 			: system_error("lock", fWorkFolder);
-		close(fLockDescriptor);
-		fLockDescriptor = -1;
+		close(folder);
 		return Fail(kStageStripSource, message);
 	}
+	fLockDescriptor = folder;
+	fRunner.HoldOpen(fLockDescriptor);
+
+	// Whatever an earlier run left (or someone planted: a link, say) goes
+	// before anything is written here, and an old executable can never pass
+	// for this run's.
+	RemoveWorkFiles();
 	return true;
 }
 
@@ -263,7 +340,7 @@ CBuildRun::GenerateSources()
 	size_t length = end != NULL ? end - text : size;
 
 	std::string error;
-	if (!write_file(fTemplateFile, text, length, &error))
+	if (!write_file(fLockDescriptor, "bf.cpp", fTemplateFile, text, length, &error))
 		return Fail(kStageGenerateSources, error);
 
 	struct stat source;
@@ -271,11 +348,12 @@ CBuildRun::GenerateSources()
 		return Fail(kStageGenerateSources, system_error("read the size of", fSettings.inputPath));
 
 	std::string program;
-	if (!read_first_line(fSourceCopy, source.st_size, &program, &error))
+	if (!read_first_line(fLockDescriptor, "bf-work", fSourceCopy, source.st_size, &program,
+			&error))
 		return Fail(kStageGenerateSources, error);
 
 	std::string header = ProgramHeader(program);
-	if (!write_file(fHeaderFile, header.data(), header.size(), &error))
+	if (!write_file(fLockDescriptor, "bf.h", fHeaderFile, header.data(), header.size(), &error))
 		return Fail(kStageGenerateSources, error);
 
 	StageSucceeded(kStageGenerateSources);
@@ -285,10 +363,6 @@ CBuildRun::GenerateSources()
 bool
 CBuildRun::Compile()
 {
-	// An executable left by an earlier run must never pass for this one's.
-	if (unlink(fExecutable.c_str()) != 0 && errno != ENOENT)
-		return Fail(kStageCompile, system_error("remove", fExecutable));
-
 	if (!RunStep(kStageCompile, {"gcc", fSettings.optimize ? "-O3" : "-O0",
 			fTemplateFile, "-o", fExecutable}))
 		return false;
@@ -307,10 +381,11 @@ CBuildRun::Compile()
 bool
 CBuildRun::Finish()
 {
+	if (!MoveIntoPlace())
+		return false;
+
 	std::string home = boot_path("/boot/home");
-	std::vector<std::vector<std::string>> commands = {
-		{"mv", "--", fExecutable, fSettings.outputPath}
-	};
+	std::vector<std::vector<std::string>> commands;
 	if (fSettings.leaveSources) {
 		commands.push_back({"cp", "--", fTemplateFile, home + "/bf.cpp"});
 		commands.push_back({"cp", "--", fHeaderFile, home + "/bf.h"});
@@ -323,6 +398,15 @@ CBuildRun::Finish()
 		if (!RunStep(kStageCount, command))
 			return false;
 	}
+	return true;
+}
+
+bool
+CBuildRun::MoveIntoPlace()
+{
+	if (!replace_atomically(fLockDescriptor, "MyBFApp", OutputEntry(fSettings.outputPath)))
+		return Fail(kStageCount, system_error("write", fSettings.outputPath));
+	unlinkat(fLockDescriptor, "MyBFApp", 0);
 	return true;
 }
 
@@ -375,15 +459,19 @@ CBuildRun::Fail(BuildStage stage, const std::string& message)
 void
 CBuildRun::RemoveWorkFiles()
 {
-	for (const std::string* path : {&fSourceCopy, &fTemplateFile, &fHeaderFile, &fExecutable})
-		unlink(path->c_str());
+	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"}) {
+		if (unlinkat(fLockDescriptor, name, 0) != 0 && errno == EISDIR)
+			unlinkat(fLockDescriptor, name, AT_REMOVEDIR);
+	}
 }
 
 void
 CBuildRun::Unlock()
 {
-	if (fLockDescriptor >= 0)
+	if (fLockDescriptor >= 0) {
+		fRunner.HoldOpen(-1);
 		close(fLockDescriptor);
+	}
 	fLockDescriptor = -1;
 }
 

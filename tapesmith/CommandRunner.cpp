@@ -5,11 +5,17 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
 
 namespace {
 
@@ -65,77 +71,191 @@ pointer_list(std::vector<std::string>& strings)
 	return pointers;
 }
 
+// How long an abandoned tool's group has between TERM and KILL.
+const int kGraceMilliseconds = 2000;
+
+// The process groups of the commands running now, for AbandonAll, which may
+// run in a signal handler: lock-free atomics only.
+std::atomic<bool> sAbandoned(false);
+std::atomic<pid_t> sRunningGroups[16];
+
+int
+RegisterGroup(pid_t group)
+{
+	for (int slot = 0; slot < 16; slot++) {
+		pid_t empty = 0;
+		if (sRunningGroups[slot].compare_exchange_strong(empty, group))
+			return slot;
+	}
+	return -1;
+}
+
+// The child's side of Run, between fork and exec: async-signal-safe calls
+// only. Reports a failed exec's errno on status.
+[[noreturn]] void
+StartTool(const char* program, char* const* argv, char* const* envp, int errorOutput,
+	int held, int status, pid_t parent)
+{
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if (getppid() != parent)
+		_exit(127);
+	setpgid(0, 0);
+
+	// Default handling and an empty mask, even if this process blocks or
+	// ignores signals (a GUI or a test harness may).
+	struct sigaction action = {};
+	action.sa_handler = SIG_DFL;
+	for (int signal = 1; signal < NSIG; signal++)
+		sigaction(signal, &action, NULL);
+	sigset_t signals;
+	sigemptyset(&signals);
+	sigprocmask(SIG_SETMASK, &signals, NULL);
+
+	// The status pipe goes above descriptor 3 first, so that the held
+	// descriptor can take 3; close-on-exec, it closes itself on a good exec.
+	int report = fcntl(status, F_DUPFD_CLOEXEC, 4);
+	int input = open("/dev/null", O_RDONLY);
+	if (report < 0 || input < 0 || dup2(input, STDIN_FILENO) < 0
+		|| dup2(errorOutput, STDERR_FILENO) < 0)
+		_exit(126);
+	if (held == 3 ? fcntl(3, F_SETFD, 0) != 0 : held >= 0 && dup2(held, 3) < 0)
+		_exit(126);
+	if (held < 0)
+		close(3);
+	close_range(4, report - 1, 0);
+	close_range(report + 1, ~0U, 0);
+
+	execve(program, argv, envp);
+	int error = errno;
+	ssize_t ignored = write(report, &error, sizeof(error));
+	(void)ignored;
+	_exit(127);
+}
+
 }	// namespace
 
+
+void
+CSystemCommandRunner::AbandonAll()
+{
+	sAbandoned.store(true);
+	for (std::atomic<pid_t>& group : sRunningGroups) {
+		pid_t running = group.load();
+		if (running > 0)
+			kill(-running, SIGTERM);
+	}
+}
 
 CommandResult
 CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 {
 	CommandResult result;
+	std::string name = arguments.empty() ? std::string("a command") : arguments[0];
+	if (sAbandoned.load()) {
+		result.exitStatus = 128 + SIGTERM;
+		result.errorOutput = "cannot run " + name + ": the build was abandoned.";
+		return result;
+	}
 	std::vector<std::string> environment = tool_environment();
 	std::string program = arguments.empty() ? "" : find_program(arguments[0], environment);
 	if (program.empty()) {
 		result.exitStatus = 127;
-		result.errorOutput = "cannot run " + (arguments.empty() ? std::string("a command")
-			: arguments[0]) + ": command not found";
+		result.errorOutput = "cannot run " + name + ": command not found";
 		return result;
 	}
 
-	int errorPipe[2];
+	int errorPipe[2], statusPipe[2];
 	if (pipe2(errorPipe, O_CLOEXEC) != 0) {
 		result.exitStatus = 126;
-		result.errorOutput = std::string("cannot create a pipe for ") + arguments[0]
-			+ ": " + strerror(errno);
+		result.errorOutput = "cannot create a pipe for " + name + ": " + strerror(errno);
 		return result;
 	}
-
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
-	posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-	// The child starts with default signal handling and an empty mask, even if
-	// this process blocks or ignores signals (a GUI or a test harness may).
-	posix_spawnattr_t attributes;
-	posix_spawnattr_init(&attributes);
-	sigset_t signals;
-	sigemptyset(&signals);
-	posix_spawnattr_setsigmask(&attributes, &signals);
-	sigfillset(&signals);
-	posix_spawnattr_setsigdefault(&attributes, &signals);
-	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+	if (pipe2(statusPipe, O_CLOEXEC) != 0) {
+		result.exitStatus = 126;
+		result.errorOutput = "cannot create a pipe for " + name + ": " + strerror(errno);
+		close(errorPipe[0]);
+		close(errorPipe[1]);
+		return result;
+	}
 
 	std::vector<std::string> argumentCopy = arguments;
 	std::vector<char*> argv = pointer_list(argumentCopy);
 	std::vector<char*> envp = pointer_list(environment);
-	pid_t child;
-	int spawnError = posix_spawn(&child, program.c_str(), &actions, &attributes,
-		argv.data(), envp.data());
-	posix_spawn_file_actions_destroy(&actions);
-	posix_spawnattr_destroy(&attributes);
+	pid_t parent = getpid();
+	pid_t child = fork();
+	if (child == 0) {
+		StartTool(program.c_str(), argv.data(), envp.data(), errorPipe[1], fHeldDescriptor,
+			statusPipe[1], parent);
+	}
+	int forkError = errno;
 	close(errorPipe[1]);
-
-	if (spawnError != 0) {
+	close(statusPipe[1]);
+	if (child < 0) {
 		close(errorPipe[0]);
+		close(statusPipe[0]);
 		result.exitStatus = 127;
-		result.errorOutput = "cannot run " + program + ": " + strerror(spawnError);
+		result.errorOutput = "cannot run " + program + ": " + strerror(forkError);
 		return result;
 	}
+	// Set here too, so the group exists before anyone may signal it.
+	setpgid(child, child);
+	int slot = RegisterGroup(child);
+	if (sAbandoned.load())
+		kill(-child, SIGTERM);
 
+	int execError = 0;
+	bool failedToStart = false;
+	while (true) {
+		ssize_t count = read(statusPipe[0], &execError, sizeof(execError));
+		if (count < 0 && errno == EINTR)
+			continue;
+		failedToStart = count == sizeof(execError);
+		break;
+	}
+	close(statusPipe[0]);
+
+	// Read standard error until every process holding it has ended; once the
+	// build is abandoned, the group gets its grace and then KILL.
+	size_t cut = 0;
+	std::optional<std::chrono::steady_clock::time_point> killAt;
 	char buffer[4096];
 	for (;;) {
+		if (!killAt && sAbandoned.load())
+			killAt = std::chrono::steady_clock::now()
+				+ std::chrono::milliseconds(kGraceMilliseconds);
+		if (killAt && std::chrono::steady_clock::now() >= *killAt)
+			kill(-child, SIGKILL);
+		// A timeout, so that AbandonAll from another thread is seen even when
+		// the tool ignores TERM.
+		struct pollfd readable = {errorPipe[0], POLLIN, 0};
+		int ready = poll(&readable, 1, 100);
+		if (ready <= 0)
+			continue;
 		ssize_t count = read(errorPipe[0], buffer, sizeof(buffer));
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count <= 0)
 			break;
-		result.errorOutput.append(buffer, count);
+		size_t kept = std::min<size_t>(count, kErrorOutputLimit - result.errorOutput.size());
+		result.errorOutput.append(buffer, kept);
+		cut += count - kept;
 	}
 	close(errorPipe[0]);
+	bool abandoned = sAbandoned.load();
+	// Whatever is left of an abandoned group goes before the leader is
+	// reaped, while its id still names the group.
+	if (abandoned)
+		kill(-child, SIGKILL);
+	if (slot >= 0)
+		sRunningGroups[slot].store(0);
 
 	int status = 0;
 	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+	}
+	if (failedToStart) {
+		result.exitStatus = 127;
+		result.errorOutput = "cannot run " + program + ": " + strerror(execError);
+		return result;
 	}
 	if (WIFEXITED(status))
 		result.exitStatus = WEXITSTATUS(status);
@@ -143,6 +263,12 @@ CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 		result.exitStatus = 128 + WTERMSIG(status);
 	else
 		result.exitStatus = 1;
+	if (cut > 0) {
+		result.errorOutput += "\n[" + std::to_string(cut) + " more bytes of " + name
+			+ "'s standard error were cut]\n";
+	}
+	if (abandoned && !result.Succeeded())
+		result.errorOutput = name + " was stopped: the build was abandoned.";
 
 	// A tool that succeeded may still have warned; no failure report will
 	// carry that, so it goes on to this process's standard error.

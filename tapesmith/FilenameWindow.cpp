@@ -2,6 +2,7 @@
 
 #include "BuildPipeline.h"
 #include "CompileWindow.h"
+#include "InputCheck.h"
 #include "Placement.h"
 
 #include <Alert.h>
@@ -18,10 +19,7 @@
 #include <Space.h>
 #include <VGroup.h>
 
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -34,9 +32,6 @@ const char* const kAboutText =
 	"Send them to mara@ordwin.example.  "
 	"Enjoy!";
 
-const char* const kMissingNameText
-	= "You need to enter a filename into both the Input and the Output textboxes.";
-const char* const kInvalidInputText = "The Input filename is invalid.";
 const char* const kBuildRunningText = "A build is already running.";
 
 MButton*
@@ -50,23 +45,6 @@ void
 StopAlert(const char* text)
 {
 	(new BAlert("tapesmith", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT))->Go();
-}
-
-// The file can be opened for reading and is neither a folder (which opens but
-// cannot be read) nor a named pipe. Opening a pipe waits for a writer, which
-// would hang the window, so it is opened without waiting and refused: the
-// build's copy of it would wait just the same.
-bool
-IsReadableFile(const std::string& path)
-{
-	int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (file < 0)
-		return false;
-	struct stat info;
-	bool readable = fstat(file, &info) == 0 && !S_ISDIR(info.st_mode)
-		&& !S_ISFIFO(info.st_mode);
-	close(file);
-	return readable;
 }
 
 // text in single quotes for the shell, which then takes it literally.
@@ -203,7 +181,7 @@ CFilenameWindow::BrowseInput()
 	if (!AskFileDialog("--open", &line))
 		return;
 	std::string path = FirstLine(line.c_str());
-	if (path.empty() || !IsReadableFile(path))
+	if (!IsBuildableSource(path))
 		return;
 	fInputText->SetText(path.c_str());
 }
@@ -222,12 +200,9 @@ CFilenameWindow::BrowseOutput()
 void
 CFilenameWindow::StartBuild()
 {
-	if (fInputText->Text()[0] == '\0' || fOutputText->Text()[0] == '\0') {
-		StopAlert(kMissingNameText);
-		return;
-	}
-	if (!IsReadableFile(FirstLine(fInputText->Text()))) {
-		StopAlert(kInvalidInputText);
+	const char* problem = InputProblem(Settings());
+	if (problem != NULL) {
+		StopAlert(problem);
 		return;
 	}
 	if (CCompileWindow::BuildRunning()) {

@@ -3,10 +3,14 @@
 // "Compiler" progress window and its build thread (CompileWindow.cpp), which
 // runs the build pipeline (BuildPipeline.h).
 
+#include "CommandRunner.h"
+#include "CompileWindow.h"
 #include "FilenameWindow.h"
 
 #include <AppSignature.h>
 #include <Application.h>
+
+#include <unistd.h>
 
 int
 main(int, char**, char**)
@@ -17,6 +21,12 @@ main(int, char**, char**)
 	window->Show();
 
 	be_app->Run();
+
+	// A build still running ends with the app: its tools are stopped, and the
+	// build thread gets the moment it needs to remove the work files.
+	CSystemCommandRunner::AbandonAll();
+	for (int waited = 0; CCompileWindow::BuildRunning() && waited < 5000; waited += 10)
+		usleep(10000);
 
 	if (be_app != NULL)
 		delete be_app;

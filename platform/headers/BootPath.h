@@ -21,11 +21,17 @@
 /// The host path for path. Paths outside "/boot" come back unchanged.
 std::string boot_path(const char* path);
 
-/// Makes sure the folder at hostPath exists and is private: creates it (and
-/// its missing parents) with mode 0700, and refuses one that is a symbolic
-/// link, not a folder, or not owned by the user. On refusal *error is a
-/// sentence naming the folder.
-status_t prepare_private_folder(const std::string& hostPath, std::string* error);
+/// Makes sure the folder at hostPath exists and that nobody else can steer
+/// it. hostPath must lie below the private base (TAPESMITH_BOOT, else
+/// ${XDG_CACHE_HOME:-$HOME/.cache}), which must exist and is resolved once
+/// through any links. The base and every folder below it down to hostPath
+/// must be owned by the user and writable by nobody else; below the base none
+/// may be a symbolic link. Missing folders are created with mode 0700. On
+/// success, when descriptor is not NULL, *descriptor is an open (close-on-exec)
+/// descriptor of the folder checked, for the caller to close. On refusal
+/// *error is a sentence naming the folder.
+status_t prepare_private_folder(const std::string& hostPath, std::string* error,
+	int* descriptor = NULL);
 
 /// Where the helper programs (opsift, mimeset, filedlg) are: in an installed
 /// copy <prefix>/lib/tapesmith/bin, in the build tree the build folder.

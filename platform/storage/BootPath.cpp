@@ -1,12 +1,15 @@
 #include <BootPath.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 extern char** environ;
 
@@ -103,44 +106,139 @@ boot_path(const char* path)
 	return private_cache_folder() + "/boot" + rest;
 }
 
+namespace {
+
+// The folder the private folders lie in, as boot_path spells it (*spelled)
+// and resolved once through any links (*resolved): TAPESMITH_BOOT when set,
+// else the cache base, whose ".cache" is created in an existing home. A base
+// that does not exist, or is the root folder, is refused: folders made there
+// would not be the user's own.
 status_t
-prepare_private_folder(const std::string& hostPath, std::string* error)
+private_base(std::string* spelled, std::string* resolved, std::string* error)
 {
-	for (size_t slash = hostPath.find('/', 1); ; slash = hostPath.find('/', slash + 1)) {
-		std::string part = hostPath.substr(0, slash);
-		struct stat existing;
-		if (stat(part.c_str(), &existing) != 0 && mkdir(part.c_str(), 0700) != 0
-			&& errno != EEXIST) {
-			*error = "cannot create " + part + ": " + strerror(errno);
+	const char* literal = getenv("TAPESMITH_BOOT");
+	const char* cache = getenv("XDG_CACHE_HOME");
+	const char* variable = "XDG_CACHE_HOME";
+	if (literal != NULL && literal[0] != '\0') {
+		// Named for this program alone, so it may be made on first use.
+		*spelled = literal;
+		variable = "TAPESMITH_BOOT";
+		mkdir(literal, 0700);
+	} else if (cache != NULL && cache[0] == '/') {
+		*spelled = cache;
+	} else {
+		std::string home = home_folder();
+		char* real = realpath(home.c_str(), NULL);
+		bool exists = real != NULL;
+		bool usable = exists && strcmp(real, "/") != 0 && is_folder(real);
+		free(real);
+		if (!usable) {
+			*error = "The home folder " + home + (exists ? " is not a folder of your own"
+				: " does not exist") + "; set HOME to your home folder.";
+			return B_NOT_ALLOWED;
+		}
+		*spelled = home + "/.cache";
+		if (mkdir(spelled->c_str(), 0700) != 0 && errno != EEXIST) {
+			*error = "cannot create " + *spelled + ": " + strerror(errno);
 			return B_ERROR;
 		}
-		if (slash == std::string::npos)
-			break;
+		variable = NULL;
 	}
+	char* real = realpath(spelled->c_str(), NULL);
+	if (real == NULL || strcmp(real, "/") == 0 || !is_folder(real)) {
+		*error = "The folder " + *spelled + (real == NULL ? " does not exist"
+			: " is not a folder of your own") + (variable != NULL
+			? std::string("; set ") + variable + " to a folder of your own." : ".");
+		free(real);
+		return B_NOT_ALLOWED;
+	}
+	*resolved = real;
+	free(real);
+	return B_OK;
+}
 
+// Refuses a folder of the chain that another user owns or may write to.
+status_t
+check_private(int folder, const std::string& name, std::string* error)
+{
 	struct stat info;
-	if (lstat(hostPath.c_str(), &info) != 0) {
-		*error = "cannot examine " + hostPath + ": " + strerror(errno);
+	if (fstat(folder, &info) != 0) {
+		*error = "cannot examine " + name + ": " + strerror(errno);
 		return B_ERROR;
 	}
-	if (S_ISLNK(info.st_mode)) {
-		*error = "The work folder " + hostPath
-			+ " is a symbolic link; remove it so that a private folder can be made.";
-		return B_NOT_ALLOWED;
-	}
-	if (!S_ISDIR(info.st_mode)) {
-		*error = "The work folder " + hostPath + " is not a folder.";
-		return B_NOT_ALLOWED;
-	}
 	if (info.st_uid != geteuid()) {
-		*error = "The work folder " + hostPath + " belongs to another user.";
+		*error = name + " belongs to another user.";
 		return B_NOT_ALLOWED;
 	}
 	if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-		*error = "The work folder " + hostPath + " can be written by other users.";
+		*error = name + " can be written by other users.";
 		return B_NOT_ALLOWED;
 	}
 	return B_OK;
+}
+
+}	// namespace
+
+
+status_t
+prepare_private_folder(const std::string& hostPath, std::string* error, int* descriptor)
+{
+	std::string spelled, resolved, below;
+	status_t status = private_base(&spelled, &resolved, error);
+	if (status != B_OK)
+		return status;
+	if (!strip_prefix(hostPath, spelled.c_str(), &below) || below.empty()) {
+		*error = "The work folder " + hostPath + " does not lie below " + spelled + ".";
+		return B_BAD_VALUE;
+	}
+
+	// Each step is opened relative to the one above it without following a
+	// link, so the folders checked are the folders used, whatever is renamed
+	// meanwhile.
+	int folder = open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	std::string path = spelled;
+	if (folder < 0) {
+		*error = "cannot open " + path + ": " + strerror(errno);
+		return B_ERROR;
+	}
+	status = check_private(folder, "The folder " + path, error);
+	for (size_t start = 1; status == B_OK && start < below.size(); ) {
+		size_t end = std::min(below.find('/', start), below.size());
+		std::string part = below.substr(start, end - start);
+		start = end + 1;
+		if (part.empty())
+			continue;
+		path += "/" + part;
+		bool last = start >= below.size();
+		std::string name = (last ? "The work folder " : "The folder ") + path;
+		if (mkdirat(folder, part.c_str(), 0700) != 0 && errno != EEXIST) {
+			*error = "cannot create " + path + ": " + strerror(errno);
+			status = B_ERROR;
+			break;
+		}
+		int next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		if (next < 0) {
+			struct stat info;
+			bool link = fstatat(folder, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+				&& S_ISLNK(info.st_mode);
+			if (link)
+				*error = name + " is a symbolic link; remove it so that a private folder can be made.";
+			else if (errno == ENOTDIR)
+				*error = name + " is not a folder.";
+			else
+				*error = "cannot open " + path + ": " + strerror(errno);
+			status = errno == ENOTDIR || link ? B_NOT_ALLOWED : B_ERROR;
+			break;
+		}
+		close(folder);
+		folder = next;
+		status = check_private(folder, name, error);
+	}
+	if (status != B_OK || descriptor == NULL)
+		close(folder);
+	else
+		*descriptor = folder;
+	return status;
 }
 
 std::string

@@ -80,7 +80,6 @@ TEST_F(BuildTest, RunsTheCommandsInOrder)
 				{"gcc", optimize ? "-O3" : "-O0", Work("bf.cpp"), "-o", Work("MyBFApp")},
 				{"strip", Work("MyBFApp")},
 				{"mimeset", Work("MyBFApp")},
-				{"mv", "--", Work("MyBFApp"), Output()},
 			};
 			if (leaveSources) {
 				expected.push_back({"cp", "--", Work("bf.cpp"), Home() + "/bf.cpp"});
@@ -247,7 +246,6 @@ TEST_F(BuildTest, FailingToolStopsTheBuild)
 		{"gcc", kStageCompile, {128 + 9, ""}, "gcc was ended by signal 9."},
 		{"strip", kStageStripBinary, {1, ""}, "strip failed with exit status 1."},
 		{"mimeset", kStageMimeset, {1, "mimeset: simulated"}, "mimeset: simulated"},
-		{"mv", kStageCount, {1, "mv: simulated"}, "mv: simulated"},
 		{"rm", kStageCount, {1, "rm: simulated"}, "rm: simulated"},
 	};
 	for (const Case& testCase : cases) {
@@ -308,16 +306,72 @@ TEST_F(BuildTest, OutputThatIsTheSourceIsRefused)
 	}
 }
 
-TEST_F(BuildTest, MissingOutputFolderFailsAfterTheStages)
+// A move that cannot be made names the user's output path and what failed,
+// after the stages, and leaves nothing behind: not in the output's folder,
+// not in the work folder.
+TEST_F(BuildTest, FailedMoveNamesTheOutputAndLeavesNothing)
 {
-	std::string output = fScratch / "no such folder/program";
-	EXPECT_FALSE(Build("+.", output));
-	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCount, false));
-	EXPECT_EQ(fReceiver.FailedStage(), kStageCount);
-	EXPECT_NE(fReceiver.FailureMessage().find("no such folder"), std::string::npos)
-		<< fReceiver.FailureMessage();
-	EXPECT_FALSE(Exists(fScratch / "no such folder"));
+	WriteFile(fScratch / "a file", "");
+	WriteFile(Input(), "+.");
+	const struct {
+		std::string output;
+		const char* reason;
+	} cases[] = {
+		{fScratch / "no such folder/program", "No such file or directory"},
+		{fScratch / "a file/program", "Not a directory"},
+		{fScratch / std::string(256, 'n'), "File name too long"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.reason);
+		std::vector<std::string> before = FolderEntries(fScratch.Path());
+		EXPECT_FALSE(Build("+.", testCase.output));
+		EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCount, false));
+		EXPECT_EQ(fReceiver.FailedStage(), kStageCount);
+		EXPECT_EQ(fReceiver.FailureMessage(),
+			"cannot write " + testCase.output + ": " + testCase.reason);
+		EXPECT_EQ(FolderEntries(fScratch.Path()), before);
+		EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+	}
+}
+
+// A link as the output is replaced by the program, never written through;
+// a link to a folder puts the program in that folder.
+TEST_F(BuildTest, OutputLinkIsReplacedNotFollowed)
+{
+	WriteFile(fScratch / "target", "the file the link names");
+	ASSERT_EQ(symlink((fScratch / "target").c_str(), Output().c_str()), 0);
+	std::filesystem::create_directory(fScratch / "folder");
+	ASSERT_EQ(symlink((fScratch / "folder").c_str(), (fScratch / "folder link").c_str()), 0);
+
+	ASSERT_TRUE(Build("+.", Output())) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("+.", fScratch / "folder link")) << fReceiver.FailureMessage();
+	EXPECT_EQ(ReadFile(fScratch / "target"), "the file the link names");
+	EXPECT_FALSE(std::filesystem::is_symlink(Output()));
+	ExpectProgramWritesOne(Output());
+	ExpectProgramWritesOne(fScratch / "folder/MyBFApp");
+}
+
+// Entries planted in the work folder before a build, links to files outside
+// it or a folder, are removed, never written through or reused.
+TEST_F(BuildTest, EntriesPlantedInTheWorkFolderAreNeverFollowed)
+{
+	std::string error;
+	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
+	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"}) {
+		std::string victim = fScratch / (std::string("victim-") + name);
+		WriteFile(victim, "not to be changed");
+		ASSERT_EQ(symlink(victim.c_str(), Work(name).c_str()), 0);
+	}
+	ASSERT_TRUE(Build("+.", Output())) << fReceiver.FailureMessage();
+	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"}) {
+		EXPECT_EQ(ReadFile(fScratch / (std::string("victim-") + name)), "not to be changed")
+			<< name;
+	}
 	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+	ExpectProgramWritesOne(Output());
+
+	mkdir(Work("bf.cpp").c_str(), 0700);
+	EXPECT_TRUE(Build("+.", Output())) << fReceiver.FailureMessage();
 }
 
 TEST_F(BuildTest, FailedCompileNeverDeliversAnEarlierExecutable)

@@ -47,6 +47,37 @@ TEST(CommandRunnerTest, ToolsGetNullInputAndNoOtherDescriptor)
 	EXPECT_EQ(inherited.exitStatus, 1) << "descriptor " << leaked << " was inherited";
 }
 
+// The held descriptor is the tool's descriptor 3, and each tool leads a
+// process group of its own, so that a stopped build can end all of it.
+TEST(CommandRunnerTest, ToolsHoldTheGivenDescriptorInAGroupOfTheirOwn)
+{
+	ScratchFolder scratch;
+	int held = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	ASSERT_GE(held, 0);
+	CSystemCommandRunner runner;
+	runner.HoldOpen(held);
+	CommandResult holding = runner.Run({"sh", "-c",
+		"readlink /proc/self/fd/3 >&2; test \"$(cut -d' ' -f5 /proc/$$/stat)\" = $$"});
+	runner.HoldOpen(-1);
+	CommandResult released = runner.Run({"sh", "-c", "test ! -e /proc/self/fd/3"});
+	close(held);
+	EXPECT_EQ(holding.exitStatus, 0) << "the tool is not the leader of its group";
+	EXPECT_EQ(holding.errorOutput, scratch.Path() + "\n");
+	EXPECT_EQ(released.exitStatus, 0) << "descriptor 3 was still inherited";
+}
+
+// A flood of errors is cut to its first part, with a line that says so.
+TEST(CommandRunnerTest, KeepsOnlyTheStartOfAFloodOfErrors)
+{
+	CSystemCommandRunner runner;
+	CommandResult result = runner.Run({"sh", "-c",
+		"head -c 1000000 /dev/zero | tr '\\0' x >&2; exit 1"});
+	EXPECT_EQ(result.exitStatus, 1);
+	std::string cut = "\n[" + std::to_string(1000000 - kErrorOutputLimit)
+		+ " more bytes of sh's standard error were cut]\n";
+	EXPECT_EQ(result.errorOutput, std::string(kErrorOutputLimit, 'x') + cut);
+}
+
 }	// namespace
 
 namespace {

@@ -195,16 +195,36 @@ TEST_F(AppEndToEnd, FailedCompileShowsRedMarkersAndKeepsTheOutput)
 	CancelAndExpectExit();
 }
 
-TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppWithStatusZero)
+// Quitting mid-build ends the build's tools, the tool's own children too,
+// and the work files go with them.
+TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 {
-	FakeTool("gcc", "sleep 3\nexec /usr/bin/gcc \"$@\"\n");
+	std::string pids = fScratch.Path() + "/pids";
+	FakeTool("gcc", "echo $$ > '" + pids + ".gcc'\nsleep 30 &\necho $! > '" + pids
+		+ ".new'\nmv '" + pids + ".new' '" + pids + ".child'\nwait\n");
 	Start();
 	fDriver->TypeInput(HELLO_BF);
 	fDriver->TypeOutput(fScratch.Path() + "/never");
 	fDriver->ClickOK();
 	ASSERT_NE(fDriver->WaitForProgress(), "");
+	for (int waited = 0; !Exists(pids + ".child") && waited < 2000; waited++)
+		usleep(10000);
+	ASSERT_TRUE(Exists(pids + ".child")) << "the slow gcc never started";
 	CancelAndExpectExit();
 	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kProgressTitle)) << "the progress window outlived the app";
+	for (const char* tool : {".gcc", ".child"}) {
+		std::string process = "/proc/" + std::to_string(std::stoi(ReadFile(pids + tool)));
+		bool gone = false;
+		for (int waited = 0; !gone && waited < 500; waited++) {
+			gone = !Exists(process) || ReadFile(process + "/stat").find(") Z ") != std::string::npos;
+			if (!gone)
+				usleep(10000);
+		}
+		EXPECT_TRUE(gone) << "the build's " << tool + 1 << " outlived the app";
+	}
+	EXPECT_FALSE(Exists(fScratch.Path() + "/never"));
+	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"})
+		EXPECT_FALSE(Exists(fBoot + "/var/tmp/" + name)) << name << " was left";
 }
 
 }

@@ -22,6 +22,8 @@ namespace {
 const char* const kMissingName
 	= "You need to enter a filename into both the Input and the Output textboxes.";
 const char* const kInvalidInput = "The Input filename is invalid.";
+const char* const kOutputIsSource
+	= "The Output file is the BF source itself; choose another output file.";
 
 TEST(Placement, CentresTheWindowWidthOnTheScreenWidth)
 {
@@ -142,6 +144,9 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 		{Scratch() + "/folder.bf", Scratch() + "/out", kInvalidInput},
 		{fifo, Scratch() + "/out", kInvalidInput},
 		{" " + hello, Scratch() + "/out", kInvalidInput},
+		{"/dev/zero", Scratch() + "/out", kInvalidInput},
+		{hello, hello, kOutputIsSource},
+		{hello, Scratch() + "/./hello.bf", kOutputIsSource},
 	};
 	CFilenameWindow* window = ShowSetupWindow();
 	BButton* ok = ButtonLabelled(window, "OK");
@@ -168,6 +173,7 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 		EXPECT_EQ(input, each.input);
 		EXPECT_EQ(output, each.output);
 	}
+	EXPECT_EQ(ReadFile(hello), "+.");
 }
 
 TEST_F(SetupWindow, OKTakesTheInputUpToItsFirstLineFeedAndABareOutputName)
@@ -234,6 +240,7 @@ TEST_F(Browse, TakesTheFirstLineOfTheAnswerWhenItFits)
 		{kInput, Scratch() + "/missing.bf\n", ""},
 		{kInput, Scratch() + "\n", ""},
 		{kInput, fifo + "\n", ""},
+		{kInput, "/dev/urandom\n", ""},
 		{kInput, "\n", ""},
 		{kOutput, "", ""},
 		{kOutput, "bare-name\n", ""},

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -173,8 +177,8 @@ TEST_F(BuilderTest, FailedBuildNamesTheStageAndTheMessage)
 	ProgramRun build = Builder({fScratch / "hello.bf", fScratch / "missing folder/hello"});
 	EXPECT_EQ(build.exitStatus, 1);
 	EXPECT_EQ(build.output, kAllStagesDone);
-	EXPECT_EQ(build.errorOutput.rfind("tapesmith-build: the build failed:\nmv: ", 0), 0u)
-		<< build.errorOutput;
+	EXPECT_EQ(build.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
+		"cannot write " + fScratch / "missing folder/hello" + ": No such file or directory\n");
 
 	ScratchFolder other;
 	build = Builder({fScratch / "hello.bf", fScratch / "hello"});
@@ -198,6 +202,8 @@ TEST_F(BuilderTest, BadUsageAndInputExitWithTwo)
 {
 	const std::string both = "You need to enter a filename into both the Input and the Output "
 		"textboxes.\n";
+	const std::string invalid = "The Input filename is invalid.\n";
+	ASSERT_EQ(mkfifo((fScratch / "pipe").c_str(), 0600), 0);
 	const struct {
 		std::vector<std::string> arguments;
 		std::string firstLine;
@@ -206,11 +212,17 @@ TEST_F(BuilderTest, BadUsageAndInputExitWithTwo)
 		{{fScratch / "hello.bf"}, both},
 		{{"", fScratch / "out"}, both},
 		{{fScratch / "missing.bf", fScratch / "out"}, "The Input filename is invalid.\n"},
-		{{fScratch / "boot", fScratch / "out"}, "The Input filename is invalid.\n"},
+		{{fScratch / "boot", fScratch / "out"}, invalid},
+		{{fScratch / "pipe", fScratch / "out"}, invalid},
+		{{"/dev/zero", fScratch / "out"}, invalid},
+		{{"/dev/urandom", fScratch / "out"}, invalid},
+		{{fScratch / "hello.bf", fScratch / "hello.bf"},
+			"The Output file is the BF source itself; choose another output file.\n"},
 		{{"--fast", "a", "b"}, "tapesmith-build: unknown option --fast\n"},
 		{{"a", "b", "c"}, "tapesmith-build: too many arguments\n"},
 	};
 	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.arguments.empty() ? "no arguments" : testCase.arguments[0]);
 		ProgramRun build = Builder(testCase.arguments);
 		EXPECT_EQ(build.exitStatus, 2);
 		EXPECT_EQ(build.errorOutput.substr(0, testCase.firstLine.size()), testCase.firstLine);
@@ -218,6 +230,168 @@ TEST_F(BuilderTest, BadUsageAndInputExitWithTwo)
 	}
 	EXPECT_FALSE(Exists(fScratch / "out"));
 	EXPECT_FALSE(Exists(fScratch / "boot/var"));
+	EXPECT_EQ(ReadFile(fScratch / "hello.bf"), ReadFile(SourceFolder() + "/examples/hello.bf"));
+}
+
+// The output on a file system that is full or read-only: the build fails
+// naming the output, which keeps its old bytes, and no temporary is left.
+TEST_F(BuilderTest, OutputOnAFullOrReadOnlyFileSystemStaysAsItWas)
+{
+	ProgramRun probe = RunProgram({"unshare", "--mount", "--propagation", "private", "true"});
+	if (probe.exitStatus != 0)
+		GTEST_SKIP() << "cannot make a mount namespace for a small file system here (needs root): "
+			<< probe.errorOutput;
+	const char* script =
+		"mount -t tmpfs -o size=1m none \"$1\" || exit 9\n"
+		"printf 'the program before' > \"$1/prog\"\n"
+		"case $3 in\n"
+		"full) head -c 2m /dev/zero > \"$1/fill\" 2>/dev/null ;;\n"
+		"read-only) mount -o remount,ro \"$1\" || exit 9 ;;\n"
+		"esac\n"
+		"\"$2\" \"$4\" \"$1/prog\" > /dev/null; echo \"status $?\"\n"
+		"cat \"$1/prog\"; echo; ls -A \"$1\"\n";
+	std::string mountPoint = fScratch / "small";
+	mkdir(mountPoint.c_str(), 0700);
+	const struct {
+		const char* state;
+		const char* reason;
+		const char* entries;
+	} cases[] = {
+		{"full", "No space left on device", "fill\nprog\n"},
+		{"read-only", "Read-only file system", "prog\n"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.state);
+		ProgramRun run = RunProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+			script, "sh", mountPoint, Tool("tapesmith-build"), testCase.state,
+			fScratch / "hello.bf"}, "", 60, 0, &fEnvironment);
+		EXPECT_EQ(run.output, std::string("status 1\nthe program before\n") + testCase.entries);
+		EXPECT_EQ(run.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
+			"cannot write " + mountPoint + "/prog: " + testCase.reason + "\n");
+		EXPECT_EQ(FolderEntries(fScratch / "boot/var/tmp"), std::vector<std::string>{});
+	}
+}
+
+// Whether process is gone: no longer there, or a zombie waiting for init.
+bool
+Gone(pid_t process)
+{
+	std::string stat;
+	try {
+		stat = ReadFile("/proc/" + std::to_string(process) + "/stat");
+	} catch (...) {
+		return true;
+	}
+	size_t end = stat.rfind(')');
+	return stat.empty() || (end != std::string::npos && end + 2 < stat.size()
+		&& stat[end + 2] == 'Z');
+}
+
+bool
+GoneWithin(pid_t process, double seconds)
+{
+	for (int waited = 0; waited < seconds * 100; waited++) {
+		if (Gone(process))
+			return true;
+		usleep(10000);
+	}
+	return Gone(process);
+}
+
+// A builder stopped during a slow compile takes its tools with it, or, when
+// it is killed outright, keeps the work folder locked while one of them still
+// runs; the next build never delivers a wrong or stale program.
+TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
+{
+	std::string bin = fScratch / "bin";
+	std::string pids = fScratch / "pids";
+	mkdir(bin.c_str(), 0700);
+	mkdir(pids.c_str(), 0700);
+	for (std::string& entry : fEnvironment) {
+		if (entry.compare(0, 5, "PATH=") == 0)
+			entry = "PATH=" + bin + ":" + entry.substr(5);
+	}
+	fEnvironment.push_back("TEST_PIDS=" + pids);
+	// A gcc whose own child outlives it unless the whole group is stopped.
+	const std::string slowCompiler = "#!/bin/sh\n"
+		"echo $$ > \"$TEST_PIDS/gcc\"\n"
+		"sleep 30 &\n"
+		"echo $! > \"$TEST_PIDS/child.new\"; mv \"$TEST_PIDS/child.new\" \"$TEST_PIDS/child\"\n"
+		"wait\n";
+	WriteFile(fScratch / "A.bf", "++++++++[>++++++++<-]>+.");
+	std::string output = fScratch / "program";
+
+	const struct {
+		const char* name;
+		int signal;
+		int exitStatus;	// -1: ended by the signal
+	} cases[] = {
+		{"SIGTERM", SIGTERM, 143},
+		{"SIGINT", SIGINT, 130},
+		{"SIGHUP", SIGHUP, 129},
+		{"SIGKILL", SIGKILL, -1},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		WriteFile(output, "the program before");
+		WriteFile(bin + "/gcc", slowCompiler);
+		chmod((bin + "/gcc").c_str(), 0755);
+		std::filesystem::remove_all(pids);
+		mkdir(pids.c_str(), 0700);
+
+		std::vector<std::string> environment = fEnvironment;
+		std::string tool = Tool("tapesmith-build"), input = fScratch / "hello.bf";
+		std::vector<char*> argv = {tool.data(), input.data(), output.data(), NULL};
+		std::vector<char*> envp;
+		for (std::string& entry : environment)
+			envp.push_back(entry.data());
+		envp.push_back(NULL);
+		pid_t builder = fork();
+		if (builder == 0) {
+			int null = open("/dev/null", O_WRONLY);
+			dup2(null, STDOUT_FILENO);
+			dup2(null, STDERR_FILENO);
+			execve(argv[0], argv.data(), envp.data());
+			_exit(127);
+		}
+		ASSERT_GT(builder, 0);
+		for (int waited = 0; !Exists(pids + "/child") && waited < 2000; waited++)
+			usleep(10000);
+		ASSERT_TRUE(Exists(pids + "/child")) << "the slow gcc never started";
+		pid_t compiler = std::stoi(ReadFile(pids + "/gcc"));
+		pid_t child = std::stoi(ReadFile(pids + "/child"));
+
+		kill(builder, testCase.signal);
+		int status = 0;
+		ASSERT_EQ(waitpid(builder, &status, 0), builder);
+		if (testCase.exitStatus < 0) {
+			EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == testCase.signal);
+		} else {
+			EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == testCase.exitStatus)
+				<< "status " << status;
+		}
+		EXPECT_TRUE(GoneWithin(compiler, 5)) << "the tool outlived its builder";
+		EXPECT_EQ(ReadFile(output), "the program before");
+		unlink((bin + "/gcc").c_str());
+
+		if (testCase.signal == SIGKILL) {
+			// Nobody was left to stop the child; while it may still write, the
+			// work folder stays locked.
+			ProgramRun refused = Builder({fScratch / "A.bf", output});
+			EXPECT_EQ(refused.exitStatus, 1);
+			EXPECT_NE(refused.errorOutput.find("A build is already running."), std::string::npos)
+				<< refused.errorOutput;
+			kill(child, SIGKILL);
+		} else {
+			EXPECT_EQ(FolderEntries(fScratch / "boot/var/tmp"), std::vector<std::string>{});
+		}
+		EXPECT_TRUE(GoneWithin(child, 5)) << "the tool's own child outlived the build";
+
+		ProgramRun next = Builder({fScratch / "A.bf", output});
+		EXPECT_EQ(next.exitStatus, 0) << next.errorOutput;
+		EXPECT_EQ(RunProgram({output}).output, "A");
+		EXPECT_EQ(FolderEntries(fScratch / "boot/var/tmp"), std::vector<std::string>{});
+	}
 }
 
 TEST_F(BuilderTest, HelpAndVersion)

@@ -6,10 +6,12 @@
 
 #include <Application.h>
 #include <BuildPipeline.h>
+#include <CommandRunner.h>
+#include <InputCheck.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -28,7 +30,8 @@ const char* const kHelp =
 	"  --help           show this text\n"
 	"  --version        show the version\n"
 	"\n"
-	"Exit status: 0 built, 1 the build failed, 2 bad usage or input.\n";
+	"Exit status: 0 built, 1 the build failed, 2 bad usage or input,\n"
+	"128 + the signal's number when a signal stopped the build.\n";
 
 // Shows each stage as it finishes: on a terminal the running stage's line is
 // rewritten in place when it ends; otherwise one plain line per stage.
@@ -55,10 +58,8 @@ public:
 	{
 		if (ok)
 			return;
-		fprintf(stderr, "tapesmith-build: the build failed");
-		if (FailedStage() < kStageCount)
-			fprintf(stderr, " at \"%s\"", BuildStageLabel(FailedStage()));
-		fprintf(stderr, ":\n%s\n", FailureMessage().c_str());
+		fprintf(stderr, "tapesmith-build: the build failed at \"%s\":\n%s\n",
+			BuildStageLabel(FailedStage()), FailureMessage().c_str());
 	}
 
 private:
@@ -72,6 +73,28 @@ private:
 
 	bool fLive;
 };
+
+volatile sig_atomic_t sStopSignal = 0;
+
+// A stopping signal ends the build's tools; the build then fails, removes
+// its work files and main exits with the signal's status.
+void
+StopBuild(int signal)
+{
+	if (sStopSignal == 0)
+		sStopSignal = signal;
+	CSystemCommandRunner::AbandonAll();
+}
+
+void
+StopBuildOn(std::initializer_list<int> signals)
+{
+	struct sigaction action = {};
+	action.sa_handler = StopBuild;
+	sigemptyset(&action.sa_mask);
+	for (int signal : signals)
+		sigaction(signal, &action, NULL);
+}
 
 }	// namespace
 
@@ -110,23 +133,22 @@ main(int argc, char** argv)
 	settings.inputPath = paths.size() > 0 ? paths[0] : "";
 	settings.outputPath = paths.size() > 1 ? paths[1] : "";
 
-	if (settings.inputPath.empty() || settings.outputPath.empty()) {
-		fprintf(stderr, "You need to enter a filename into both the Input and the "
-			"Output textboxes.\n%s", kUsage);
-		return 2;
-	}
-	// Readable, and a file: a folder opens for reading too, but holds no program.
-	FILE* input = fopen(settings.inputPath.c_str(), "re");
-	struct stat info;
-	bool readable = input != NULL && fstat(fileno(input), &info) == 0 && !S_ISDIR(info.st_mode);
-	if (input != NULL)
-		fclose(input);
-	if (!readable) {
-		fprintf(stderr, "The Input filename is invalid.\n");
+	const char* problem = InputProblem(settings);
+	if (problem != NULL) {
+		bool missing = settings.inputPath.empty() || settings.outputPath.empty();
+		fprintf(stderr, "%s\n%s", problem, missing ? kUsage : "");
 		return 2;
 	}
 
+	StopBuildOn({SIGINT, SIGTERM, SIGHUP});
 	BApplication application(kAppSignature);
 	CTerminalProgress progress;
-	return RunBuild(settings, progress) ? 0 : 1;
+	bool built = RunBuild(settings, progress);
+	int signal = sStopSignal;
+	if (signal != 0) {
+		// The tools and the work files are gone: end as the signal would have.
+		fflush(stdout);
+		return 128 + signal;
+	}
+	return built ? 0 : 1;
 }

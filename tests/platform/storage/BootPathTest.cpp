@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -123,57 +125,131 @@ TEST_F(BootPathTest, ToolsSeeHelpersFirstAndThePlatformHeaders)
 	}), 1);
 }
 
-TEST(PrivateFolderTest, CreatesMissingFoldersPrivately)
+// The work folder below a cache base of the test's own.
+class PrivateFolderTest : public BootPathTest {
+protected:
+	PrivateFolderTest()
+	{
+		mkdir(Base().c_str(), 0700);
+		setenv("XDG_CACHE_HOME", Base().c_str(), 1);
+	}
+
+	std::string Base() const { return fScratch / "cache"; }
+	std::string Work() const { return boot_path("/boot/var/tmp"); }
+
+	ScratchFolder fScratch;
+};
+
+TEST_F(PrivateFolderTest, CreatesMissingFoldersPrivatelyAndOpensTheLast)
 {
-	ScratchFolder scratch;
-	std::string folder = scratch / "a/b/tmp";
+	int folder = -1;
 	std::string error;
-	ASSERT_EQ(prepare_private_folder(folder, &error), B_OK) << error;
-	for (const std::string& path : {scratch / "a", scratch / "a/b", folder}) {
+	ASSERT_EQ(prepare_private_folder(Work(), &error, &folder), B_OK) << error;
+	struct stat opened, named;
+	ASSERT_EQ(fstat(folder, &opened), 0);
+	close(folder);
+	ASSERT_EQ(stat(Work().c_str(), &named), 0);
+	EXPECT_EQ(opened.st_ino, named.st_ino);
+	for (const std::string& path : {Base() + "/tapesmith", Work()}) {
 		struct stat info;
 		ASSERT_EQ(stat(path.c_str(), &info), 0);
 		EXPECT_EQ(info.st_mode & 0777, 0700u) << path;
 	}
-	EXPECT_EQ(prepare_private_folder(folder, &error), B_OK) << "a second call: " << error;
+	EXPECT_EQ(prepare_private_folder(Work(), &error), B_OK) << "a second call: " << error;
 }
 
-TEST(PrivateFolderTest, RefusesFoldersOthersCouldControl)
+// The base is resolved once: one reached through a link is as good as the
+// folder it names.
+TEST_F(PrivateFolderTest, BaseReachedThroughALinkIsAccepted)
 {
-	ScratchFolder scratch;
-	std::string target = scratch / "target";
-	mkdir(target.c_str(), 0700);
-	ASSERT_EQ(symlink(target.c_str(), (scratch / "link").c_str()), 0);
-	WriteFile(scratch / "file", "");
-	mkdir((scratch / "shared").c_str(), 0700);
-	chmod((scratch / "shared").c_str(), 0777);
+	ASSERT_EQ(symlink(Base().c_str(), (fScratch / "link").c_str()), 0);
+	setenv("XDG_CACHE_HOME", (fScratch / "link").c_str(), 1);
+	std::string error;
+	EXPECT_EQ(prepare_private_folder(Work(), &error), B_OK) << error;
+	EXPECT_TRUE(Exists(Base() + "/tapesmith/tmp"));
+}
 
-	struct {
-		std::string path;
-		const char* reason;
+// Every folder of the chain that someone else could steer is refused with a
+// sentence naming it, and nothing is made through it or outside the chain.
+TEST_F(PrivateFolderTest, RefusesAChainOthersCouldSteer)
+{
+	std::string elsewhere = fScratch / "elsewhere";
+	std::string tapesmith = Base() + "/tapesmith";
+	const struct {
+		const char* name;
+		std::function<void()> plant;
+		std::string message;
 	} cases[] = {
-		{scratch / "link", "is a symbolic link"},
-		{scratch / "file", "is not a folder"},
-		{scratch / "shared", "can be written by other users"},
+		{"work folder is a link", [&] {
+			mkdir(tapesmith.c_str(), 0700);
+			symlink(elsewhere.c_str(), (tapesmith + "/tmp").c_str());
+		}, "The work folder " + tapesmith + "/tmp is a symbolic link"},
+		{"parent is a link", [&] { symlink(elsewhere.c_str(), tapesmith.c_str()); },
+			"The folder " + tapesmith + " is a symbolic link"},
+		{"work folder is a file", [&] {
+			mkdir(tapesmith.c_str(), 0700);
+			WriteFile(tapesmith + "/tmp", "");
+		}, "The work folder " + tapesmith + "/tmp is not a folder."},
+		{"work folder open to all", [&] {
+			mkdir(tapesmith.c_str(), 0700);
+			mkdir((tapesmith + "/tmp").c_str(), 0700);
+			chmod((tapesmith + "/tmp").c_str(), 0777);
+		}, "The work folder " + tapesmith + "/tmp can be written by other users."},
+		{"parent open to its group", [&] {
+			mkdir(tapesmith.c_str(), 0700);
+			chmod(tapesmith.c_str(), 0770);
+		}, "The folder " + tapesmith + " can be written by other users."},
+		{"base open to all", [&] { chmod(Base().c_str(), 01777); },
+			"The folder " + Base() + " can be written by other users."},
+		{"missing cache base", [&] { setenv("XDG_CACHE_HOME", "/nonexistent/x", 1); },
+			"The folder /nonexistent/x does not exist; set XDG_CACHE_HOME to a folder of your own."},
+		{"cache base is the root", [&] { setenv("XDG_CACHE_HOME", "/", 1); },
+			"The folder / is not a folder of your own; set XDG_CACHE_HOME to a folder of your own."},
+		{"missing home", [&] {
+			unsetenv("XDG_CACHE_HOME");
+			setenv("HOME", "/nonexistent/x", 1);
+		}, "The home folder /nonexistent/x does not exist; set HOME to your home folder."},
+		{"home is the root", [&] {
+			unsetenv("XDG_CACHE_HOME");
+			setenv("HOME", "/", 1);
+		}, "The home folder / is not a folder of your own; set HOME to your home folder."},
 	};
 	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		std::filesystem::remove_all(Base());
+		std::filesystem::remove_all(elsewhere);
+		mkdir(Base().c_str(), 0700);
+		mkdir(elsewhere.c_str(), 0700);
+		setenv("XDG_CACHE_HOME", Base().c_str(), 1);
+		testCase.plant();
+
 		std::string error;
-		EXPECT_NE(prepare_private_folder(testCase.path, &error), B_OK) << testCase.path;
-		EXPECT_NE(error.find("The work folder " + testCase.path + " " + testCase.reason),
-			std::string::npos) << error;
+		EXPECT_NE(prepare_private_folder(Work(), &error), B_OK);
+		EXPECT_EQ(error.substr(0, testCase.message.size()), testCase.message);
+		EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{});
+		EXPECT_FALSE(Exists("/nonexistent"));
+		EXPECT_FALSE(Exists("/tapesmith"));
+		EXPECT_FALSE(Exists("/.cache/tapesmith"));
 	}
 }
 
-TEST(PrivateFolderTest, RefusesAnotherUsersFolder)
+TEST_F(PrivateFolderTest, RefusesAChainWithAnotherUsersFolder)
 {
 	if (geteuid() != 0)
 		GTEST_SKIP() << "only root can give a folder to another user";
-	ScratchFolder scratch;
-	std::string folder = scratch / "theirs";
-	mkdir(folder.c_str(), 0700);
-	ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);
-	std::string error;
-	EXPECT_NE(prepare_private_folder(folder, &error), B_OK);
-	EXPECT_EQ(error, "The work folder " + folder + " belongs to another user.");
+	struct passwd* nobody = getpwnam("nobody");
+	ASSERT_NE(nobody, nullptr);
+	std::string tapesmith = Base() + "/tapesmith";
+	for (const std::string& foreign : {Base(), tapesmith, tapesmith + "/tmp"}) {
+		SCOPED_TRACE(foreign);
+		std::filesystem::remove_all(Base());
+		std::filesystem::create_directories(tapesmith + "/tmp");
+		ASSERT_EQ(chown(foreign.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+		std::string error;
+		EXPECT_NE(prepare_private_folder(Work(), &error), B_OK);
+		EXPECT_EQ(error, (foreign == Work() ? "The work folder " : "The folder ") + foreign
+			+ " belongs to another user.");
+	}
 }
 
 }	// namespace

@@ -1,0 +1,54 @@
+#include "InputCheck.h"
+
+#include "BuildPipeline.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char*
+InputProblem(const CompileSettings& settings)
+{
+	if (settings.inputPath.empty() || settings.outputPath.empty())
+		return "You need to enter a filename into both the Input and the Output textboxes.";
+	if (!IsBuildableSource(settings.inputPath))
+		return "The Input filename is invalid.";
+	if (OutputReplacesSource(settings))
+		return "The Output file is the BF source itself; choose another output file.";
+	return NULL;
+}
+
+bool
+IsBuildableSource(const std::string& path)
+{
+	struct stat info;
+	if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+		return false;
+	// Without waiting, in case the entry was swapped for a pipe meanwhile.
+	int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (file < 0)
+		return false;
+	bool regular = fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+	close(file);
+	return regular;
+}
+
+std::string
+OutputEntry(const std::string& outputPath)
+{
+	struct stat target;
+	if (stat(outputPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+		return outputPath + "/MyBFApp";
+	return outputPath;
+}
+
+bool
+OutputReplacesSource(const CompileSettings& settings)
+{
+	struct stat source;
+	if (stat(settings.inputPath.c_str(), &source) != 0)
+		return false;
+	struct stat target;
+	return lstat(OutputEntry(settings.outputPath).c_str(), &target) == 0
+		&& target.st_dev == source.st_dev && target.st_ino == source.st_ino;
+}
