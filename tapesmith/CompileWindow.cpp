@@ -61,7 +61,6 @@ public:
 
 	bool ReachedWindow() const { return fReachedWindow; }
 
-private:
 	static CCompileWindow* LockedWindow()
 	{
 		CCompileWindow* window = gCompileWnd.load();
@@ -74,8 +73,23 @@ private:
 		return window;
 	}
 
+private:
 	bool fReachedWindow = false;
 };
+
+// The failure alert belongs to the build's progress window, or to the setup
+// window once that has gone.
+void
+GiveOwner(BAlert* alert)
+{
+	if (CCompileWindow* window = CProgressReceiver::LockedWindow()) {
+		alert->SetOwner(window);
+		window->UnlockLooper();
+	} else if (gParentWnd != NULL && gParentWnd->LockLooper()) {
+		alert->SetOwner(gParentWnd);
+		gParentWnd->UnlockLooper();
+	}
+}
 
 }
 
@@ -86,6 +100,9 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 {
 	gParentWnd = parent;
 	gCompileWnd.store(this);
+	// Stays above the setup window, which it stands inside of, so that a
+	// click there does not hide the build.
+	SetOwner(parent);
 
 	fCloseButton = new MButton("Close", new BMessage(kMsgClose), NULL,
 		minimax(-1, -1, 1000000, 1000000, 1.0));
@@ -216,9 +233,11 @@ Compiler(void* data)
 	// Shown only while the build's window is there to tell of, and after the
 	// build counts as over, so the user may start the next one meanwhile.
 	if (!built && receiver.ReachedWindow()) {
-		(new BAlert("tapesmith", FailureText(receiver.FailedStage(),
+		BAlert* alert = new BAlert("tapesmith", FailureText(receiver.FailedStage(),
 			receiver.FailureMessage()).c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL,
-			B_STOP_ALERT))->Go();
+			B_STOP_ALERT);
+		GiveOwner(alert);
+		alert->Go();
 	}
 	return B_OK;
 }

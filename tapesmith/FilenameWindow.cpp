@@ -120,6 +120,8 @@ CFilenameWindow::CFilenameWindow()
 
 	AddChild(top);
 	okButton->MakeDefault(true);
+	// The user can type a path at once.
+	fInputText->MakeFocus(true);
 	fOptimize->SetValue(B_CONTROL_ON);
 	DivideSame(fInputText, fOutputText, NULL);
 

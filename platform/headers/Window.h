@@ -67,6 +67,14 @@ public:
 	/// Draws every invalidated view now.
 	void UpdateIfNeeded();
 
+	/// Keeps this window above owner, whose window it belongs to (the
+	/// window manager's transient-for); NULL frees it. Call with owner
+	/// locked; an owner not shown yet has nothing to stay above.
+	void SetOwner(BWindow* owner);
+	/// The window system's id of the window (an X window id), 0 before the
+	/// first Show: for a helper program whose window belongs to this one.
+	unsigned long NativeHandle() const;
+
 	BPoint ConvertToScreen(BPoint point) const;
 	BPoint ConvertFromScreen(BPoint point) const;
 	BRect ConvertToScreen(BRect rect) const;

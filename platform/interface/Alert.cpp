@@ -277,8 +277,11 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 		view->AddChild(fButtons[i]);
 		right -= w + 6;
 	}
-	if (fButtonCount > 0)
+	// The default button also has the focus, so Space presses it as Enter does.
+	if (fButtonCount > 0) {
 		fButtons[fButtonCount - 1]->MakeDefault(true);
+		fButtons[fButtonCount - 1]->MakeFocus(true);
+	}
 }
 
 BAlert::~BAlert()
@@ -307,7 +310,8 @@ BAlert::Go()
 			caller = entry.window;
 	}
 
-	BPrivate::WindowPrivate::SetOwner(this, caller);
+	// An alert that was given no owner belongs to the window that asks.
+	BPrivate::WindowPrivate::SetDefaultOwner(this, caller);
 	Show();
 	// From here on the alert may be gone at any moment: only signal is used.
 

@@ -403,6 +403,23 @@ BWindow::SetDefaultButton(BButton* button)
 		button->MakeDefault(true);
 }
 
+void
+BWindow::SetOwner(BWindow* owner)
+{
+	BPrivate::WindowState& state = *fWindowState;
+	state.transientFor = owner != NULL ? owner->NativeHandle() : 0;
+	if (state.native != nullptr) {
+		state.native->SetTransientFor(state.transientFor);
+		WakeUp();
+	}
+}
+
+unsigned long
+BWindow::NativeHandle() const
+{
+	return fWindowState->native != nullptr ? fWindowState->native->Handle() : 0;
+}
+
 BButton*
 BWindow::DefaultButton() const
 {

@@ -23,10 +23,10 @@ WindowPrivate::RequestSelection(BWindow* window, bool clipboard)
 }
 
 void
-WindowPrivate::SetOwner(BWindow* alert, BWindow* owner)
+WindowPrivate::SetDefaultOwner(BWindow* alert, BWindow* owner)
 {
-	if (owner != NULL && owner->fWindowState->native != nullptr)
-		alert->fWindowState->transientFor = owner->fWindowState->native->Handle();
+	if (owner != NULL && alert->fWindowState->transientFor == 0)
+		alert->SetOwner(owner);
 }
 
 void

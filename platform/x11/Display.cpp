@@ -3,12 +3,16 @@
 #include <private/x11/XSupport.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace BPrivate {
@@ -23,6 +27,32 @@ IgnoreError(Display*, XErrorEvent*)
 	return 0;
 }
 
+std::atomic<int> sDisplayScale(1);
+
+// The screen's resolution as the desktop states it for its fonts, from the
+// resources Xlib fetched with the connection: no round trip to the server.
+int
+ScaleFromResources(Display* display)
+{
+	const char* resources = XResourceManagerString(display);
+	if (resources == NULL)
+		return 1;
+	XrmInitialize();
+	XrmDatabase database = XrmGetStringDatabase(resources);
+	char* type = NULL;
+	XrmValue value = {};
+	int scale = 1;
+	if (database != NULL && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value)
+		&& value.addr != NULL) {
+		double dpi = strtod(value.addr, NULL);
+		if (std::isfinite(dpi) && dpi > 0)
+			scale = std::clamp((int)std::lround(dpi / 96), 1, 8);
+	}
+	if (database != NULL)
+		XrmDestroyDatabase(database);
+	return scale;
+}
+
 }	// namespace
 
 Display*
@@ -34,9 +64,18 @@ OpenDisplay()
 		XSetErrorHandler(IgnoreError);
 	});
 	Display* display = XOpenDisplay(NULL);
-	if (display != NULL)
-		fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+	if (display == NULL)
+		return NULL;
+	fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+	static std::once_flag scaleRead;
+	std::call_once(scaleRead, [display] { sDisplayScale.store(ScaleFromResources(display)); });
 	return display;
+}
+
+int
+DisplayScale()
+{
+	return sDisplayScale.load();
 }
 
 void
@@ -83,6 +122,9 @@ MainScreenFrame(BRect* frame)
 		}
 	}
 	XCloseDisplay(display);
+	int scale = DisplayScale();
+	*frame = BRect(frame->left / scale, frame->top / scale,
+		std::floor((frame->right + 1) / scale) - 1, std::floor((frame->bottom + 1) / scale) - 1);
 	return true;
 }
 

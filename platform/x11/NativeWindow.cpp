@@ -34,16 +34,43 @@ struct MotifHints {
 	unsigned long status;
 };
 
+// The names as UTF-8, which window managers prefer to the locale's WM_NAME.
+void
+SetNetNames(NativeWindowData& data, const char* title)
+{
+	Atom names[] = {XInternAtom(data.display, "_NET_WM_NAME", False),
+		XInternAtom(data.display, "_NET_WM_ICON_NAME", False)};
+	for (Atom name : names) {
+		XChangeProperty(data.display, data.window, name, data.utf8String, 8, PropModeReplace,
+			(const unsigned char*)title, (int)strlen(title));
+	}
+}
+
+// Xlib's input methods and its WM_LOCALE_NAME need a locale that speaks
+// UTF-8; keep the program's own choice when it made one. Done once, before
+// the first window's properties, since the locale is process-wide.
+void
+UseUTF8Locale()
+{
+	static std::once_flag chosen;
+	std::call_once(chosen, [] {
+		const char* current = setlocale(LC_CTYPE, NULL);
+		if (current == NULL || strcmp(current, "C") == 0 || strcmp(current, "POSIX") == 0)
+			setlocale(LC_CTYPE, "C.UTF-8");
+	});
+}
+
 void
 SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes)
 {
 	Display* display = data.display;
 	bool fixedSize = (attributes.flags & B_NOT_RESIZABLE) != 0;
 
+	// The program chose the place, not the user: PPosition without USPosition.
 	XSizeHints* size = XAllocSizeHints();
-	size->flags = PPosition | USPosition | PWinGravity;
-	size->x = (int)std::lround(attributes.frame.left);
-	size->y = (int)std::lround(attributes.frame.top);
+	size->flags = PPosition | PWinGravity;
+	size->x = (int)std::lround(attributes.frame.left) * data.scale;
+	size->y = (int)std::lround(attributes.frame.top) * data.scale;
 	size->win_gravity = StaticGravity;
 	if (fixedSize) {
 		size->flags |= PMinSize | PMaxSize;
@@ -64,6 +91,7 @@ SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes
 	classHint->res_class = (char*)className.c_str();
 	const char* title = attributes.title != NULL ? attributes.title : "";
 	Xutf8SetWMProperties(display, data.window, title, title, NULL, 0, size, wm, classHint);
+	SetNetNames(data, title);
 	XFree(size);
 	XFree(wm);
 	XFree(classHint);
@@ -116,14 +144,9 @@ SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes
 void
 OpenInputMethod(NativeWindowData& data, long* eventMask)
 {
-	// Xlib's input methods need a locale that speaks UTF-8; keep the
-	// program's own choice when it made one. The locale and the modifiers
-	// are process-wide, hence the mutex.
+	// The locale modifiers are process-wide, hence the mutex.
 	static std::mutex inputMethodMutex;
 	std::lock_guard<std::mutex> lock(inputMethodMutex);
-	const char* current = setlocale(LC_CTYPE, NULL);
-	if (current == NULL || strcmp(current, "C") == 0 || strcmp(current, "POSIX") == 0)
-		setlocale(LC_CTYPE, "C.UTF-8");
 	XSetLocaleModifiers("");
 	data.inputMethod = XOpenIM(data.display, NULL, NULL, NULL);
 	if (data.inputMethod == nullptr) {
@@ -182,12 +205,14 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	if (display == NULL)
 		return NULL;
 
+	UseUTF8Locale();
 	NativeWindow* native = new NativeWindow;
 	NativeWindowData& data = *native->fData;
 	data.display = display;
 	data.flags = attributes.flags;
-	data.width = std::max(1, (int)std::lround(attributes.frame.Width()) + 1);
-	data.height = std::max(1, (int)std::lround(attributes.frame.Height()) + 1);
+	data.scale = DisplayScale();
+	data.width = std::max(1, (int)std::lround(attributes.frame.Width()) + 1) * data.scale;
+	data.height = std::max(1, (int)std::lround(attributes.frame.Height()) + 1) * data.scale;
 	data.visual = DefaultVisual(display, DefaultScreen(display));
 
 	data.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -207,8 +232,8 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	settings.bit_gravity = NorthWestGravity;
 	settings.event_mask = eventMask;
 	data.window = XCreateWindow(display, DefaultRootWindow(display),
-		(int)std::lround(attributes.frame.left), (int)std::lround(attributes.frame.top),
-		data.width, data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+		(int)std::lround(attributes.frame.left) * data.scale,
+		(int)std::lround(attributes.frame.top) * data.scale, data.width, data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
 		CWBackPixmap | CWBitGravity | CWEventMask, &settings);
 
 	SetWindowManagerHints(data, attributes);
@@ -275,8 +300,8 @@ NativeWindow::Activate()
 void
 NativeWindow::Move(BPoint leftTop)
 {
-	XMoveWindow(fData->display, fData->window, (int)std::lround(leftTop.x),
-		(int)std::lround(leftTop.y));
+	XMoveWindow(fData->display, fData->window, (int)std::lround(leftTop.x) * fData->scale,
+		(int)std::lround(leftTop.y) * fData->scale);
 	XFlush(fData->display);
 }
 
@@ -284,8 +309,8 @@ void
 NativeWindow::Resize(float width, float height)
 {
 	NativeWindowData& data = *fData;
-	int pixelWidth = std::max(1, (int)std::lround(width) + 1);
-	int pixelHeight = std::max(1, (int)std::lround(height) + 1);
+	int pixelWidth = std::max(1, (int)std::lround(width) + 1) * data.scale;
+	int pixelHeight = std::max(1, (int)std::lround(height) + 1) * data.scale;
 	if ((data.flags & B_NOT_RESIZABLE) != 0) {
 		XSizeHints* size = XAllocSizeHints();
 		long supplied;
@@ -306,6 +331,17 @@ NativeWindow::SetTitle(const char* title)
 {
 	Xutf8SetWMProperties(fData->display, fData->window, title, title, NULL, 0, NULL, NULL,
 		NULL);
+	SetNetNames(*fData, title);
+	XFlush(fData->display);
+}
+
+void
+NativeWindow::SetTransientFor(unsigned long owner)
+{
+	if (owner != 0)
+		XSetTransientForHint(fData->display, fData->window, (Window)owner);
+	else
+		XDeleteProperty(fData->display, fData->window, XA_WM_TRANSIENT_FOR);
 	XFlush(fData->display);
 }
 
@@ -314,9 +350,20 @@ NativeWindow::SetIcon(const uint32* argbPixels, int32 width, int32 height)
 {
 	if (argbPixels == NULL || width <= 0 || height <= 0)
 		return;
-	// Format 32 properties travel as longs, whatever their size.
+	// Format 32 properties travel as longs, whatever their size. On a
+	// scaled screen a copy enlarged pixel by pixel comes first, so the
+	// window manager need not blur the small one.
 	std::vector<long> icon;
-	icon.reserve(2 + (size_t)width * height);
+	int scale = fData->scale;
+	icon.reserve(2 + (size_t)width * height * (1 + scale * scale) + 2);
+	if (scale > 1) {
+		icon.push_back(width * scale);
+		icon.push_back(height * scale);
+		for (int32 y = 0; y < height * scale; y++) {
+			for (int32 x = 0; x < width * scale; x++)
+				icon.push_back((long)argbPixels[(y / scale) * width + x / scale]);
+		}
+	}
 	icon.push_back(width);
 	icon.push_back(height);
 	for (int32 i = 0; i < width * height; i++)
@@ -330,6 +377,7 @@ Painter&
 NativeWindow::BeginPaint(BRect dirty)
 {
 	cairo_t* context = cairo_create(fData->backBuffer);
+	cairo_scale(context, fData->scale, fData->scale);
 	fData->painter.emplace(context);
 	cairo_destroy(context);
 	fData->painter->SetClip(dirty);
@@ -350,7 +398,9 @@ NativeWindow::Show(BRect rect)
 	NativeWindowData& data = *fData;
 	cairo_t* context = cairo_create(data.windowSurface);
 	cairo_set_source_surface(context, data.backBuffer, 0, 0);
-	AddPixelRect(context, BPoint(0, 0), rect);
+	int scale = data.scale;
+	AddPixelRect(context, BPoint(0, 0), BRect(rect.left * scale, rect.top * scale,
+		(rect.right + 1) * scale - 1, (rect.bottom + 1) * scale - 1));
 	cairo_fill(context);
 	cairo_destroy(context);
 	cairo_surface_flush(data.windowSurface);

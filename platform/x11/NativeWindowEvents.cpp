@@ -20,6 +20,13 @@ namespace BPrivate {
 
 namespace {
 
+// A point in screen pixels as the kit's pixel that holds it.
+BPoint
+ToKit(const NativeWindowData& data, int x, int y)
+{
+	return BPoint(std::floor((float)x / data.scale), std::floor((float)y / data.scale));
+}
+
 using Translator = void (*)(NativeWindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
 
@@ -163,8 +170,8 @@ TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, boo
 
 	BMessage message(B_MOUSE_DOWN);
 	message.AddInt64("when", Now());
-	message.AddPoint("where", BPoint(event.xbutton.x, event.xbutton.y));
-	message.AddPoint("screen_where", BPoint(event.xbutton.x_root, event.xbutton.y_root));
+	message.AddPoint("where", ToKit(data, event.xbutton.x, event.xbutton.y));
+	message.AddPoint("screen_where", ToKit(data, event.xbutton.x_root, event.xbutton.y_root));
 	message.AddInt32("buttons", Buttons(event.xbutton.state) | button);
 	message.AddInt32("modifiers", Modifiers(event.xbutton.state));
 	message.AddInt32("clicks", data.clickCount);
@@ -180,7 +187,7 @@ TranslateButtonRelease(NativeWindowData& data, XEvent& event, EventSink& sink, b
 		return;
 	BMessage message(B_MOUSE_UP);
 	message.AddInt64("when", Now());
-	message.AddPoint("where", BPoint(event.xbutton.x, event.xbutton.y));
+	message.AddPoint("where", ToKit(data, event.xbutton.x, event.xbutton.y));
 	message.AddInt32("buttons", Buttons(event.xbutton.state) & ~button);
 	message.AddInt32("modifiers", Modifiers(event.xbutton.state));
 	sink.Deliver(&message);
@@ -197,18 +204,21 @@ TranslateMotion(NativeWindowData& data, XEvent& event, EventSink& sink, bool upd
 		return;
 	BMessage message(B_MOUSE_MOVED);
 	message.AddInt64("when", Now());
-	message.AddPoint("where", BPoint(event.xmotion.x, event.xmotion.y));
+	message.AddPoint("where", ToKit(data, event.xmotion.x, event.xmotion.y));
 	message.AddInt32("buttons", Buttons(event.xmotion.state));
 	message.AddInt32("modifiers", Modifiers(event.xmotion.state));
 	sink.Deliver(&message);
 }
 
 void
-TranslateExpose(NativeWindowData&, XEvent& event, EventSink& sink, bool)
+TranslateExpose(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	BMessage message(kMsgUpdate);
-	message.AddRect("rect", BRect(event.xexpose.x, event.xexpose.y,
-		event.xexpose.x + event.xexpose.width - 1, event.xexpose.y + event.xexpose.height - 1));
+	// Every kit pixel that the exposed screen pixels touch.
+	int scale = data.scale;
+	message.AddRect("rect", BRect(event.xexpose.x / scale, event.xexpose.y / scale,
+		(event.xexpose.x + event.xexpose.width - 1) / scale,
+		(event.xexpose.y + event.xexpose.height - 1) / scale));
 	sink.Deliver(&message);
 }
 
@@ -229,15 +239,15 @@ TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 	}
 	BMessage moved(B_WINDOW_MOVED);
 	moved.AddInt64("when", Now());
-	moved.AddPoint("where", BPoint(x, y));
+	moved.AddPoint("where", ToKit(data, x, y));
 	sink.Deliver(&moved);
 
 	if (configure.width != data.width || configure.height != data.height) {
 		data.ResizeBuffers(configure.width, configure.height);
 		BMessage resized(B_WINDOW_RESIZED);
 		resized.AddInt64("when", Now());
-		resized.AddInt32("width", configure.width - 1);
-		resized.AddInt32("height", configure.height - 1);
+		resized.AddInt32("width", configure.width / data.scale - 1);
+		resized.AddInt32("height", configure.height / data.scale - 1);
 		sink.Deliver(&resized);
 	}
 }

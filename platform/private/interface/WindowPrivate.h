@@ -18,8 +18,9 @@ public:
 	/// Asks for the selection's text, which arrives as a kMsgPasteText message.
 	static void RequestSelection(BWindow* window, bool clipboard);
 
-	/// Makes alert belong to owner for the window manager; owner may be NULL.
-	static void SetOwner(BWindow* alert, BWindow* owner);
+	/// Makes alert belong to owner for the window manager, unless SetOwner
+	/// gave it an owner already; owner may be NULL.
+	static void SetDefaultOwner(BWindow* alert, BWindow* owner);
 	/// Sleeps until done() holds, waking when answerFD can be read. The
 	/// caller (the window whose thread is waiting, or NULL) is unlocked
 	/// meanwhile and keeps drawing but gets no input; it is locked again as

@@ -103,6 +103,9 @@ public:
 	void Resize(float width, float height);
 	void SetTitle(const char* title);
 	void SetIcon(const uint32* argbPixels, int32 width, int32 height);
+	/// Asks the window manager to keep this window above the X window owner
+	/// (0: above none).
+	void SetTransientFor(unsigned long owner);
 
 	/// Drawing goes to a back buffer; EndPaint puts the dirty part on screen.
 	Painter& BeginPaint(BRect dirty);
@@ -124,8 +127,14 @@ private:
 	NativeWindowData* fData;
 };
 
-/// The main screen's rect, from RandR's primary output or the root window.
+/// The main screen's rect, from RandR's primary output or the root window,
+/// in the kit's coordinates: screen pixels divided by DisplayScale.
 bool MainScreenFrame(BRect* frame);
+
+/// How many screen pixels one of the kit's pixels spans: Xft.dpi over 96,
+/// rounded to a whole number, 1 when unset. Read once, from the first
+/// connection; windows, their events and the screen's frame all use it.
+int DisplayScale();
 
 /// Prints "cannot open display" and ends the process with status 1.
 [[noreturn]] void ExitNoDisplay();

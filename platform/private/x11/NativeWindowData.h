@@ -24,8 +24,9 @@ struct NativeWindowData {
 	Visual* visual = nullptr;
 	XIM inputMethod = nullptr;
 	XIC inputContext = nullptr;
-	int width = 1;
+	int width = 1;		// in the screen's pixels: the window's size times scale
 	int height = 1;
+	int scale = 1;
 	uint32 flags = 0;
 
 	cairo_surface_t* backBuffer = nullptr;
