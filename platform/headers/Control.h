@@ -60,6 +60,13 @@ protected:
 	/// Strokes rect's edge as if pressed into the panel: dark above and
 	/// left, light below and right.
 	void StrokeSunkenEdge(BRect rect);
+	/// Strokes rect's one-pixel edge in two colours: topLeft above and left,
+	/// bottomRight below and right, as light falling from the top left shows
+	/// a raised or a sunken edge.
+	void StrokeBevel(BRect rect, rgb_color topLeft, rgb_color bottomRight);
+	/// The sunken two-pixel well of a check box or a text field: the
+	/// panel's groove outside, a dark rim (or frame's colour) inside it.
+	void StrokeSunkenWell(BRect rect, rgb_color frame);
 
 private:
 	char* fLabel;

@@ -62,9 +62,11 @@ BButton::Draw(BRect)
 {
 	BRect bounds = Bounds();
 	bool enabled = IsEnabled();
+	bool down = IsPressed() && enabled;
 	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
-	rgb_color frame = enabled ? make_color(96, 96, 96) : make_color(152, 152, 152);
+	rgb_color white = make_color(255, 255, 255);
 
+	// The default button's heavy frame, around the bevel.
 	if (IsDefault()) {
 		SetHighColor(enabled ? make_color(0, 0, 0) : make_color(144, 144, 144));
 		StrokeRect(bounds);
@@ -72,35 +74,40 @@ BButton::Draw(BRect)
 		StrokeRect(bounds.InsetByCopy(1, 1));
 	}
 
+	// An outline, then two rings lit from the top left: raised at rest,
+	// sunken while pressed.
 	BRect face = bounds.InsetByCopy(kOutline, kOutline);
-	bool down = IsPressed() && enabled;
-	SetHighColor(down ? tint_color(panel, B_DARKEN_2_TINT) : make_color(232, 232, 232));
-	FillRect(face);
-	SetHighColor(frame);
+	SetHighColor(enabled ? make_color(96, 96, 96) : make_color(168, 168, 168));
 	StrokeRect(face);
-
-	BRect inner = face.InsetByCopy(1, 1);
-	rgb_color light = down ? tint_color(panel, B_DARKEN_3_TINT) : make_color(255, 255, 255);
-	rgb_color dark = down ? tint_color(panel, B_DARKEN_1_TINT) : tint_color(panel, B_DARKEN_2_TINT);
+	BRect outer = face.InsetByCopy(1, 1);
+	BRect inner = face.InsetByCopy(2, 2);
 	if (!enabled) {
-		light = make_color(240, 240, 240);
-		dark = make_color(200, 200, 200);
+		StrokeBevel(outer, tint_color(panel, B_LIGHTEN_2_TINT), tint_color(panel,
+			B_DARKEN_1_TINT));
+		SetHighColor(panel);
+		StrokeRect(inner);
+	} else if (down) {
+		StrokeBevel(outer, tint_color(panel, B_DARKEN_3_TINT), tint_color(panel,
+			B_DARKEN_1_TINT));
+		StrokeBevel(inner, tint_color(panel, B_DARKEN_2_TINT), tint_color(panel,
+			B_DARKEN_1_TINT));
+	} else {
+		StrokeBevel(outer, white, tint_color(panel, B_DARKEN_3_TINT));
+		StrokeBevel(inner, tint_color(panel, B_LIGHTEN_1_TINT), tint_color(panel,
+			B_DARKEN_1_TINT));
 	}
-	SetHighColor(light);
-	StrokeLine(inner.LeftTop(), inner.RightTop());
-	StrokeLine(inner.LeftTop(), inner.LeftBottom());
-	SetHighColor(dark);
-	StrokeLine(inner.LeftBottom(), inner.RightBottom());
-	StrokeLine(inner.RightTop(), inner.RightBottom());
+	SetHighColor(down ? tint_color(panel, B_DARKEN_1_TINT) : panel);
+	FillRect(face.InsetByCopy(3, 3));
 
+	// The label moves with the face when it is pressed in.
 	font_height metrics;
 	GetFontHeight(&metrics);
 	const char* label = Label() != NULL ? Label() : "";
 	float labelWidth = StringWidth(label);
-	float x = std::floor(face.left + (face.Width() - labelWidth) / 2 + 1);
+	float x = std::floor(face.left + (face.Width() - labelWidth) / 2 + 1) + (down ? 1 : 0);
 	float y = std::floor(face.top + (face.Height() + 1 - metrics.ascent - metrics.descent) / 2
-		+ metrics.ascent - 1);
-	SetHighColor(down ? make_color(255, 255, 255) : LabelColor());
+		+ metrics.ascent - 1) + (down ? 1 : 0);
+	SetHighColor(LabelColor());
 	DrawString(label, BPoint(x, y));
 	DrawFocusMark(BPoint(x, y), labelWidth);
 }

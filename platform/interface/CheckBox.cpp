@@ -51,11 +51,8 @@ BCheckBox::Draw(BRect)
 	float top = std::floor((bounds.Height() - kBoxSize) / 2);
 	BRect box(1, top, 1 + kBoxSize, top + kBoxSize);
 
-	StrokeSunkenEdge(box);
-	BRect inner = box.InsetByCopy(1, 1);
-	SetHighColor(enabled ? make_color(96, 96, 96) : make_color(168, 168, 168));
-	StrokeRect(inner);
-	BRect well = inner.InsetByCopy(1, 1);
+	StrokeSunkenWell(box, make_color(96, 96, 96));
+	BRect well = box.InsetByCopy(2, 2);
 	SetHighColor(IsPressed() ? tint_color(panel, B_DARKEN_1_TINT)
 		: enabled ? make_color(255, 255, 255) : make_color(236, 236, 236));
 	FillRect(well);

@@ -226,10 +226,29 @@ BControl::DrawFocusMark(BPoint baseline, float width)
 void
 BControl::StrokeSunkenEdge(BRect rect)
 {
-	SetHighColor(tint_color(ui_color(B_PANEL_BACKGROUND_COLOR), B_DARKEN_1_TINT));
+	StrokeBevel(rect, tint_color(ui_color(B_PANEL_BACKGROUND_COLOR), B_DARKEN_1_TINT),
+		make_color(255, 255, 255));
+}
+
+void
+BControl::StrokeBevel(BRect rect, rgb_color topLeft, rgb_color bottomRight)
+{
+	SetHighColor(topLeft);
+	StrokeLine(rect.LeftBottom(), rect.LeftTop());
 	StrokeLine(rect.LeftTop(), rect.RightTop());
-	StrokeLine(rect.LeftTop(), rect.LeftBottom());
-	SetHighColor(make_color(255, 255, 255));
-	StrokeLine(rect.LeftBottom(), rect.RightBottom());
-	StrokeLine(rect.RightTop(), rect.RightBottom());
+	SetHighColor(bottomRight);
+	StrokeLine(rect.RightTop() + BPoint(0, 1), rect.RightBottom());
+	StrokeLine(rect.RightBottom(), rect.LeftBottom() + BPoint(1, 0));
+}
+
+void
+BControl::StrokeSunkenWell(BRect rect, rgb_color frame)
+{
+	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
+	StrokeSunkenEdge(rect);
+	if (!fEnabled) {
+		SetHighColor(make_color(168, 168, 168));
+		StrokeRect(rect.InsetByCopy(1, 1));
+	} else
+		StrokeBevel(rect.InsetByCopy(1, 1), frame, tint_color(panel, B_LIGHTEN_1_TINT));
 }

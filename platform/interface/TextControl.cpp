@@ -304,12 +304,12 @@ BTextControl::Draw(BRect)
 	}
 
 	BRect field = TextRect();
-	StrokeSunkenEdge(field);
-	BRect frame = field.InsetByCopy(1, 1);
-	SetHighColor(focused ? ui_color(B_NAVIGATION_BASE_COLOR)
-		: enabled ? make_color(96, 96, 96) : make_color(168, 168, 168));
-	StrokeRect(frame);
-	BRect inside = frame.InsetByCopy(1, 1);
+	StrokeSunkenWell(field, make_color(96, 96, 96));
+	if (focused && enabled) {
+		SetHighColor(ui_color(B_NAVIGATION_BASE_COLOR));
+		StrokeRect(field.InsetByCopy(1, 1));
+	}
+	BRect inside = field.InsetByCopy(2, 2);
 	SetHighColor(enabled ? make_color(255, 255, 255) : make_color(236, 236, 236));
 	FillRect(inside);
 

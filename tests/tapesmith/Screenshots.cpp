@@ -3,7 +3,10 @@
 // stand-in for gcc found first on PATH: one that waits a moment before the real
 // gcc (to catch a build half-way), one that fails as a broken compile would.
 //
-//   app_screenshots <folder>
+//   app_screenshots <folder> [dpi]
+//
+// With a dpi the server's Xft.dpi says so, as on a HiDPI desktop: at 192 the
+// windows are twice the size.
 
 #include <SetupDriver.h>
 #include <XSession.h>
@@ -21,8 +24,8 @@ namespace {
 
 class Shooter {
 public:
-	Shooter(const std::string& display, const std::string& folder)
-		: fDriver(display), fFolder(folder) {}
+	Shooter(const std::string& display, const std::string& folder, int scale)
+		: fDriver(display, scale), fFolder(folder) {}
 
 	bool Save(const std::string& window, const char* name)
 	{
@@ -70,14 +73,20 @@ WaitForFile(const std::string& path)
 int
 main(int argc, char** argv)
 {
-	if (argc != 2) {
-		fputs("usage: app_screenshots <folder>\n", stderr);
+	int dpi = argc == 3 ? atoi(argv[2]) : 96;
+	if ((argc != 2 && argc != 3) || dpi < 96 || dpi % 96 != 0) {
+		fputs("usage: app_screenshots <folder> [dpi, a multiple of 96]\n", stderr);
 		return 2;
 	}
 	std::string folder = argv[1];
-	XvfbServer server(1024, 768);
+	int scale = dpi / 96;
+	XvfbServer server(1024 * scale, 768 * scale);
 	if (!server.Ready()) {
 		fprintf(stderr, "app_screenshots: %s\n", server.Problem().c_str());
+		return 1;
+	}
+	if (dpi != 96 && !SetResourceDpi(server.Name(), dpi)) {
+		fputs("app_screenshots: cannot set Xft.dpi with xrdb\n", stderr);
 		return 1;
 	}
 	ScratchFolder scratch;
@@ -90,7 +99,7 @@ main(int argc, char** argv)
 		{"PATH", bin + ":" + (path != NULL ? path : "/usr/bin:/bin")}};
 
 	Process app({TAPESMITH_PATH}, environment, scratch.Path());
-	Shooter shooter(server.Name(), folder);
+	Shooter shooter(server.Name(), folder, scale);
 	SetupDriver& driver = shooter.Driver();
 	if (!driver.WaitForSetup()) {
 		fprintf(stderr, "app_screenshots: the setup window did not appear\n%s",

@@ -8,8 +8,6 @@ const char* const kProgressTitle = "Compiler";
 const char* const kAlertTitle = "tapesmith";
 const char* const kAboutTitle = "About tapesmith";
 
-namespace {
-
 // Where the setup window's controls are, as the layout kit places them: the
 // fields and Browse buttons from the top, the check boxes and the bottom row of
 // buttons from the bottom; across, the fields from the middle of the window,
@@ -19,6 +17,8 @@ struct Spot {
 	int xOffset;
 	int yFromTop;	// or, when negative, -pixels from the bottom
 };
+
+namespace {
 
 const Spot kInputField = {0.5, 50, 39};
 const Spot kBrowseInput = {1.0, -56, 72};
@@ -33,29 +33,29 @@ const Spot kOK = {5 / 6.0, 0, -22};
 // The Close button, centred at the bottom of the progress window.
 const Spot kClose = {0.5, 0, -22};
 
+}
+
+// The spot's offsets are in the app's layout pixels, which fScale enlarges.
 void
-ClickSpot(const Input& input, const std::string& window, const Spot& spot)
+SetupDriver::ClickSpot(const std::string& window, const Spot& spot) const
 {
 	int x, y, width, height;
-	if (!input.Geometry(window, &x, &y, &width, &height))
+	if (!fInput.Geometry(window, &x, &y, &width, &height))
 		return;
-	input.Focus(window);
-	input.Click(window, int(width * spot.xFraction) + spot.xOffset,
-		spot.yFromTop >= 0 ? spot.yFromTop : height + spot.yFromTop);
+	fInput.Focus(window);
+	fInput.Click(window, int(width * spot.xFraction) + spot.xOffset * fScale,
+		spot.yFromTop >= 0 ? spot.yFromTop * fScale : height + spot.yFromTop * fScale);
 }
 
-// Clicks into the field at spot, empties it and types text.
+// Clicks into the setup window's field at spot, empties it and types text.
 void
-TypeInto(const Input& input, const std::string& window, const Spot& spot,
-	const std::string& text)
+SetupDriver::TypeInto(const Spot& spot, const std::string& text) const
 {
-	ClickSpot(input, window, spot);
-	input.Key("ctrl+a");
-	input.Key("BackSpace");
+	ClickSpot(fSetup, spot);
+	fInput.Key("ctrl+a");
+	fInput.Key("BackSpace");
 	if (!text.empty())
-		input.Type(text);
-}
-
+		fInput.Type(text);
 }
 
 bool
@@ -65,16 +65,16 @@ SetupDriver::WaitForSetup(double seconds)
 	return !fSetup.empty();
 }
 
-void SetupDriver::TypeInput(const std::string& path) { TypeInto(fInput, fSetup, kInputField, path); }
-void SetupDriver::TypeOutput(const std::string& path) { TypeInto(fInput, fSetup, kOutputField, path); }
+void SetupDriver::TypeInput(const std::string& path) { TypeInto(kInputField, path); }
+void SetupDriver::TypeOutput(const std::string& path) { TypeInto(kOutputField, path); }
 
-void SetupDriver::ClickOK() { ClickSpot(fInput, fSetup, kOK); }
-void SetupDriver::ClickCancel() { ClickSpot(fInput, fSetup, kCancel); }
-void SetupDriver::ClickAbout() { ClickSpot(fInput, fSetup, kAbout); }
-void SetupDriver::ClickBrowseInput() { ClickSpot(fInput, fSetup, kBrowseInput); }
-void SetupDriver::ClickBrowseOutput() { ClickSpot(fInput, fSetup, kBrowseOutput); }
-void SetupDriver::ClickOptimize() { ClickSpot(fInput, fSetup, kOptimize); }
-void SetupDriver::ClickLeaveSources() { ClickSpot(fInput, fSetup, kLeaveSources); }
+void SetupDriver::ClickOK() { ClickSpot(fSetup, kOK); }
+void SetupDriver::ClickCancel() { ClickSpot(fSetup, kCancel); }
+void SetupDriver::ClickAbout() { ClickSpot(fSetup, kAbout); }
+void SetupDriver::ClickBrowseInput() { ClickSpot(fSetup, kBrowseInput); }
+void SetupDriver::ClickBrowseOutput() { ClickSpot(fSetup, kBrowseOutput); }
+void SetupDriver::ClickOptimize() { ClickSpot(fSetup, kOptimize); }
+void SetupDriver::ClickLeaveSources() { ClickSpot(fSetup, kLeaveSources); }
 
 void
 SetupDriver::PressReturn()
@@ -98,7 +98,7 @@ SetupDriver::CloseProgress(const std::string& window, bool byReturn, double seco
 			fInput.Focus(window);
 			fInput.Key("Return");
 		} else {
-			ClickSpot(fInput, window, kClose);
+			ClickSpot(window, kClose);
 		}
 		if (fInput.WaitForNoWindow(kProgressTitle, 0.25))
 			return true;

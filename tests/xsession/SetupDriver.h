@@ -17,9 +17,13 @@ extern const char* const kProgressTitle;	// "Compiler"
 extern const char* const kAlertTitle;	// "tapesmith"
 extern const char* const kAboutTitle;	// "About tapesmith"
 
+struct Spot;
+
 class SetupDriver {
 public:
-	explicit SetupDriver(const std::string& display) : fInput(display) {}
+	/// scale: screen pixels per pixel of the app's layout (Xft.dpi / 96).
+	explicit SetupDriver(const std::string& display, int scale = 1)
+		: fInput(display), fScale(scale) {}
 
 	const Input& Keys() const { return fInput; }
 
@@ -55,7 +59,11 @@ public:
 	std::string Build(const std::string& input, const std::string& output);
 
 private:
+	void ClickSpot(const std::string& window, const Spot& spot) const;
+	void TypeInto(const Spot& spot, const std::string& text) const;
+
 	Input fInput;
+	int fScale;
 	std::string fSetup;
 };
 

@@ -197,4 +197,29 @@ AnswerFileChooser(const Input& input, const std::string& name,
 	return false;
 }
 
+bool
+SetResourceDpi(const std::string& display, int dpi)
+{
+	int status;
+	RunOnDisplay({"sh", "-c", "echo 'Xft.dpi: " + std::to_string(dpi) + "' | xrdb -nocpp -merge"},
+		display, 10, &status);
+	return status == 0;
+}
+
+WindowManager::WindowManager(const std::string& display)
+	:
+	fProcess({"openbox", "--sm-disable"}, {{"DISPLAY", display}}),
+	fReady(false)
+{
+	// A window manager announces itself on the root window once it runs.
+	double deadline = MonotonicSeconds() + 10;
+	while (!fReady && MonotonicSeconds() < deadline && fProcess.Running()) {
+		std::string answer = RunOnDisplay({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
+			display, 10, NULL);
+		fReady = answer.find("window id") != std::string::npos;
+		if (!fReady)
+			Pause(0.05);
+	}
+}
+
 }

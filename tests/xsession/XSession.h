@@ -59,6 +59,23 @@ private:
 	std::string fDisplay;
 };
 
+/// Sets the server's Xft.dpi resource, as a desktop does for a HiDPI
+/// screen; programs started afterwards read it. False if xrdb failed.
+bool SetResourceDpi(const std::string& display, int dpi);
+
+/// A window manager (openbox) on the display, stopped when the object goes.
+/// Ready() is false if it did not take over the screen in time.
+class WindowManager {
+public:
+	explicit WindowManager(const std::string& display);
+
+	bool Ready() const { return fReady; }
+
+private:
+	Process fProcess;
+	bool fReady;
+};
+
 /// Types name into the focused file chooser and presses Return until
 /// answered() says the chooser took it (at most `seconds`). A name that exists
 /// pops up the chooser's completion list, which may take a Return of its own.
