@@ -69,14 +69,33 @@ FirstLine(const char* text)
 	return line.substr(0, line.find('\n'));
 }
 
+// The folder that holds path, as the file dialog is to start there: "." for
+// a bare name, "" when there is no path (the dialog then starts at home).
+std::string
+FolderOf(const std::string& path)
+{
+	if (path.empty())
+		return "";
+	size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The first line the file dialog tool prints when run with mode ("--open" or
-// "--save"), as fgets reads it into a 1024-byte buffer: at most 1023 bytes,
-// with its line feed if that fits. False when the tool could not be started
-// or printed nothing.
+// "--save") over window, starting in the folder of the field's path, as
+// fgets reads it into a 1024-byte buffer: at most 1023 bytes, with its line
+// feed if that fits. False when the tool could not be started or printed
+// nothing.
 bool
-AskFileDialog(const char* mode, std::string* line)
+AskFileDialog(const char* mode, const BWindow* window, const char* fieldText, std::string* line)
 {
 	std::string command = ShellQuoted(boot_path("/boot/home/config/bin/filedlg")) + " " + mode;
+	if (window->NativeHandle() != 0)
+		command += " --parent " + std::to_string(window->NativeHandle());
+	std::string folder = FolderOf(FirstLine(fieldText));
+	if (!folder.empty())
+		command += " --folder " + ShellQuoted(folder);
 	FILE* dialog = popen(command.c_str(), "re");
 	if (dialog == NULL)
 		return false;
@@ -180,7 +199,7 @@ void
 CFilenameWindow::BrowseInput()
 {
 	std::string line;
-	if (!AskFileDialog("--open", &line))
+	if (!AskFileDialog("--open", this, fInputText->Text(), &line))
 		return;
 	std::string path = FirstLine(line.c_str());
 	if (!IsBuildableSource(path))
@@ -192,7 +211,7 @@ void
 CFilenameWindow::BrowseOutput()
 {
 	std::string line;
-	if (!AskFileDialog("--save", &line))
+	if (!AskFileDialog("--save", this, fOutputText->Text(), &line))
 		return;
 	if (line.find('/') == std::string::npos)
 		return;

@@ -196,7 +196,8 @@ protected:
 	{
 		WriteFile(Boot() + "/answer", answer);
 		WriteFile(Boot() + "/home/config/bin/filedlg",
-			"#!/bin/sh\ncat '" + Boot() + "/answer'\necho \"$1\" >> '" + Boot() + "/asked'\n",
+			"#!/bin/sh\ncat '" + Boot() + "/answer'\nprintf '%s\\n' \"$@\" > '" + Boot()
+				+ "/arguments'\necho \"$1\" >> '" + Boot() + "/asked'\n",
 			true);
 	}
 
@@ -262,6 +263,37 @@ TEST_F(Browse, TakesTheFirstLineOfTheAnswerWhenItFits)
 		EXPECT_EQ(ReadFile(Boot() + "/asked"), each.field == kInput ? "--open\n" : "--save\n");
 	}
 	EXPECT_EQ(harness::WaitForAlert(0.3), nullptr) << "Browse showed an alert";
+}
+
+TEST_F(Browse, TellsTheDialogItsWindowAndTheFolderOfTheFieldsPath)
+{
+	const int kInput = 0, kOutput = 1;
+	struct {
+		int field;
+		std::string text;
+		std::string folder;	// "" for none: the dialog starts at home
+	} cases[] = {
+		{kInput, "/some/where/program.bf", "/some/where"},
+		{kInput, "", ""},
+		{kOutput, "bare-name", "."},
+		{kOutput, "/top-level", "/"},
+		{kOutput, "it's here/out\nsecond line/x", "it's here"},
+	};
+	CFilenameWindow* window = ShowSetupWindow();
+	unsigned long handle = 0;
+	harness::WithLocked(window, [&] { handle = window->NativeHandle(); });
+	ASSERT_NE(handle, 0u);
+	Answer("");
+	for (const auto& each : cases) {
+		SCOPED_TRACE("field \"" + each.text + "\"");
+		SetPaths(window, each.field == kInput ? each.text : "", each.field == kOutput ? each.text : "");
+		Press(window, each.field);
+		std::string expected = std::string(each.field == kInput ? "--open" : "--save")
+			+ "\n--parent\n" + std::to_string(handle) + "\n";
+		if (!each.folder.empty())
+			expected += "--folder\n" + each.folder + "\n";
+		EXPECT_EQ(ReadFile(Boot() + "/arguments"), expected);
+	}
 }
 
 TEST_F(Browse, AMissingDialogChangesNothingAndTheWindowGoesOn)

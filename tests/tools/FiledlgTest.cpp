@@ -20,7 +20,9 @@ const char* kSaveTitle = "Save Binary As";
 TEST(FiledlgUsage, BadArgumentsExitTwoWithoutOutput)
 {
 	const std::vector<std::vector<std::string>> cases = {
-		{}, {"--bogus"}, {"open"}, {"--open", "--save"}, {"--save", "extra"}};
+		{}, {"--bogus"}, {"open"}, {"--open", "--save"}, {"--save", "extra"},
+		{"--open", "--parent"}, {"--open", "--parent", "0"}, {"--open", "--parent", "12x"},
+		{"--save", "--folder", "/tmp", "--bogus", "x"}, {"--parent", "12", "--open"}};
 	for (const auto& arguments : cases) {
 		std::vector<std::string> argv = {FILEDLG_PATH};
 		argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -28,7 +30,8 @@ TEST(FiledlgUsage, BadArgumentsExitTwoWithoutOutput)
 		ASSERT_TRUE(process.Wait(10)) << "filedlg did not end on bad usage";
 		EXPECT_EQ(process.ExitStatus(), 2) << "arguments: " << arguments.size();
 		EXPECT_EQ(process.Output(), "");
-		EXPECT_NE(process.Errors().find("usage: filedlg --open | --save"), std::string::npos);
+		EXPECT_NE(process.Errors().find("usage: filedlg --open | --save [--parent XID] [--folder DIR]"),
+			std::string::npos);
 	}
 }
 
@@ -56,14 +59,18 @@ protected:
 		fInput = std::make_unique<Input>(sDisplay->Name());
 	}
 
-	// Starts filedlg in folder (the scratch folder by default) and waits for
-	// its dialog to show.
+	// Starts filedlg with HOME at the scratch folder, in another working
+	// folder, asked to start in folder unless that is empty, and waits for its
+	// dialog to show.
 	std::string Start(const char* mode, const char* title, const std::string& folder = "")
 	{
-		fDialog = std::make_unique<Process>(std::vector<std::string>{FILEDLG_PATH, mode},
+		std::vector<std::string> argv = {FILEDLG_PATH, mode};
+		if (!folder.empty())
+			argv.insert(argv.end(), {"--folder", folder});
+		fDialog = std::make_unique<Process>(argv,
 			Environment{{"DISPLAY", sDisplay->Name()}, {"HOME", fFolder.Path()},
 				{"NO_AT_BRIDGE", "1"}},
-			folder.empty() ? fFolder.Path() : folder);
+			fElsewhere.Path());
 		std::string window = fInput->WaitForWindow(title, 20);
 		if (!window.empty())
 			fInput->Focus(window);
@@ -115,6 +122,7 @@ protected:
 
 	static XvfbServer* sDisplay;
 	ScratchFolder fFolder;
+	ScratchFolder fElsewhere;
 	std::unique_ptr<Input> fInput;
 	std::unique_ptr<Process> fDialog;
 };
@@ -137,12 +145,26 @@ TEST_F(FiledlgDialog, CancelPrintsNothing)
 	ExpectEnd(1, "");
 }
 
-TEST_F(FiledlgDialog, SaveNamesANewFileInTheCurrentFolder)
+TEST_F(FiledlgDialog, SaveNamesANewFileInTheFolderItStartsIn)
 {
-	ASSERT_NE(Start("--save", kSaveTitle), "") << "the save dialog did not appear";
-	Answer("new-binary");
-	ExpectEnd(0, fFolder.Path() + "/new-binary\n");
-	EXPECT_FALSE(Exists(fFolder.Path() + "/new-binary")) << "filedlg created the file";
+	// The folder asked for, else (not given, or no folder) the home folder.
+	std::string sub = fFolder.Path() + "/sub";
+	ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+	struct {
+		std::string folder;
+		std::string expected;
+	} cases[] = {
+		{sub, sub},
+		{"", fFolder.Path()},
+		{fFolder.Path() + "/no such folder", fFolder.Path()},
+	};
+	for (const auto& each : cases) {
+		SCOPED_TRACE("--folder \"" + each.folder + "\"");
+		ASSERT_NE(Start("--save", kSaveTitle, each.folder), "") << "the save dialog did not appear";
+		Answer("new-binary");
+		ExpectEnd(0, each.expected + "/new-binary\n");
+		EXPECT_FALSE(Exists(each.expected + "/new-binary")) << "filedlg created the file";
+	}
 }
 
 TEST_F(FiledlgDialog, RefusesAPathLongerThanTheAppReads)

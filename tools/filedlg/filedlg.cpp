@@ -1,7 +1,13 @@
 // filedlg: asks the user for one file with the desktop's file chooser.
 //
-//   filedlg --open    pick an existing file
-//   filedlg --save    name a file to write (asks before replacing one)
+//   filedlg --open [--parent XID] [--folder DIR]    pick an existing file
+//   filedlg --save [--parent XID] [--folder DIR]    name a file to write (asks
+//                                                   before replacing one)
+//
+// --parent keeps the chooser above that X window, the one it was asked from.
+// The chooser starts in DIR, or in the home folder when DIR is not given or
+// is no folder. On a HiDPI screen it is scaled by GDK_SCALE, else as the app
+// is, by Xft.dpi over 96, with text at the desktop's size.
 //
 // A path longer than 1023 bytes or with a line feed in it is refused.
 //
@@ -9,7 +15,11 @@
 // dialog prints nothing. Exit status: 0 chosen, 1 nothing chosen (cancelled, or
 // no display to show the dialog on), 2 bad usage.
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+
+#include <math.h>
+#include <stdlib.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -23,7 +33,7 @@ enum {
 static int
 Usage()
 {
-	fputs("usage: filedlg --open | --save\n", stderr);
+	fputs("usage: filedlg --open | --save [--parent XID] [--folder DIR]\n", stderr);
 	return kExitUsage;
 }
 
@@ -69,15 +79,66 @@ ConfirmReplace(GtkWidget* chooser, const char* path)
 	return replace;
 }
 
+// GTK takes its text's resolution from Xft.dpi but scales its windows only
+// by GDK_SCALE, so on a HiDPI desktop the chooser's text grows and nothing
+// else does, or, with GDK_SCALE set, its text grows twice. The chooser is
+// scaled as a whole instead, by GDK_SCALE or else as the app is, by Xft.dpi
+// over 96 rounded to a whole number, and its text keeps the desktop's size.
+static void
+ScaleForScreen()
+{
+	GdkDisplay* display = gdk_display_get_default();
+	GtkSettings* settings = gtk_settings_get_default();
+	if (!GDK_IS_X11_DISPLAY(display) || settings == NULL)
+		return;
+	gint xftDpi = 0;
+	g_object_get(settings, "gtk-xft-dpi", &xftDpi, NULL);
+	double dpi = xftDpi > 0 ? xftDpi / 1024.0 : 96;
+	const char* fixed = g_getenv("GDK_SCALE");
+	int scale = fixed != NULL && atoi(fixed) > 0 ? atoi(fixed) : (int)lround(dpi / 96);
+	if (scale <= 1 || scale > 8)
+		return;
+	gdk_x11_display_set_window_scale(display, scale);
+	if (g_getenv("GDK_DPI_SCALE") == NULL)
+		g_object_set(settings, "gtk-xft-dpi", (gint)(fmax(96, dpi / scale) * 1024), NULL);
+}
+
+// Keeps the chooser above the X window it was asked from.
+static void
+BelongTo(GtkWidget* dialog, unsigned long parent)
+{
+	GdkWindow* owner = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(),
+		(Window)parent);
+	if (owner == NULL)
+		return;
+	gtk_widget_realize(dialog);
+	// The owner stays referenced for as long as the dialog lives.
+	gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
+}
+
 int
 main(int argc, char** argv)
 {
 	// Checked before GTK starts, so bad usage is reported even without a display.
-	if (argc != 2)
+	if (argc < 2 || argc % 2 != 0)
 		return Usage();
 	bool save = strcmp(argv[1], "--save") == 0;
 	if (!save && strcmp(argv[1], "--open") != 0)
 		return Usage();
+	unsigned long parent = 0;
+	const char* folder = NULL;
+	for (int i = 2; i < argc; i += 2) {
+		if (strcmp(argv[i], "--parent") == 0) {
+			char* end;
+			parent = strtoul(argv[i + 1], &end, 0);
+			if (*end != '\0' || parent == 0)
+				return Usage();
+		} else if (strcmp(argv[i], "--folder") == 0) {
+			folder = argv[i + 1];
+		} else {
+			return Usage();
+		}
+	}
 
 	// Without a session bus the chooser's settings cannot be saved; keeping them
 	// in memory spares the user a warning per keystroke.
@@ -88,6 +149,8 @@ main(int argc, char** argv)
 		fputs("filedlg: cannot open the display to show the file dialog\n", stderr);
 		return kExitNothingChosen;
 	}
+
+	ScaleForScreen();
 
 	GtkWidget* dialog = gtk_file_chooser_dialog_new(
 		save ? "Save Binary As" : "Open BF Source", NULL,
@@ -111,9 +174,10 @@ main(int argc, char** argv)
 		gtk_file_chooser_add_filter(chooser, everything);
 	}
 
-	gchar* currentFolder = g_get_current_dir();
-	gtk_file_chooser_set_current_folder(chooser, currentFolder);
-	g_free(currentFolder);
+	gtk_file_chooser_set_current_folder(chooser,
+		folder != NULL && g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : g_get_home_dir());
+	if (parent != 0)
+		BelongTo(dialog, parent);
 
 	int status = kExitNothingChosen;
 	while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {

@@ -79,15 +79,16 @@ TEST_F(AlertTest, GoReturnsThePressedButtonAndDisposesOfTheAlert)
 	EXPECT_EQ(fApplication->CountWindows(), 0);
 }
 
-TEST_F(AlertTest, EnterPressesTheLastButtonAndEscapeTheFirst)
+TEST_F(AlertTest, EnterAndSpacePressTheLastButtonAndEscapeTheFirst)
 {
 	struct Case {
 		const char* key;
 		const char* button1;
 		int32 expected;
 	};
-	const Case cases[] = {{"Return", NULL, 0}, {"Escape", NULL, 0}, {"Return", "Cancel", 1},
-		{"Escape", "Cancel", 0}};
+	// Space presses the focused button, which the last one is when the alert opens.
+	const Case cases[] = {{"Return", NULL, 0}, {"Escape", NULL, 0}, {"space", NULL, 0},
+		{"Return", "Cancel", 1}, {"Escape", "Cancel", 0}, {"space", "Cancel", 1}};
 	for (const Case& c : cases) {
 		BAlert* created = NewStopAlert(c.button1);
 		auto result = std::async(std::launch::async, [created] { return created->Go(); });

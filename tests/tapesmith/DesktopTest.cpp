@@ -1,0 +1,309 @@
+// The real tapesmith binary among the desktop's programs: under a window
+// manager (openbox) on a private Xvfb, what its windows tell the window
+// manager, which window stays in front, where the keyboard goes, and how the
+// windows grow on a HiDPI screen.
+
+#include <SetupDriver.h>
+#include <XSession.h>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+using namespace xsession;
+
+namespace {
+
+// The app on a display, with its files in a scratch folder of its own.
+class App {
+public:
+	App(const std::string& display, const ScratchFolder& scratch, int scale = 1)
+		:
+		fDriver(display, scale)
+	{
+		std::string bin = scratch.Path() + "/bin";
+		mkdir(bin.c_str(), 0700);
+		const char* path = getenv("PATH");
+		fProcess = std::make_unique<Process>(std::vector<std::string>{TAPESMITH_PATH},
+			Environment{{"DISPLAY", display}, {"TAPESMITH_BOOT", scratch.Path() + "/boot"},
+				{"HOME", scratch.Path()}, {"NO_AT_BRIDGE", "1"},
+				{"PATH", bin + ":" + (path != NULL ? path : "/usr/bin:/bin")}},
+			scratch.Path());
+		fReady = fDriver.WaitForSetup();
+	}
+
+	bool Ready() const { return fReady; }
+	SetupDriver& Driver() { return fDriver; }
+	const Input& Keys() const { return fDriver.Keys(); }
+	std::string Errors() const { return fProcess->Errors(); }
+
+	/// Cancel ends the app with status 0.
+	void Quit()
+	{
+		fDriver.ClickCancel();
+		EXPECT_TRUE(fProcess->Wait(20)) << "tapesmith did not end after Cancel";
+		EXPECT_EQ(fProcess->ExitStatus(), 0) << fProcess->Errors();
+	}
+
+private:
+	SetupDriver fDriver;
+	std::unique_ptr<Process> fProcess;
+	bool fReady = false;
+};
+
+class Desktop : public testing::Test {
+protected:
+	static void SetUpTestSuite()
+	{
+		sDisplay = new XvfbServer(1280, 800);
+		if (sDisplay->Ready())
+			sWindowManager = new WindowManager(sDisplay->Name());
+	}
+
+	static void TearDownTestSuite()
+	{
+		delete sWindowManager;
+		sWindowManager = nullptr;
+		delete sDisplay;
+		sDisplay = nullptr;
+	}
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(sDisplay->Ready()) << sDisplay->Problem();
+		ASSERT_TRUE(sWindowManager != nullptr && sWindowManager->Ready())
+			<< "openbox did not start";
+		fApp = std::make_unique<App>(sDisplay->Name(), fScratch);
+		ASSERT_TRUE(fApp->Ready()) << "the \"Compiler Setup\" window did not appear; "
+			<< fApp->Errors();
+		fSetup = fApp->Driver().SetupWindow();
+	}
+
+	std::string Xprop(const std::vector<std::string>& arguments) const
+	{
+		std::vector<std::string> argv = {"xprop"};
+		argv.insert(argv.end(), arguments.begin(), arguments.end());
+		std::vector<std::string> environment = EnvironmentWith({{"DISPLAY", sDisplay->Name()}});
+		return RunProgram(argv, "", 10, 0, &environment).output;
+	}
+
+	// What xprop says of one of the window's properties.
+	std::string Property(const std::string& window, const char* name) const
+	{
+		return Xprop({"-id", window, name});
+	}
+
+	// The X window that window is transient for, as xdotool names windows
+	// (in decimal), or "" for none.
+	std::string TransientFor(const std::string& window) const
+	{
+		std::string answer = Property(window, "WM_TRANSIENT_FOR");
+		size_t hash = answer.find("# ");
+		if (hash == std::string::npos)
+			return "";
+		return std::to_string(strtoul(answer.c_str() + hash + 2, NULL, 16));
+	}
+
+	// Whether the window manager stacks above over below.
+	bool StackedAbove(const std::string& above, const std::string& below) const
+	{
+		std::string answer = Xprop({"-root", "_NET_CLIENT_LIST_STACKING"});
+		std::vector<std::string> bottomToTop;
+		for (size_t at = answer.find("0x"); at != std::string::npos; at = answer.find("0x", at + 2))
+			bottomToTop.push_back(std::to_string(strtoul(answer.c_str() + at, NULL, 16)));
+		int abovePlace = -1, belowPlace = -1;
+		for (int i = 0; i < (int)bottomToTop.size(); i++) {
+			if (bottomToTop[i] == above)
+				abovePlace = i;
+			if (bottomToTop[i] == below)
+				belowPlace = i;
+		}
+		return abovePlace >= 0 && belowPlace >= 0 && abovePlace > belowPlace;
+	}
+
+	// Clicks an empty spot of the setup window, as a user bringing it to the front.
+	void ClickSetupWindow() const
+	{
+		fApp->Keys().Click(fSetup, 8, 8);
+		usleep(300000);
+	}
+
+	// The window's names and placement as the window manager reads them.
+	void ExpectDesktopProperties(const std::string& window, const std::string& title) const
+	{
+		SCOPED_TRACE(title);
+		EXPECT_NE(Property(window, "_NET_WM_NAME").find("(UTF8_STRING) = \"" + title + "\""),
+			std::string::npos);
+		EXPECT_NE(Property(window, "_NET_WM_ICON_NAME").find("(UTF8_STRING) = \"" + title + "\""),
+			std::string::npos);
+		std::string hints = Property(window, "WM_NORMAL_HINTS");
+		EXPECT_NE(hints.find("program specified location"), std::string::npos) << hints;
+		EXPECT_EQ(hints.find("user specified location"), std::string::npos) << hints;
+	}
+
+	// Replaces a tool the build runs with a shell script, found first on PATH.
+	void FakeTool(const std::string& name, const std::string& script) const
+	{
+		WriteFile(fScratch.Path() + "/bin/" + name, "#!/bin/sh\n" + script, true);
+	}
+
+	static XvfbServer* sDisplay;
+	static WindowManager* sWindowManager;
+	ScratchFolder fScratch;
+	std::unique_ptr<App> fApp;
+	std::string fSetup;
+};
+
+XvfbServer* Desktop::sDisplay = nullptr;
+WindowManager* Desktop::sWindowManager = nullptr;
+
+TEST_F(Desktop, TypingRightAfterStartFillsTheInputField)
+{
+	ExpectDesktopProperties(fSetup, kSetupTitle);
+	// No click and no Tab first: the path goes where the keyboard already is.
+	fApp->Keys().Type(HELLO_BF);
+	std::string output = fScratch.Path() + "/typed";
+	fApp->Driver().TypeOutput(output);
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "the typed path did not reach the input field";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	EXPECT_TRUE(Exists(output));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, AlertsStayAboveTheSetupWindowAndSpaceClosesThem)
+{
+	fApp->Driver().ClickAbout();
+	std::string about = fApp->Keys().WaitForWindow(kAboutTitle);
+	ASSERT_NE(about, "") << "About showed no alert";
+	ExpectDesktopProperties(about, kAboutTitle);
+	EXPECT_EQ(TransientFor(about), fSetup);
+	ClickSetupWindow();
+	EXPECT_TRUE(StackedAbove(about, fSetup)) << "a click on the setup window covered the alert";
+	fApp->Keys().Focus(about);
+	fApp->Keys().Key("space");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAboutTitle)) << "Space did not close the alert";
+	fApp->Quit();
+}
+
+TEST_F(Desktop, TheProgressWindowAndItsFailureAlertStayAboveTheSetupWindow)
+{
+	FakeTool("gcc", "sleep 1\necho 'bf.cpp:1:1: error: no compiler here' >&2\nexit 1\n");
+	fApp->Driver().TypeInput(HELLO_BF);
+	fApp->Driver().TypeOutput(fScratch.Path() + "/failed");
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	ExpectDesktopProperties(progress, kProgressTitle);
+	EXPECT_EQ(TransientFor(progress), fSetup);
+	ClickSetupWindow();
+	EXPECT_TRUE(StackedAbove(progress, fSetup)) << "a click on the setup window hid the build";
+
+	std::string failure = fApp->Keys().WaitForWindow(kAlertTitle, 20);
+	ASSERT_NE(failure, "") << "the failed build showed no alert";
+	ExpectDesktopProperties(failure, kAlertTitle);
+	EXPECT_EQ(TransientFor(failure), progress);
+	ClickSetupWindow();
+	EXPECT_TRUE(StackedAbove(failure, fSetup)) << "a click on the setup window covered the alert";
+	EXPECT_TRUE(StackedAbove(progress, fSetup));
+	fApp->Keys().Focus(failure);
+	fApp->Keys().Key("space");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAlertTitle)) << "Space did not close the alert";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, TheFileChooserBelongsToTheSetupWindowAndStartsInTheFieldsFolder)
+{
+	std::string tools = fScratch.Path() + "/boot/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	std::string folder = fScratch.Path() + "/chosen folder";
+	mkdir(folder.c_str(), 0700);
+	fApp->Driver().TypeInput(HELLO_BF);
+	fApp->Driver().TypeOutput(folder + "/first");
+
+	fApp->Driver().ClickBrowseOutput();
+	std::string save = fApp->Keys().WaitForWindow("Save Binary As", 20);
+	ASSERT_NE(save, "") << "Browse opened no file dialog";
+	EXPECT_EQ(TransientFor(save), fSetup);
+	// A bare name is taken in the folder the chooser started in.
+	fApp->Keys().Focus(save);
+	const Input& keys = fApp->Keys();
+	ASSERT_TRUE(AnswerFileChooser(keys, "second",
+		[&keys] { return keys.WaitForNoWindow("Save Binary As", 0); }));
+
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	EXPECT_TRUE(Exists(folder + "/second")) << "the chooser did not start in " << folder;
+	fApp->Quit();
+}
+
+// The runs of one colour at least 24 pixels long in each row and column of an
+// image, other than the panel's grey: the lines of frames, fields and buttons,
+// where text makes only short runs. Each is row or column, start, length,
+// colour, all divided by scale.
+std::vector<std::vector<int>>
+LongRuns(const Image& image, int scale)
+{
+	std::vector<std::vector<int>> runs;
+	auto pixel = [&image](int x, int y) {
+		const unsigned char* p = (const unsigned char*)image.rgb.data() + 3 * (y * image.width + x);
+		return p[0] << 16 | p[1] << 8 | p[2];
+	};
+	const int kPanel = 216 << 16 | 216 << 8 | 216;
+	for (int across = 0; across < 2; across++) {
+		int lines = across == 0 ? image.height : image.width;
+		int length = across == 0 ? image.width : image.height;
+		for (int line = 0; line < lines; line += scale) {
+			for (int start = 0; start < length;) {
+				auto at = [&](int i) { return across == 0 ? pixel(i, line) : pixel(line, i); };
+				int end = start;
+				while (end < length && at(end) == at(start))
+					end++;
+				if (end - start >= 24 * scale && at(start) != kPanel)
+					runs.push_back({across, line / scale, start / scale, (end - start) / scale, at(start)});
+				start = end;
+			}
+		}
+	}
+	return runs;
+}
+
+TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
+{
+	Image images[2];
+	for (int scale : {1, 2}) {
+		SCOPED_TRACE(96 * scale);
+		XvfbServer display(1024 * scale, 768 * scale);
+		ASSERT_TRUE(display.Ready()) << display.Problem();
+		if (scale != 1) {
+			ASSERT_TRUE(SetResourceDpi(display.Name(), 96 * scale)) << "xrdb failed";
+		}
+		ScratchFolder scratch;
+		App app(display.Name(), scratch, scale);
+		ASSERT_TRUE(app.Ready()) << app.Errors();
+		int x, y, width, height;
+		ASSERT_TRUE(app.Keys().Geometry(app.Driver().SetupWindow(), &x, &y, &width, &height));
+		// Centred at the top edge of 100, in the screen's own pixels.
+		EXPECT_EQ(y, 100 * scale);
+		EXPECT_NEAR(x, (1024 * scale - width) / 2, scale);
+		ASSERT_TRUE(app.Keys().Snapshot(app.Driver().SetupWindow(), &images[scale - 1]));
+		app.Quit();
+	}
+	EXPECT_EQ(images[1].width, 2 * images[0].width);
+	EXPECT_EQ(images[1].height, 2 * images[0].height);
+	std::vector<std::vector<int>> runs = LongRuns(images[0], 1);
+	EXPECT_GT(runs.size(), 20u) << "the window shows hardly any frame lines";
+	EXPECT_EQ(LongRuns(images[1], 2), runs) << "the layout at 192 dpi is not the one at 96 doubled";
+}
+
+}
