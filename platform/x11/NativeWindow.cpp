@@ -233,8 +233,9 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	settings.event_mask = eventMask;
 	data.window = XCreateWindow(display, DefaultRootWindow(display),
 		(int)std::lround(attributes.frame.left) * data.scale,
-		(int)std::lround(attributes.frame.top) * data.scale, data.width, data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-		CWBackPixmap | CWBitGravity | CWEventMask, &settings);
+		(int)std::lround(attributes.frame.top) * data.scale, data.width, data.height, 0,
+		CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask,
+		&settings);
 
 	SetWindowManagerHints(data, attributes);
 	if (attributes.transientFor != 0)

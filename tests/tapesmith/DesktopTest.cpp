@@ -141,6 +141,8 @@ protected:
 			std::string::npos);
 		EXPECT_NE(Property(window, "_NET_WM_ICON_NAME").find("(UTF8_STRING) = \"" + title + "\""),
 			std::string::npos);
+		// The locale that WM_NAME is written in is chosen before it is written.
+		EXPECT_EQ(Property(window, "WM_LOCALE_NAME").find("= \"C\""), std::string::npos);
 		std::string hints = Property(window, "WM_NORMAL_HINTS");
 		EXPECT_NE(hints.find("program specified location"), std::string::npos) << hints;
 		EXPECT_EQ(hints.find("user specified location"), std::string::npos) << hints;
