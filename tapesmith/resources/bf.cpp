@@ -4,11 +4,21 @@
 //
 // It links against the C library alone: stdio, calloc and exit, and no
 // destructors, exceptions or operator new. calloc and exit are reached as gcc
-// builtins, which spares every build the parsing of <stdlib.h>.
+// builtins and the few stdio calls are declared below, which spares every
+// build the parsing of <stdlib.h> and <stdio.h>.
 #include "bf.h"
 #include <File.h>
 
-#include <stdio.h>
+extern "C" {
+struct FILE;
+extern FILE* stdout;
+extern FILE* stderr;
+int fputs(const char* text, FILE* stream);
+int putchar_unlocked(int byte);
+int getchar_unlocked();
+int fflush_unlocked(FILE* stream);
+}
+#define EOF (-1)
 
 #define CHUNK_SIZE 128
 
@@ -63,6 +73,9 @@ MatchBits(const char* text, char a, char b)
 }
 #endif
 
+// The scans look at the text a few bytes one by one (loop bodies and runs
+// are often that short), then 16 bytes at a time, which the bracket scans
+// count nesting in only at the bracket bytes.
 enum { kShortScan = 16 };
 
 // The index of the ']' that closes the loop whose body starts at at, or size
