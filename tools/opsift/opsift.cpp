@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -37,15 +41,45 @@ struct CommandTable {
 
 constexpr CommandTable kCommands;
 
+#ifdef __SSE2__
+// One bit per byte of the 16 at data, set for the BF commands.
+unsigned
+command_bits(const char* data)
+{
+	const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+	auto is = [&](char command) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(command)); };
+	// + , - . are the bytes 0x2b to 0x2e; bytes from 0x80 on compare as negative.
+	const __m128i punctuation = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('+' - 1)),
+		_mm_cmplt_epi8(bytes, _mm_set1_epi8('.' + 1)));
+	const __m128i brackets = _mm_or_si128(_mm_or_si128(is('<'), is('>')),
+		_mm_or_si128(is('['), is(']')));
+	return _mm_movemask_epi8(_mm_or_si128(punctuation, brackets));
+}
+#endif
+
 // Moves the commands among the count bytes of block to its front, in their
-// order, and returns how many there are. Every byte is copied and the
-// output position advances only past a command, so there is no branch to
-// mispredict.
+// order, and returns how many there are. Sixteen bytes at a time: a stretch
+// of commands moves whole, one of comment text is passed over, and a mixed
+// one costs a step per command. The bytes left over go through the table,
+// where the output position advances only past a command.
 size_t
 sift(char* block, size_t count)
 {
 	size_t kept = 0;
-	for (size_t index = 0; index < count; index++) {
+	size_t index = 0;
+#ifdef __SSE2__
+	for (; count - index >= 16; index += 16) {
+		unsigned bits = command_bits(block + index);
+		if (bits == 0xffff) {
+			memmove(block + kept, block + index, 16);
+			kept += 16;
+			continue;
+		}
+		for (; bits != 0; bits &= bits - 1)
+			block[kept++] = block[index + __builtin_ctz(bits)];
+	}
+#endif
+	for (; index < count; index++) {
 		block[kept] = block[index];
 		kept += kCommands.keep[(unsigned char)block[index]];
 	}
