@@ -190,7 +190,7 @@ protected:
 		return run.exitStatus == 0 ? executable : "";
 	}
 
-	CScratchFolder fScratch;
+	ScratchFolder fScratch;
 };
 
 TEST_F(RuntimeEqualityTest, TemplateAgreesWithThePlainBuildOnGeneratedPrograms)
