@@ -113,9 +113,18 @@ SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes
 	}
 }
 
+}	// namespace
+
+
+// Opening the input method reads and parses the compose table, so it waits
+// until the window is mapped; events call this before the first key.
 void
-OpenInputMethod(NativeWindowData& data, long* eventMask)
+NativeWindowData::OpenInputMethod()
 {
+	if (inputMethodOpened)
+		return;
+	inputMethodOpened = true;
+
 	// Xlib's input methods need a locale that speaks UTF-8; keep the
 	// program's own choice when it made one. The locale and the modifiers
 	// are process-wide, hence the mutex.
@@ -125,26 +134,26 @@ OpenInputMethod(NativeWindowData& data, long* eventMask)
 	if (current == NULL || strcmp(current, "C") == 0 || strcmp(current, "POSIX") == 0)
 		setlocale(LC_CTYPE, "C.UTF-8");
 	XSetLocaleModifiers("");
-	data.inputMethod = XOpenIM(data.display, NULL, NULL, NULL);
-	if (data.inputMethod == nullptr) {
+	inputMethod = XOpenIM(display, NULL, NULL, NULL);
+	if (inputMethod == nullptr) {
 		// The input method that XMODIFIERS names is not running: use Xlib's own.
 		XSetLocaleModifiers("@im=none");
-		data.inputMethod = XOpenIM(data.display, NULL, NULL, NULL);
+		inputMethod = XOpenIM(display, NULL, NULL, NULL);
 	}
-	if (data.inputMethod == nullptr)
+	if (inputMethod == nullptr)
 		return;
-	data.inputContext = XCreateIC(data.inputMethod,
+	inputContext = XCreateIC(inputMethod,
 		XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-		XNClientWindow, data.window, XNFocusWindow, data.window, NULL);
-	if (data.inputContext == nullptr)
+		XNClientWindow, window, XNFocusWindow, window, NULL);
+	if (inputContext == nullptr)
 		return;
 	long filterMask = 0;
-	XGetICValues(data.inputContext, XNFilterEvents, &filterMask, NULL);
-	*eventMask |= filterMask;
+	XGetICValues(inputContext, XNFilterEvents, &filterMask, NULL);
+	if ((filterMask & ~eventMask) != 0) {
+		eventMask |= filterMask;
+		XSelectInput(display, window, eventMask);
+	}
 }
-
-}	// namespace
-
 
 void
 NativeWindowData::ResizeBuffers(int newWidth, int newHeight)
@@ -214,8 +223,7 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	SetWindowManagerHints(data, attributes);
 	if (attributes.transientFor != 0)
 		XSetTransientForHint(display, data.window, (Window)attributes.transientFor);
-	OpenInputMethod(data, &eventMask);
-	XSelectInput(display, data.window, eventMask);
+	data.eventMask = eventMask;
 
 	data.ResizeBuffers(data.width, data.height);
 	data.windowSurface = cairo_xlib_surface_create(display, data.window, data.visual,
