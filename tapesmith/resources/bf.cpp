@@ -60,7 +60,13 @@ Matches(char byte, char wanted, int32* nlvl)
 	return false;
 }
 
-#ifdef __SSE2__
+// The scans 16 bytes at a time are for optimized builds; an unoptimized
+// build, which is asked for a quick compile, goes byte by byte.
+#if defined(__SSE2__) && defined(__OPTIMIZE__)
+#define WIDE_SCANS
+#endif
+
+#ifdef WIDE_SCANS
 typedef char Bytes16 __attribute__((vector_size(16)));
 typedef char UnalignedBytes16 __attribute__((vector_size(16), aligned(1), may_alias));
 
@@ -88,7 +94,7 @@ SkipForward(const char* text, int32 at, int32 size)
 		if (Matches(text[at], ']', &nlvl))
 			return at;
 	}
-#ifdef __SSE2__
+#ifdef WIDE_SCANS
 	for (; size - at >= 16; at += 16) {
 		for (unsigned bits = MatchBits(text + at, '[', ']'); bits != 0; bits &= bits - 1) {
 			int32 index = at + __builtin_ctz(bits);
@@ -114,7 +120,7 @@ JumpBack(const char* text, int32 at)
 		if (Matches(text[at], '[', &nlvl))
 			return at;
 	}
-#ifdef __SSE2__
+#ifdef WIDE_SCANS
 	for (; at >= 15; at -= 16) {
 		for (unsigned bits = MatchBits(text + at - 15, '[', ']'); bits != 0;) {
 			int32 bit = 31 - __builtin_clz(bits);
@@ -141,7 +147,7 @@ RunLength(const char* text, int32 at, int32 size)
 		if (text[end] != byte)
 			return end - at;
 	}
-#ifdef __SSE2__
+#ifdef WIDE_SCANS
 	for (; size - end >= 16; end += 16) {
 		unsigned others = ~MatchBits(text + end, byte, byte) & 0xffff;
 		if (others != 0)
