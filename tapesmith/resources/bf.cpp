@@ -138,7 +138,9 @@ JumpBack(const char* text, int32 at)
 }
 
 // How many times text[at] repeats from at on, within the size bytes of text.
-static inline int32
+// Run tells a run of one, the common case, itself; this stays out of line,
+// which keeps the compile of Run cheap.
+__attribute__((noinline)) static int32
 RunLength(const char* text, int32 at, int32 size)
 {
 	const char byte = text[at];
@@ -238,7 +240,7 @@ BFEngine::Run()
 	DISPATCH;
 
 left:
-	steps = RunLength(text, at, size);
+	steps = text[at + 1] != text[at] ? 1 : RunLength(text, at, size);
 	at += steps;
 	for (int32 room = (int32)(cell - current->dat); steps > room; room = CHUNK_SIZE - 1) {
 		steps -= room + 1;
@@ -253,7 +255,7 @@ left:
 	DISPATCH;
 
 right:
-	steps = RunLength(text, at, size);
+	steps = text[at + 1] != text[at] ? 1 : RunLength(text, at, size);
 	at += steps;
 	for (int32 room = (int32)(current->dat + CHUNK_SIZE - 1 - cell); steps > room; room = CHUNK_SIZE - 1) {
 		steps -= room + 1;
@@ -268,13 +270,13 @@ right:
 	DISPATCH;
 
 plus:
-	steps = RunLength(text, at, size);
+	steps = text[at + 1] != text[at] ? 1 : RunLength(text, at, size);
 	at += steps;
 	*cell += steps;
 	DISPATCH;
 
 minus:
-	steps = RunLength(text, at, size);
+	steps = text[at + 1] != text[at] ? 1 : RunLength(text, at, size);
 	at += steps;
 	*cell -= steps;
 	DISPATCH;
