@@ -3,11 +3,15 @@
 //   1. a whole build (tapesmith-build) against bare gcc on the same two files,
 //      with -O3 and with -O0;
 //   2. compiling the runtime template against compiling an empty program;
-//   3. the produced programs on CPU-heavy BF programs against the beef
-//      interpreter and against a plain build of the same rules (plain/bf.cpp).
+//   3. large sources: opsift's speed, and whole builds of 100 KB, 1 MB and
+//      10 MB of BF source against bare gcc on the files they compile;
+//   4. the produced programs on CPU-heavy BF programs against a plain build
+//      of the same rules (plain/bf.cpp), a jump-table interpreter without the
+//      rules (jumptable/), the beef interpreter and, when TEMPLATE is given,
+//      the programs built from that runtime template.
 //
 // Times are medians of interleaved runs, so a busy machine slows every
-// contender alike. Usage: tapesmith-bench [RUNS]
+// contender alike. Usage: tapesmith-bench [RUNS [TEMPLATE]]
 
 #include <BootPath.h>
 
@@ -126,6 +130,21 @@ write_file(const std::string& path, const std::string& contents)
 	std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
 }
 
+// size bytes of BF source as people write it: lines of commands between
+// lines of comment text.
+std::string
+bf_source(size_t size)
+{
+	const std::string lines = "a line of comment text about the loop below\n"
+		"++++++++[>++++[>++>+++>+++>+<<<<-]>+>+>->>+[<]<-]>>.>---.+++++++..+++.\n"
+		"  [-]>[-]<<[->+>+<<]>>[-<<+>>]<\n";
+	std::string source;
+	while (source.size() + lines.size() <= size)
+		source += lines;
+	source.append(size - source.size(), ' ');
+	return source;
+}
+
 std::string
 milliseconds(double seconds)
 {
@@ -141,6 +160,7 @@ int
 main(int argc, char** argv)
 {
 	const int runs = argc > 1 ? atoi(argv[1]) : 11;
+	const std::string earlierTemplate = argc > 2 ? fs::absolute(argv[2]).string() : "";
 	const std::string build = TAPESMITH_BENCH_BUILD_DIR;
 	const std::string bench = TAPESMITH_BENCH_SOURCE_DIR;
 	const fs::path scratch = fs::temp_directory_path() / ("tapesmith-bench-" + std::to_string(getpid()));
@@ -179,12 +199,45 @@ main(int argc, char** argv)
 			milliseconds(times[0]).c_str(), milliseconds(times[1]).c_str(), times[0] / times[1]);
 	}
 
+	printf("\nLarge sources (median of %d)\n", runs);
+	for (size_t size : {100u << 10, 1u << 20, 10u << 20}) {
+		std::string name = "large-" + std::to_string(size >> 10) + "k";
+		std::string source = work + "/" + name + ".bf";
+		write_file(source, bf_source(size));
+		if (size == 10u << 20) {
+			std::string sifted = work + "/sifted";
+			std::vector<double> times = compare({
+				[&] {
+					fs::copy_file(source, sifted, fs::copy_options::overwrite_existing);
+					return timed_run({helper_program_folder() + "/opsift", sifted});
+				},
+			}, runs);
+			printf("  opsift on 10 MB %s   %7.0f MB/s\n", milliseconds(times[0]).c_str(),
+				size / times[0] / 1e6);
+		}
+		fs::create_directories(scratch / name);
+		timed_run({build + "/tapesmith-build", "--leave-sources", source, work + "/" + name});
+		fs::copy_file(scratch / "boot/home/bf.cpp", scratch / name / "bf.cpp");
+		fs::copy_file(scratch / "boot/home/bf.h", scratch / name / "bf.h");
+		std::vector<double> times = compare({
+			[&] { return timed_run({build + "/tapesmith-build", source, work + "/built"}); },
+			[&] {
+				return timed_run({"gcc", "-O3", (scratch / name / "bf.cpp").string(), "-o",
+					work + "/bare"});
+			},
+		}, runs);
+		printf("  %6zu KB  tapesmith-build %s   gcc %s   ratio %.3f\n", size >> 10,
+			milliseconds(times[0]).c_str(), milliseconds(times[1]).c_str(), times[0] / times[1]);
+	}
+
 	const int programRuns = std::max(3, runs / 3);
-	printf("\nProduced programs (-O3) against beef and the plain build (median of %d)\n",
+	printf("\nProduced programs (-O3) against the plain build, a jump-table interpreter,\n"
+		"beef%s (median of %d)\n", earlierTemplate.empty() ? "" : " and the TEMPLATE build",
 		programRuns);
-	printf("  %-12s %11s %11s %11s %9s %9s\n", "program", "tapesmith", "plain", "beef",
-		"/plain", "/beef");
-	fs::create_directories(scratch / "plain");
+	printf("  %-10s %11s %11s %11s %11s", "program", "tapesmith", "plain", "jumptable", "beef");
+	if (!earlierTemplate.empty())
+		printf(" %11s", "TEMPLATE");
+	printf(" %8s %8s %8s%s\n", "/plain", "/jumps", "/beef", earlierTemplate.empty() ? "" : " /TEMPLATE");
 	std::vector<fs::path> programs;
 	for (const auto& entry : fs::directory_iterator(bench + "/programs")) {
 		if (entry.path().extension() == ".bf")
@@ -195,30 +248,44 @@ main(int argc, char** argv)
 		std::string name = program.stem();
 		std::string ours = work + "/" + name;
 		timed_run({build + "/tapesmith-build", "--leave-sources", program, ours});
-		fs::copy_file(scratch / "boot/home/bf.h", scratch / "plain/bf.h",
-			fs::copy_options::overwrite_existing);
-		fs::copy_file(bench + "/plain/bf.cpp", scratch / "plain/bf.cpp",
-			fs::copy_options::overwrite_existing);
-		std::string plain = work + "/" + name + ".plain";
-		timed_run({"gcc", "-O3", work + "/plain/bf.cpp", "-o", plain});
 
-		timed_run({ours}, work + "/out.ours");
-		timed_run({plain}, work + "/out.plain");
-		timed_run({"beef", program}, work + "/out.beef");
-		std::string expected = read_file(work + "/out.beef");
-		if (read_file(work + "/out.ours") != expected || read_file(work + "/out.plain") != expected) {
-			fprintf(stderr, "tapesmith-bench: %s: the outputs differ\n", name.c_str());
-			return 1;
+		// The other templates compiled with this program's header.
+		auto compiled = [&](const std::string& templatePath, const std::string& kind) {
+			fs::path folder = scratch / kind;
+			fs::create_directories(folder);
+			fs::copy_file(scratch / "boot/home/bf.h", folder / "bf.h",
+				fs::copy_options::overwrite_existing);
+			fs::copy_file(templatePath, folder / "bf.cpp", fs::copy_options::overwrite_existing);
+			std::string executable = work + "/" + name + "." + kind;
+			timed_run({"gcc", "-O3", (folder / "bf.cpp").string(), "-o", executable});
+			return executable;
+		};
+		std::vector<Command> contenders = {
+			{ours}, {compiled(bench + "/plain/bf.cpp", "plain")},
+			{TAPESMITH_BENCH_JUMPTABLE, program}, {"beef", program},
+		};
+		if (!earlierTemplate.empty())
+			contenders.push_back({compiled(earlierTemplate, "earlier")});
+
+		timed_run({"beef", program}, work + "/out.expected");
+		std::string expected = read_file(work + "/out.expected");
+		std::vector<std::function<double()>> runners;
+		for (const Command& contender : contenders) {
+			timed_run(contender, work + "/out");
+			if (read_file(work + "/out") != expected) {
+				fprintf(stderr, "tapesmith-bench: %s: %s writes other output than beef\n",
+					name.c_str(), contender[0].c_str());
+				return 1;
+			}
+			runners.push_back([&] { return timed_run(contender); });
 		}
-
-		std::vector<double> times = compare({
-			[&] { return timed_run({ours}); },
-			[&] { return timed_run({plain}); },
-			[&] { return timed_run({"beef", program}); },
-		}, programRuns);
-		printf("  %-12s %s %s %s %9.3f %9.3f\n", name.c_str(), milliseconds(times[0]).c_str(),
-			milliseconds(times[1]).c_str(), milliseconds(times[2]).c_str(), times[0] / times[1],
-			times[0] / times[2]);
+		std::vector<double> times = compare(runners, programRuns);
+		printf("  %-10s", name.c_str());
+		for (double time : times)
+			printf(" %s", milliseconds(time).c_str());
+		for (size_t index = 1; index < times.size(); index++)
+			printf(" %8.3f", times[0] / times[index]);
+		printf("\n");
 	}
 
 	fs::remove_all(scratch);

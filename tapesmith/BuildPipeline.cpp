@@ -501,15 +501,21 @@ ProgramHeader(const std::string& text)
 {
 	std::string header = "char PROG[] = \"";
 	header.reserve(header.size() + text.size() + 2);
-	for (unsigned char byte : text) {
-		if (byte < 0x20 || byte > 0x7e || byte == '"' || byte == '\\'
-			|| byte == '?') {
-			char escape[5];
-			snprintf(escape, sizeof(escape), "\\%03o", byte);
-			header += escape;
-		} else {
-			header += static_cast<char>(byte);
-		}
+	// Stretches of plain bytes, most of a program, are appended whole.
+	auto plain = [](unsigned char byte) {
+		return byte >= 0x20 && byte <= 0x7e && byte != '"' && byte != '\\' && byte != '?';
+	};
+	for (size_t at = 0; at < text.size(); ) {
+		size_t end = at;
+		while (end < text.size() && plain(text[end]))
+			end++;
+		header.append(text, at, end - at);
+		if (end == text.size())
+			break;
+		char escape[5];
+		snprintf(escape, sizeof(escape), "\\%03o", (unsigned char)text[end]);
+		header += escape;
+		at = end + 1;
 	}
 	header += "\";";
 	return header;

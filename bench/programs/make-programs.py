@@ -184,6 +184,27 @@ def alphabet(lines_high, lines_low):
     return e.text()
 
 
+def tapewalk(rounds, trips, distance):
+    """rounds times trips walks distance cells out and back, moving one far out."""
+    e = Emitter()
+    far = distance + 2
+    e.add(0, rounds)
+
+    def round():
+        e.add(1, trips)
+        e.loop(1, lambda: (e.add(far, 1), e.add(far, -1), e.add(far + 1, 1),
+                           e.add(far + 1, -1), e.add(1, -1)))
+        e.add(0, -1)
+
+    e.loop(0, round)
+    e.add(far, 65)
+    e.out(far)
+    e.clear(far)
+    e.add(far, 10)
+    e.out(far)
+    return e.text()
+
+
 def write(name, title, code):
     with open(name, 'w') as f:
         f.write(title + '\n' + code + '\n')
@@ -192,3 +213,4 @@ def write(name, title, code):
 write('primes.bf', 'primes up to 199 by trial division', primes(199))
 write('nested.bf', 'counting loops four deep', nested(4, 50))
 write('alphabet.bf', 'two thousand alphabet lines', alphabet(40, 50))
+write('tapewalk.bf', 'twenty thousand walks along three thousand cells', tapewalk(100, 200, 3000))

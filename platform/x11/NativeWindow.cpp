@@ -141,33 +141,42 @@ SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes
 	}
 }
 
+}	// namespace
+
+
+// Opening the input method reads and parses the compose table, so it waits
+// until the window is mapped; events call this before the first key.
 void
-OpenInputMethod(NativeWindowData& data, long* eventMask)
+NativeWindowData::OpenInputMethod()
 {
+	if (inputMethodOpened)
+		return;
+	inputMethodOpened = true;
+
 	// The locale modifiers are process-wide, hence the mutex.
 	static std::mutex inputMethodMutex;
 	std::lock_guard<std::mutex> lock(inputMethodMutex);
 	XSetLocaleModifiers("");
-	data.inputMethod = XOpenIM(data.display, NULL, NULL, NULL);
-	if (data.inputMethod == nullptr) {
+	inputMethod = XOpenIM(display, NULL, NULL, NULL);
+	if (inputMethod == nullptr) {
 		// The input method that XMODIFIERS names is not running: use Xlib's own.
 		XSetLocaleModifiers("@im=none");
-		data.inputMethod = XOpenIM(data.display, NULL, NULL, NULL);
+		inputMethod = XOpenIM(display, NULL, NULL, NULL);
 	}
-	if (data.inputMethod == nullptr)
+	if (inputMethod == nullptr)
 		return;
-	data.inputContext = XCreateIC(data.inputMethod,
+	inputContext = XCreateIC(inputMethod,
 		XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-		XNClientWindow, data.window, XNFocusWindow, data.window, NULL);
-	if (data.inputContext == nullptr)
+		XNClientWindow, window, XNFocusWindow, window, NULL);
+	if (inputContext == nullptr)
 		return;
 	long filterMask = 0;
-	XGetICValues(data.inputContext, XNFilterEvents, &filterMask, NULL);
-	*eventMask |= filterMask;
+	XGetICValues(inputContext, XNFilterEvents, &filterMask, NULL);
+	if ((filterMask & ~eventMask) != 0) {
+		eventMask |= filterMask;
+		XSelectInput(display, window, eventMask);
+	}
 }
-
-}	// namespace
-
 
 void
 NativeWindowData::ResizeBuffers(int newWidth, int newHeight)
@@ -240,8 +249,7 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	SetWindowManagerHints(data, attributes);
 	if (attributes.transientFor != 0)
 		XSetTransientForHint(display, data.window, (Window)attributes.transientFor);
-	OpenInputMethod(data, &eventMask);
-	XSelectInput(display, data.window, eventMask);
+	data.eventMask = eventMask;
 
 	data.ResizeBuffers(data.width, data.height);
 	data.windowSurface = cairo_xlib_surface_create(display, data.window, data.visual,

@@ -350,6 +350,10 @@ NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 			break;
 		XEvent event;
 		XNextEvent(data.display, &event);
+		// The window is on screen, or a key or the focus comes first.
+		if (event.type == MapNotify || event.type == KeyPress || event.type == KeyRelease
+				|| event.type == FocusIn)
+			data.OpenInputMethod();
 		if (XFilterEvent(&event, None))
 			continue;
 		if (event.type >= 0 && event.type < LASTEvent && kTranslators[event.type] != nullptr)

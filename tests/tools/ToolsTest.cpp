@@ -22,6 +22,15 @@ Tool(const char* name)
 	return BuildFolder() + "/" + name;
 }
 
+std::string
+Repeated(const std::string& text, int count)
+{
+	std::string result;
+	while (count-- > 0)
+		result += text;
+	return result;
+}
+
 TEST(OpsiftTest, KeepsOnlyTheCommandsOnOneLine)
 {
 	const struct {
@@ -33,6 +42,11 @@ TEST(OpsiftTest, KeepsOnlyTheCommandsOnOneLine)
 		{"no commands here\n", ""},
 		{"", ""},
 		{std::string("\0+\xff-\"\\\n", 7), "+-"},
+		// Longer than the blocks of 16 bytes it is sifted in: the neighbours
+		// of the command bytes, bytes above 127, stretches of commands and of
+		// text, and a tail.
+		{"*/;=?Z\\^\x80\xab\xfe\x2a\x2f{}" + Repeated("+,-.<>[]", 5) + "plain words, then more: "
+			+ std::string(20, '+') + "\n", Repeated("+,-.<>[]", 5) + "," + std::string(20, '+')},
 	};
 	ScratchFolder scratch;
 	std::string file = scratch / "program.bf";

@@ -1,7 +1,8 @@
 // opsift FILE: rewrites FILE in place so that it holds only the BF command
 // characters +-<>[]., in their order, on one line with no line feed. The new
 // contents go to a temporary file beside FILE, which then replaces it, so a
-// failure leaves FILE as it was.
+// failure leaves FILE as it was. The file is read, sifted and written in
+// large blocks, so sources of many megabytes take milliseconds.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,15 +28,77 @@ fail(const char* action, const std::string& path)
 	return 1;
 }
 
-bool
-is_command(unsigned char byte)
-{
-	switch (byte) {
-		case '+': case '-': case '<': case '>': case '[': case ']': case '.': case ',':
-			return true;
-		default:
-			return false;
+// 1 for the bytes that are BF commands, 0 for the rest.
+struct CommandTable {
+	unsigned char keep[256] = {};
+
+	constexpr CommandTable()
+	{
+		for (unsigned char byte : {'+', '-', '<', '>', '[', ']', '.', ','})
+			keep[byte] = 1;
 	}
+};
+
+constexpr CommandTable kCommands;
+
+#ifdef __SSE2__
+// One bit per byte of the 16 at data, set for the BF commands.
+unsigned
+command_bits(const char* data)
+{
+	const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+	auto is = [&](char command) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(command)); };
+	// + , - . are the bytes 0x2b to 0x2e; bytes from 0x80 on compare as negative.
+	const __m128i punctuation = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('+' - 1)),
+		_mm_cmplt_epi8(bytes, _mm_set1_epi8('.' + 1)));
+	const __m128i brackets = _mm_or_si128(_mm_or_si128(is('<'), is('>')),
+		_mm_or_si128(is('['), is(']')));
+	return _mm_movemask_epi8(_mm_or_si128(punctuation, brackets));
+}
+#endif
+
+// Moves the commands among the count bytes of block to its front, in their
+// order, and returns how many there are. Sixteen bytes at a time: a stretch
+// of commands moves whole, one of comment text is passed over, and a mixed
+// one costs a step per command. The bytes left over go through the table,
+// where the output position advances only past a command.
+size_t
+sift(char* block, size_t count)
+{
+	size_t kept = 0;
+	size_t index = 0;
+#ifdef __SSE2__
+	for (; count - index >= 16; index += 16) {
+		unsigned bits = command_bits(block + index);
+		if (bits == 0xffff) {
+			memmove(block + kept, block + index, 16);
+			kept += 16;
+			continue;
+		}
+		for (; bits != 0; bits &= bits - 1)
+			block[kept++] = block[index + __builtin_ctz(bits)];
+	}
+#endif
+	for (; index < count; index++) {
+		block[kept] = block[index];
+		kept += kCommands.keep[(unsigned char)block[index]];
+	}
+	return kept;
+}
+
+bool
+write_all(int fd, const char* data, size_t size)
+{
+	while (size > 0) {
+		ssize_t count = write(fd, data, size);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count < 0)
+			return false;
+		data += count;
+		size -= count;
+	}
+	return true;
 }
 
 }	// namespace
@@ -56,46 +124,34 @@ main(int argc, char** argv)
 		return 1;
 	}
 
-	std::string program;
-	char buffer[65536];
-	for (;;) {
-		ssize_t count = read(input, buffer, sizeof(buffer));
-		if (count < 0 && errno == EINTR)
-			continue;
-		if (count < 0)
-			return fail("read", path);
-		if (count == 0)
-			break;
-		for (ssize_t index = 0; index < count; index++) {
-			if (is_command(buffer[index]))
-				program.push_back(buffer[index]);
-		}
-	}
-	close(input);
-
 	std::string temporary = path + ".XXXXXX";
 	int output = mkostemp(temporary.data(), O_CLOEXEC);
 	if (output < 0)
 		return fail("create a file beside", path);
-	size_t done = 0;
-	while (done < program.size()) {
-		ssize_t count = write(output, program.data() + done, program.size() - done);
-		if (count < 0 && errno == EINTR)
-			continue;
-		if (count < 0) {
-			int error = errno;
-			unlink(temporary.c_str());
-			errno = error;
-			return fail("write", temporary);
-		}
-		done += count;
-	}
-	if (fchmod(output, info.st_mode & 07777) != 0 || close(output) != 0
-		|| rename(temporary.c_str(), path.c_str()) != 0) {
+	// fail() reports errno, which the removal of the temporary must not change.
+	auto discard = [&](const char* action, const std::string& file) {
 		int error = errno;
 		unlink(temporary.c_str());
 		errno = error;
-		return fail("replace", path);
+		return fail(action, file);
+	};
+
+	std::vector<char> block(1 << 20);
+	for (;;) {
+		ssize_t count = read(input, block.data(), block.size());
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count < 0)
+			return discard("read", path);
+		if (count == 0)
+			break;
+		if (!write_all(output, block.data(), sift(block.data(), count)))
+			return discard("write", temporary);
 	}
+	close(input);
+
+	if (fchmod(output, info.st_mode & 07777) != 0 || close(output) != 0
+		|| rename(temporary.c_str(), path.c_str()) != 0)
+		return discard("replace", path);
 	return 0;
 }

@@ -24,6 +24,8 @@ struct NativeWindowData {
 	Visual* visual = nullptr;
 	XIM inputMethod = nullptr;
 	XIC inputContext = nullptr;
+	bool inputMethodOpened = false;
+	long eventMask = 0;
 	int width = 1;		// in the screen's pixels: the window's size times scale
 	int height = 1;
 	int scale = 1;
@@ -46,6 +48,9 @@ struct NativeWindowData {
 	int32 clickCount = 0;
 
 	void ResizeBuffers(int newWidth, int newHeight);
+	/// Opens the input method and context once, adding the events they
+	/// filter to eventMask.
+	void OpenInputMethod();
 };
 
 // The two selection events, which the event table hands on.

@@ -20,6 +20,9 @@ struct RuntimeCase {
 	std::string output;
 	int exitStatus;
 	std::string errorOutput;
+	/// When set, the program runs as "$0" in this bash command line, which
+	/// connects its standard output.
+	const char* shell = NULL;
 };
 
 void
@@ -29,6 +32,11 @@ PrintTo(const RuntimeCase& testCase, std::ostream* stream)
 }
 
 const std::string kNoInput = "bf : no inputs - program terminated\n";
+const std::string kOutputError = "bf : output error - program terminated\n";
+const char* const kFullDevice = "exec \"$0\" >/dev/full";
+const char* const kClosedOutput = "exec \"$0\" >&-";
+// The reader is gone at once; with SIGPIPE ignored only the write's error is left.
+const char* const kClosedPipe = "trap '' PIPE; \"$0\" | true; exit ${PIPESTATUS[0]}";
 
 const RuntimeCase kCases[] = {
 	{"EmptyProgram", "", "", "", 0, ""},
@@ -63,6 +71,12 @@ const RuntimeCase kCases[] = {
 	{"UnmatchedOpenOverNonZeroIsNothing", "+[.", "", "\x01", 0, ""},
 	{"UnmatchedCloseRestartsProgram", ",.]", "AB", "AB", 1, kNoInput},
 	{"OtherCharactersDoNothing", "a+b\n.c", "", "\x01", 0, ""},
+	{"WriteToFullDeviceFails", "+.+.", "", "", 1, kOutputError, kFullDevice},
+	{"WriteToClosedOutputFails", "+.", "", "", 1, kOutputError, kClosedOutput},
+	{"EndlessWriterStopsWhenItsReaderIsGone", "+[.]", "", "", 1, kOutputError, kClosedPipe},
+	{"NoWriteToFullDeviceSucceeds", "+[-]", "", "", 0, "", kFullDevice},
+	{"NoWriteToClosedOutputSucceeds", "+>+<", "", "", 0, "", kClosedOutput},
+	{"EndOfInputBeforeAnyWriteToClosedOutput", ",.", "", "", 1, kNoInput, kClosedOutput},
 	{"HelloWorld",
 		"++++++++[>++++[>++>+++>+++>+<<<<-]>+>+>->>+[<]<-]>>.>---.+++++++..+++.>>.<-.<.+++."
 		"------.--------.>>+.>++.\n", "", "Hello World!\n", 0, ""},
@@ -78,7 +92,8 @@ TEST_P(RuntimeTest, BehavesAsTabled)
 	std::string program = fScratch / "program";
 	ASSERT_TRUE(Build(testCase.program, program, optimize)) << fReceiver.FailureMessage();
 
-	ProgramRun run = RunProgram({program}, testCase.input);
+	ProgramRun run = testCase.shell == NULL ? RunProgram({program}, testCase.input)
+		: RunProgram({"bash", "-c", testCase.shell, program}, testCase.input);
 	ASSERT_FALSE(run.timedOut) << "the program did not end";
 	EXPECT_EQ(run.output, testCase.output);
 	EXPECT_EQ(run.errorOutput, testCase.errorOutput);
