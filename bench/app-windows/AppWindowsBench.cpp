@@ -1,6 +1,6 @@
 // Prints two figures of the tapesmith app on a private Xvfb:
 //   - start-up: from starting the program to its "Compiler Setup" window
-//     being mapped, over several runs (the goal is under 150 ms);
+//     being mapped, over several runs (the goal is at most 30 ms);
 //   - peak memory: the app's peak resident set (VmHWM) after a whole build
 //     of examples/hello.bf driven through its windows (the goal is under 40 MB).
 //
@@ -104,7 +104,7 @@ main(int argc, char** argv)
 	}
 	std::sort(times.begin(), times.end());
 	printf("start-up to the mapped \"Compiler Setup\" window, %d runs: "
-		"min %.1f ms, median %.1f ms, max %.1f ms (goal < 150 ms)\n",
+		"min %.1f ms, median %.1f ms, max %.1f ms (goal <= 30 ms)\n",
 		runs, times.front(), times[times.size() / 2], times.back());
 
 	std::string output = scratch.Path() + "/hello";
