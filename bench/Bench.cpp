@@ -9,7 +9,7 @@
 // Times are medians of interleaved runs, so a busy machine slows every
 // contender alike. Usage: tapesmith-bench [RUNS]
 
-#include <BootPath.h>
+#include <ToolEnvironment.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -146,7 +146,7 @@ main(int argc, char** argv)
 	const fs::path scratch = fs::temp_directory_path() / ("tapesmith-bench-" + std::to_string(getpid()));
 	fs::create_directories(scratch / "boot/home");
 	setenv("TAPESMITH_BOOT", (scratch / "boot").c_str(), 1);
-	sEnvironment = tool_environment();
+	sEnvironment = ToolEnvironment();
 	const std::string work = scratch;
 
 	// The two files a build compiles, as the pipeline writes them.
