@@ -20,11 +20,11 @@ set(CPACK_PACKAGE_NAME tapesmith)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TAPESMITH_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compiler of BF programs into native executables")
-set(CPACK_PACKAGE_DESCRIPTION
-  "tapesmith compiles a program written in BF, the eight-command tape language, \
-into a native console executable. The tapesmith desktop application asks for \
-the source and output files and shows the build's progress; tapesmith-build \
-does the same from the command line.")
+set(CPACK_PACKAGE_DESCRIPTION [[
+tapesmith compiles a program written in BF, the eight-command tape language,
+into a native console executable. The tapesmith desktop application asks for
+the source and output files and shows the build's progress; tapesmith-build
+does the same from the command line.]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
