@@ -188,7 +188,9 @@ TEST_F(AppEndToEnd, WithoutADisplayTheAppSaysSoUnderItsName)
 	Process app({TAPESMITH_PATH}, {{"DISPLAY", "\x01"}});
 	ASSERT_TRUE(app.Wait(20));
 	EXPECT_EQ(app.ExitStatus(), 1);
-	EXPECT_EQ(app.Errors(), "tapesmith: cannot open display: DISPLAY is not set\n");
+	// (A leak checker may add its report below.)
+	EXPECT_EQ(app.Errors().rfind("tapesmith: cannot open display: DISPLAY is not set\n", 0), 0u)
+		<< app.Errors();
 }
 
 TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)

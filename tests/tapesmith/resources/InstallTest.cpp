@@ -52,10 +52,14 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 		std::string installed = ReadFile(prefix.Path() + "/bin/" + program);
 		EXPECT_EQ(ReadResources(prefix.Path() + "/bin/" + program).size(), 6u)
 			<< "the installed " << program << " lost its resources";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+		// (A sanitizer records each global's source file for its reports;
+		// such builds are for testing and never installed.)
 		for (const std::string& tree : { SourceFolder(), BuildFolder() }) {
 			EXPECT_EQ(installed.find(tree), std::string::npos)
 				<< "the installed " << program << " names " << tree;
 		}
+#endif
 	}
 	std::string entry = ReadFile(prefix.Path() + "/share/applications/" APP_ID ".desktop");
 	EXPECT_NE(entry.find("\nExec=tapesmith\n"), std::string::npos) << entry;
