@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 
 namespace {
@@ -137,8 +139,22 @@ TEST(Install, InstalledCopyBuildsAProgramWithoutTheSourceTree)
 		"if [ -e \"$2\" ]; then mount -t tmpfs none \"$2\" || exit 1; fi; "
 		"[ ! -e \"$1/CMakeLists.txt\" ] || { echo 'the source tree is still visible' >&2; exit 1; }; "
 		"TAPESMITH_BOOT=\"$3/boot\" exec \"$4/bin/tapesmith-build\" \"$3/hello.bf\" \"$3/hello\"";
-	ProgramRun built = RunProgram({ "unshare", "--mount", "--propagation", "private",
-		"sh", "-c", script, "sh", SourceFolder(), BuildFolder(), work.Path(), prefix.Path() }, "", 100);
+	// A sanitizer's suppression files lie in the source tree that is hidden,
+	// so the installed copy gets copies of them.
+	const std::string sanitizers = SourceFolder() + "/tests/sanitizers";
+	fs::copy(sanitizers, work.Path() + "/sanitizers");
+	std::vector<std::string> command = { "env" };
+	for (const char* name : { "TSAN_OPTIONS", "LSAN_OPTIONS" }) {
+		const char* value = getenv(name);
+		std::string options = value != NULL ? value : "";
+		for (size_t at; (at = options.find(sanitizers)) != std::string::npos; )
+			options.replace(at, sanitizers.size(), work.Path() + "/sanitizers");
+		if (!options.empty())
+			command.push_back(std::string(name) + "=" + options);
+	}
+	command.insert(command.end(), { "unshare", "--mount", "--propagation", "private",
+		"sh", "-c", script, "sh", SourceFolder(), BuildFolder(), work.Path(), prefix.Path() });
+	ProgramRun built = RunProgram(command, "", 100);
 	ASSERT_EQ(built.exitStatus, 0) << built.output << built.errorOutput;
 
 	ProgramRun ran = RunProgram({ work.Path() + "/hello" });
