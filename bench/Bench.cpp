@@ -13,7 +13,7 @@
 // Times are medians of interleaved runs, so a busy machine slows every
 // contender alike. Usage: tapesmith-bench [RUNS [TEMPLATE]]
 
-#include <BootPath.h>
+#include <ToolEnvironment.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -166,7 +166,7 @@ main(int argc, char** argv)
 	const fs::path scratch = fs::temp_directory_path() / ("tapesmith-bench-" + std::to_string(getpid()));
 	fs::create_directories(scratch / "boot/home");
 	setenv("TAPESMITH_BOOT", (scratch / "boot").c_str(), 1);
-	sEnvironment = tool_environment();
+	sEnvironment = ToolEnvironment();
 	const std::string work = scratch;
 
 	// The two files a build compiles, as the pipeline writes them.
@@ -209,7 +209,7 @@ main(int argc, char** argv)
 			std::vector<double> times = compare({
 				[&] {
 					fs::copy_file(source, sifted, fs::copy_options::overwrite_existing);
-					return timed_run({helper_program_folder() + "/opsift", sifted});
+					return timed_run({HelperProgramFolder() + "/opsift", sifted});
 				},
 			}, runs);
 			printf("  opsift on 10 MB %s   %7.0f MB/s\n", milliseconds(times[0]).c_str(),

@@ -1,6 +1,6 @@
 #include "CommandRunner.h"
 
-#include <BootPath.h>
+#include "ToolEnvironment.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -156,7 +156,7 @@ CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 		result.errorOutput = "cannot run " + name + ": the build was abandoned.";
 		return result;
 	}
-	std::vector<std::string> environment = tool_environment();
+	std::vector<std::string> environment = ToolEnvironment();
 	std::string program = arguments.empty() ? "" : find_program(arguments[0], environment);
 	if (program.empty()) {
 		result.exitStatus = 127;

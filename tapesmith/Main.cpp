@@ -6,15 +6,25 @@
 #include "CommandRunner.h"
 #include "CompileWindow.h"
 #include "FilenameWindow.h"
+#include "ToolEnvironment.h"
 
 #include <AppSignature.h>
 #include <Application.h>
+#include <BootPath.h>
+
+#include <stdlib.h>
 
 #include <unistd.h>
 
 int
 main(int, char**, char**)
 {
+	// The file dialog is found where "/boot/home/config/bin" points.
+	set_boot_helper_folder(HelperProgramFolder());
+	// A launcher's startup notification is for this window, not for the file
+	// dialog's, which would otherwise end it.
+	unsetenv("DESKTOP_STARTUP_ID");
+
 	new BApplication(kAppSignature);
 
 	CFilenameWindow* window = new CFilenameWindow();

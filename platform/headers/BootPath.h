@@ -7,7 +7,8 @@
 //
 //   /boot/var/tmp          the private work folder,
 //                          ${XDG_CACHE_HOME:-$HOME/.cache}/tapesmith/tmp
-//   /boot/home/config/bin  the folder of the helper programs
+//   /boot/home/config/bin  the folder of the helper programs, as the
+//                          application names it at start-up
 //   /boot/home             the user's home folder
 //   anything else /boot/.. ${XDG_CACHE_HOME:-$HOME/.cache}/tapesmith/boot/..
 //
@@ -16,7 +17,6 @@
 #include <SupportDefs.h>
 
 #include <string>
-#include <vector>
 
 /// The host path for path. Paths outside "/boot" come back unchanged.
 std::string boot_path(const char* path);
@@ -33,16 +33,8 @@ std::string boot_path(const char* path);
 status_t prepare_private_folder(const std::string& hostPath, std::string* error,
 	int* descriptor = NULL);
 
-/// Where the helper programs (opsift, mimeset, filedlg) are: in an installed
-/// copy <prefix>/lib/tapesmith/bin, in the build tree the build folder.
-std::string helper_program_folder();
-
-/// Where the platform headers are: <prefix>/include/tapesmith when installed,
-/// the source tree's platform/headers in the build tree.
-std::string platform_header_folder();
-
-/// The environment for the outside tools: this process's own, with the
-/// helper folder first on PATH and the platform headers on CPLUS_INCLUDE_PATH.
-std::vector<std::string> tool_environment();
+/// Maps "/boot/home/config/bin" to folder from now on. Until a program calls
+/// it (before it starts other threads), that folder follows "/boot/home".
+void set_boot_helper_folder(const std::string& folder);
 
 #endif

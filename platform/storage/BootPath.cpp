@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-extern char** environ;
-
 namespace {
 
 // Returns the part of path after prefix when path is prefix itself or lies
@@ -47,20 +45,6 @@ private_cache_folder()
 	return base + "/tapesmith";
 }
 
-std::string
-executable_folder()
-{
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
-		return "";
-	path[length] = '\0';
-	char* slash = strrchr(path, '/');
-	if (slash != NULL)
-		*slash = '\0';
-	return path;
-}
-
 bool
 is_folder(const std::string& path)
 {
@@ -68,18 +52,8 @@ is_folder(const std::string& path)
 	return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// An installed copy has <prefix>/bin/<program> and <prefix>/lib/tapesmith/bin;
-// anything else runs from the build tree.
-std::string
-installed_prefix()
-{
-	std::string folder = executable_folder();
-	size_t slash = folder.rfind('/');
-	if (slash == std::string::npos)
-		return "";
-	std::string prefix = folder.substr(0, slash);
-	return is_folder(prefix + "/lib/tapesmith/bin") ? prefix : "";
-}
+// Set once at start-up, before other threads run.
+std::string sHelperFolder;
 
 }	// namespace
 
@@ -99,8 +73,8 @@ boot_path(const char* path)
 	std::string below;
 	if (strip_prefix(rest, "/var/tmp", &below))
 		return private_cache_folder() + "/tmp" + below;
-	if (strip_prefix(rest, "/home/config/bin", &below))
-		return helper_program_folder() + below;
+	if (!sHelperFolder.empty() && strip_prefix(rest, "/home/config/bin", &below))
+		return sHelperFolder + below;
 	if (strip_prefix(rest, "/home", &below))
 		return home_folder() + below;
 	return private_cache_folder() + "/boot" + rest;
@@ -241,36 +215,8 @@ prepare_private_folder(const std::string& hostPath, std::string* error, int* des
 	return status;
 }
 
-std::string
-helper_program_folder()
+void
+set_boot_helper_folder(const std::string& folder)
 {
-	std::string prefix = installed_prefix();
-	return prefix.empty() ? TAPESMITH_BUILD_TOOL_DIR : prefix + "/lib/tapesmith/bin";
-}
-
-std::string
-platform_header_folder()
-{
-	std::string prefix = installed_prefix();
-	return prefix.empty() ? TAPESMITH_SOURCE_HEADER_DIR : prefix + "/include/tapesmith";
-}
-
-std::vector<std::string>
-tool_environment()
-{
-	std::vector<std::string> environment;
-	std::string path = "/usr/local/bin:/usr/bin:/bin";
-	std::string includes;
-	for (char** entry = environ; *entry != NULL; entry++) {
-		if (strncmp(*entry, "PATH=", 5) == 0)
-			path = *entry + 5;
-		else if (strncmp(*entry, "CPLUS_INCLUDE_PATH=", 19) == 0)
-			includes = *entry + 19;
-		else
-			environment.push_back(*entry);
-	}
-	environment.push_back("PATH=" + helper_program_folder() + (path.empty() ? "" : ":" + path));
-	environment.push_back("CPLUS_INCLUDE_PATH=" + platform_header_folder()
-		+ (includes.empty() ? "" : ":" + includes));
-	return environment;
+	sHelperFolder = folder;
 }

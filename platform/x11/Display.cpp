@@ -83,9 +83,9 @@ ExitNoDisplay()
 {
 	const char* name = getenv("DISPLAY");
 	if (name == NULL || name[0] == '\0')
-		fprintf(stderr, "cannot open display: DISPLAY is not set\n");
+		fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n", program_invocation_short_name);
 	else
-		fprintf(stderr, "cannot open display %s\n", name);
+		fprintf(stderr, "%s: cannot open display %s\n", program_invocation_short_name, name);
 	exit(1);
 }
 

@@ -4,6 +4,7 @@
 #include "PipelineFixture.h"
 
 #include <BootPath.h>
+#include <ToolEnvironment.h>
 #include <CommandRunner.h>
 #include <File.h>
 #include <Resources.h>
@@ -113,7 +114,7 @@ TEST_F(BuildTest, LeftSourcesAreTheTemplateAndTheHeader)
 	// A user who builds the left sources by hand, with the headers on -I and
 	// every warning on, gets a clean compile and the same program.
 	ProgramRun compile = RunProgram({"gcc", "-Wall", "-Wextra", "-Werror", "-I",
-		platform_header_folder(), Home() + "/bf.cpp", "-o", fScratch / "by-hand"});
+		ProgramHeaderFolder(), Home() + "/bf.cpp", "-o", fScratch / "by-hand"});
 	ASSERT_EQ(compile.exitStatus, 0) << compile.errorOutput;
 	ExpectProgramWritesOne(fScratch / "by-hand");
 }

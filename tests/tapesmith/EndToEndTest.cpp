@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 using namespace xsession;
@@ -36,17 +38,25 @@ protected:
 		fDriver = std::make_unique<SetupDriver>(sDisplay->Name());
 	}
 
-	// Starts the app; the environment keeps all of its files in the scratch folder.
-	void Start(const std::vector<std::string>& arguments = {})
+	// Starts the app; the environment keeps all of its files in the scratch
+	// folder. An entry of extra replaces the variable of the same name.
+	void Start(const std::vector<std::string>& arguments = {}, const Environment& extra = {})
 	{
 		std::vector<std::string> argv = {TAPESMITH_PATH};
 		argv.insert(argv.end(), arguments.begin(), arguments.end());
 		const char* path = getenv("PATH");
-		fApp = std::make_unique<Process>(argv,
-			Environment{{"DISPLAY", sDisplay->Name()}, {"TAPESMITH_BOOT", fBoot},
-				{"HOME", fScratch.Path()}, {"NO_AT_BRIDGE", "1"},
-				{"PATH", fBin + ":" + (path != NULL ? path : "/usr/bin:/bin")}},
-			fScratch.Path());
+		Environment environment = {{"DISPLAY", sDisplay->Name()}, {"TAPESMITH_BOOT", fBoot},
+			{"HOME", fScratch.Path()}, {"NO_AT_BRIDGE", "1"},
+			{"PATH", fBin + ":" + (path != NULL ? path : "/usr/bin:/bin")}};
+		for (const auto& [name, value] : extra) {
+			auto same = std::find_if(environment.begin(), environment.end(),
+				[&](const auto& entry) { return entry.first == name; });
+			if (same != environment.end())
+				same->second = value;
+			else
+				environment.emplace_back(name, value);
+		}
+		fApp = std::make_unique<Process>(argv, environment, fScratch.Path());
 		ASSERT_TRUE(fDriver->WaitForSetup()) << "the \"Compiler Setup\" window did not appear; "
 			<< fApp->Errors();
 	}
@@ -145,6 +155,42 @@ TEST_F(AppEndToEnd, BrowseButtonsFillTheFieldsFromTheFileDialog)
 	ASSERT_TRUE(fDriver->CloseProgress(progress));
 	EXPECT_EQ(OutputOf(fScratch.Path() + "/browsed"), kHelloOutput);
 	CancelAndExpectExit();
+}
+
+// Without TAPESMITH_BOOT the app runs the file dialog from its own helper
+// folder, and a launcher's startup notification does not reach the dialog.
+TEST_F(AppEndToEnd, FileDialogComesFromTheHelperFolderWithoutTheStartupId)
+{
+	Start({}, {{"TAPESMITH_BOOT", "\x01"}, {"DESKTOP_STARTUP_ID", "launcher-42_TIME0"}});
+	fDriver->ClickBrowseInput();
+	std::string open = fDriver->Keys().WaitForWindow("Open BF Source", 20);
+	ASSERT_NE(open, "") << "Browse opened no file dialog from the helper folder";
+
+	// The shell that popen starts for the dialog, a child of the window's thread.
+	std::string children;
+	for (const auto& task : std::filesystem::directory_iterator(
+			"/proc/" + std::to_string(fApp->Pid()) + "/task"))
+		children += ReadFile(task.path() / "children");
+	ASSERT_NE(children, "") << "the app has no child process";
+	std::string environment = ReadFile("/proc/" + children.substr(0, children.find(' '))
+		+ "/environ");
+	EXPECT_NE(environment.find(std::string("DISPLAY=") + sDisplay->Name()), std::string::npos);
+	EXPECT_EQ(environment.find("DESKTOP_STARTUP_ID="), std::string::npos);
+
+	fDriver->Keys().Focus(open);
+	fDriver->Keys().Key("Escape");
+	ASSERT_TRUE(fDriver->Keys().WaitForNoWindow("Open BF Source")) << "the dialog stayed";
+	CancelAndExpectExit();
+}
+
+TEST_F(AppEndToEnd, WithoutADisplayTheAppSaysSoUnderItsName)
+{
+	Process app({TAPESMITH_PATH}, {{"DISPLAY", "\x01"}});
+	ASSERT_TRUE(app.Wait(20));
+	EXPECT_EQ(app.ExitStatus(), 1);
+	// (A leak checker may add its report below.)
+	EXPECT_EQ(app.Errors().rfind("tapesmith: cannot open display: DISPLAY is not set\n", 0), 0u)
+		<< app.Errors();
 }
 
 TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)

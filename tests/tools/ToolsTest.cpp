@@ -214,29 +214,36 @@ TEST_F(BuilderTest, FailedBuildNamesTheStageAndTheMessage)
 
 TEST_F(BuilderTest, BadUsageAndInputExitWithTwo)
 {
-	const std::string both = "You need to enter a filename into both the Input and the Output "
-		"textboxes.\n";
-	const std::string invalid = "The Input filename is invalid.\n";
-	ASSERT_EQ(mkfifo((fScratch / "pipe").c_str(), 0600), 0);
+	const std::string missing = fScratch / "missing.bf";
+	const std::string folder = fScratch / "boot";
+	const std::string pipe = fScratch / "pipe";
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	const std::string notRegular = ": it is not a regular file\n";
 	const struct {
 		std::vector<std::string> arguments;
 		std::string firstLine;
 	} cases[] = {
-		{{}, both},
-		{{fScratch / "hello.bf"}, both},
-		{{"", fScratch / "out"}, both},
-		{{fScratch / "missing.bf", fScratch / "out"}, "The Input filename is invalid.\n"},
-		{{fScratch / "boot", fScratch / "out"}, invalid},
-		{{fScratch / "pipe", fScratch / "out"}, invalid},
-		{{"/dev/zero", fScratch / "out"}, invalid},
-		{{"/dev/urandom", fScratch / "out"}, invalid},
-		{{fScratch / "hello.bf", fScratch / "hello.bf"},
-			"The Output file is the BF source itself; choose another output file.\n"},
-		{{"--fast", "a", "b"}, "tapesmith-build: unknown option --fast\n"},
+		{{}, "tapesmith-build: missing the INPUT and OUTPUT files\n"},
+		{{fScratch / "hello.bf"}, "tapesmith-build: missing the OUTPUT file\n"},
+		{{"", fScratch / "out"}, "tapesmith-build: the INPUT file name is empty\n"},
+		{{fScratch / "hello.bf", ""}, "tapesmith-build: the OUTPUT file name is empty\n"},
+		{{missing, fScratch / "out"},
+			"tapesmith-build: cannot open " + missing + ": No such file or directory\n"},
+		{{folder, fScratch / "out"},
+			"tapesmith-build: cannot read " + folder + ": it is a folder, not a BF program\n"},
+		{{pipe, fScratch / "out"}, "tapesmith-build: cannot read " + pipe + notRegular},
+		{{"/dev/zero", fScratch / "out"}, "tapesmith-build: cannot read /dev/zero" + notRegular},
+		{{"/dev/urandom", fScratch / "out"},
+			"tapesmith-build: cannot read /dev/urandom" + notRegular},
+		{{fScratch / "hello.bf", fScratch / "hello.bf"}, "tapesmith-build: " + fScratch / "hello.bf"
+			+ ": The Output file is the BF source itself; choose another output file.\n"},
+		{{"--fast", "a", "b"}, "tapesmith-build: unrecognized option '--fast'\n"},
+		{{"-x", "a", "b"}, "tapesmith-build: invalid option -- 'x'\n"},
+		{{"--help=yes"}, "tapesmith-build: option '--help' doesn't allow an argument\n"},
 		{{"a", "b", "c"}, "tapesmith-build: too many arguments\n"},
 	};
 	for (const auto& testCase : cases) {
-		SCOPED_TRACE(testCase.arguments.empty() ? "no arguments" : testCase.arguments[0]);
+		SCOPED_TRACE(testCase.firstLine);
 		ProgramRun build = Builder(testCase.arguments);
 		EXPECT_EQ(build.exitStatus, 2);
 		EXPECT_EQ(build.errorOutput.substr(0, testCase.firstLine.size()), testCase.firstLine);
@@ -408,15 +415,30 @@ TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 	}
 }
 
-TEST_F(BuilderTest, HelpAndVersion)
+TEST_F(BuilderTest, HelpAndVersionInShortLongAndAbbreviatedForms)
 {
-	ProgramRun help = Builder({"--help"});
-	EXPECT_EQ(help.exitStatus, 0);
-	EXPECT_EQ(help.output.rfind("usage: tapesmith-build [--no-optimize] [--leave-sources] "
-		"INPUT OUTPUT\n", 0), 0u);
-	ProgramRun version = Builder({"--version"});
-	EXPECT_EQ(version.exitStatus, 0);
-	EXPECT_EQ(version.output, "tapesmith-build " TAPESMITH_VERSION "\n");
+	for (const char* option : {"--help", "-h", "--he"}) {
+		SCOPED_TRACE(option);
+		ProgramRun help = Builder({option});
+		EXPECT_EQ(help.exitStatus, 0);
+		EXPECT_EQ(help.output.rfind("usage: tapesmith-build [--no-optimize] [--leave-sources] "
+			"INPUT OUTPUT\n", 0), 0u);
+	}
+	for (const char* option : {"--version", "-V", "--vers"}) {
+		SCOPED_TRACE(option);
+		ProgramRun version = Builder({option});
+		EXPECT_EQ(version.exitStatus, 0);
+		EXPECT_EQ(version.output, "tapesmith-build " TAPESMITH_VERSION "\n");
+	}
+}
+
+TEST_F(BuilderTest, AbbreviatedOptionsAndFilesAfterTheOptionsEnd)
+{
+	WriteFile(fScratch / "-dash.bf", ReadFile(fScratch / "hello.bf"));
+	ProgramRun build = Builder({"--leave", "--no-opt", "--", fScratch / "-dash.bf", fScratch / "hello"});
+	EXPECT_EQ(build.exitStatus, 0) << build.errorOutput;
+	EXPECT_EQ(RunProgram({fScratch / "hello"}).output, "Hello World!\n");
+	EXPECT_EQ(FolderEntries(fScratch / "boot/home"), (std::vector<std::string>{"bf.cpp", "bf.h"}));
 }
 
 }	// namespace

@@ -9,17 +9,22 @@
 #include <CommandRunner.h>
 #include <InputCheck.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <getopt.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <string>
 
 namespace {
 
 const char* const kUsage =
 	"usage: tapesmith-build [--no-optimize] [--leave-sources] INPUT OUTPUT\n";
+const char* const kTryHelp = "Try 'tapesmith-build --help' for more information.\n";
 
 const char* const kHelp =
 	"Builds the BF program INPUT into the executable OUTPUT (a file, or a folder\n"
@@ -27,8 +32,8 @@ const char* const kHelp =
 	"\n"
 	"  --no-optimize    compile with -O0 instead of -O3\n"
 	"  --leave-sources  keep the generated bf.cpp and bf.h in your home folder\n"
-	"  --help           show this text\n"
-	"  --version        show the version\n"
+	"  -h, --help       show this text\n"
+	"  -V, --version    show the version\n"
 	"\n"
 	"Exit status: 0 built, 1 the build failed, 2 bad usage or input,\n"
 	"128 + the signal's number when a signal stopped the build.\n";
@@ -96,47 +101,84 @@ StopBuildOn(std::initializer_list<int> signals)
 		sigaction(signal, &action, NULL);
 }
 
+// What the shared input check refused, as a message that names the file and,
+// for an input that cannot be read, the reason.
+std::string
+ProblemMessage(const CompileSettings& settings, const char* problem)
+{
+	if (settings.inputPath.empty() || settings.outputPath.empty()) {
+		return std::string("the ") + (settings.inputPath.empty() ? "INPUT" : "OUTPUT")
+			+ " file name is empty";
+	}
+	const std::string& input = settings.inputPath;
+	if (IsBuildableSource(input))
+		return settings.outputPath + ": " + problem;
+	struct stat info;
+	if (stat(input.c_str(), &info) != 0)
+		return "cannot open " + input + ": " + strerror(errno);
+	if (S_ISDIR(info.st_mode))
+		return "cannot read " + input + ": it is a folder, not a BF program";
+	if (!S_ISREG(info.st_mode))
+		return "cannot read " + input + ": it is not a regular file";
+	int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return "cannot open " + input + ": " + strerror(errno);
+	close(fd);
+	return input + ": " + problem;
+}
+
 }	// namespace
 
 
 int
 main(int argc, char** argv)
 {
+	enum { kNoOptimize = 256, kLeaveSources };
+	const struct option options[] = {
+		{"no-optimize", no_argument, NULL, kNoOptimize},
+		{"leave-sources", no_argument, NULL, kLeaveSources},
+		{"help", no_argument, NULL, 'h'},
+		{"version", no_argument, NULL, 'V'},
+		{NULL, 0, NULL, 0},
+	};
 	CompileSettings settings;
-	std::vector<const char*> paths;
-	bool options = true;
-	for (int index = 1; index < argc; index++) {
-		const char* argument = argv[index];
-		if (options && strcmp(argument, "--") == 0) {
-			options = false;
-		} else if (options && strcmp(argument, "--no-optimize") == 0) {
-			settings.optimize = false;
-		} else if (options && strcmp(argument, "--leave-sources") == 0) {
-			settings.leaveSources = true;
-		} else if (options && strcmp(argument, "--help") == 0) {
-			printf("%s\n%s", kUsage, kHelp);
-			return 0;
-		} else if (options && strcmp(argument, "--version") == 0) {
-			printf("tapesmith-build %s\n", TAPESMITH_VERSION);
-			return 0;
-		} else if (options && argument[0] == '-' && argument[1] != '\0') {
-			fprintf(stderr, "tapesmith-build: unknown option %s\n%s", argument, kUsage);
-			return 2;
-		} else {
-			paths.push_back(argument);
+	// getopt_long words its own messages ("unrecognized option '--fast'") and
+	// starts them with argv[0]; every message starts with the program's name,
+	// however it was started.
+	static char programName[] = "tapesmith-build";
+	argv[0] = programName;
+	for (int option; (option = getopt_long(argc, argv, "hV", options, NULL)) != -1; ) {
+		switch (option) {
+			case kNoOptimize:
+				settings.optimize = false;
+				break;
+			case kLeaveSources:
+				settings.leaveSources = true;
+				break;
+			case 'h':
+				printf("%s\n%s", kUsage, kHelp);
+				return 0;
+			case 'V':
+				printf("tapesmith-build %s\n", TAPESMITH_VERSION);
+				return 0;
+			default:
+				fprintf(stderr, "%s", kTryHelp);
+				return 2;
 		}
 	}
-	if (paths.size() > 2) {
-		fprintf(stderr, "tapesmith-build: too many arguments\n%s", kUsage);
+	int count = argc - optind;
+	if (count != 2) {
+		const char* problem = count == 0 ? "missing the INPUT and OUTPUT files"
+			: count == 1 ? "missing the OUTPUT file" : "too many arguments";
+		fprintf(stderr, "tapesmith-build: %s\n%s%s", problem, kUsage, kTryHelp);
 		return 2;
 	}
-	settings.inputPath = paths.size() > 0 ? paths[0] : "";
-	settings.outputPath = paths.size() > 1 ? paths[1] : "";
+	settings.inputPath = argv[optind];
+	settings.outputPath = argv[optind + 1];
 
 	const char* problem = InputProblem(settings);
 	if (problem != NULL) {
-		bool missing = settings.inputPath.empty() || settings.outputPath.empty();
-		fprintf(stderr, "%s\n%s", problem, missing ? kUsage : "");
+		fprintf(stderr, "tapesmith-build: %s\n", ProblemMessage(settings, problem).c_str());
 		return 2;
 	}
 

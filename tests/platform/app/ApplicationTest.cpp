@@ -70,7 +70,7 @@ TEST(ApplicationTest, ShowingAWindowWithoutADisplayEndsTheProgram)
 		new BApplication(kSignature);
 		BWindow* window = new BWindow(BRect(0, 0, 99, 99), "x", B_TITLED_WINDOW, 0);
 		window->Show();
-	}, ::testing::ExitedWithCode(1), "^cannot open display");
+	}, ::testing::ExitedWithCode(1), "^[^ ]+: cannot open display");
 }
 
 TEST(ApplicationTest, QuitRequestClosesEveryWindowAndEndsRun)

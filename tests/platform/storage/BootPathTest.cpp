@@ -1,5 +1,4 @@
-// The mapping of the fixed "/boot" paths, the private work folder and the
-// tools' environment.
+// The mapping of the fixed "/boot" paths and the private work folder.
 
 #include "TestSupport.h"
 
@@ -12,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,6 +30,7 @@ protected:
 		setenv("HOME", "/h/me", 1);
 		setenv("XDG_CACHE_HOME", "/c", 1);
 		unsetenv("TAPESMITH_BOOT");
+		set_boot_helper_folder("/opt/helpers");
 	}
 
 	~BootPathTest() override
@@ -42,6 +41,7 @@ protected:
 			else
 				unsetenv(name.c_str());
 		}
+		set_boot_helper_folder("");
 	}
 
 	std::vector<std::pair<std::string, std::optional<std::string>>> fSaved;
@@ -49,16 +49,16 @@ protected:
 
 TEST_F(BootPathTest, MapsFixedPathsOntoTheHost)
 {
-	const std::string helpers = helper_program_folder();
 	const struct {
 		const char* path;
-		std::string host;
+		const char* host;
 	} cases[] = {
 		{"/boot/var/tmp", "/c/tapesmith/tmp"},
 		{"/boot/var/tmp/bf.cpp", "/c/tapesmith/tmp/bf.cpp"},
 		{"/boot/home", "/h/me"},
 		{"/boot/home/bf.h", "/h/me/bf.h"},
-		{"/boot/home/config/bin/filedlg", helpers + "/filedlg"},
+		{"/boot/home/config/bin/filedlg", "/opt/helpers/filedlg"},
+		{"/boot/home/config/binary", "/h/me/config/binary"},
 		{"/boot/homer", "/c/tapesmith/boot/homer"},
 		{"/boot/var/tmpx", "/c/tapesmith/boot/var/tmpx"},
 		{"/boot", "/c/tapesmith/boot"},
@@ -78,6 +78,12 @@ TEST_F(BootPathTest, CacheFolderFollowsXdgOrHome)
 	EXPECT_EQ(boot_path("/boot/var/tmp"), "/h/me/.cache/tapesmith/tmp");
 }
 
+TEST_F(BootPathTest, HelperFolderFollowsHomeUntilAProgramNamesIt)
+{
+	set_boot_helper_folder("");
+	EXPECT_EQ(boot_path("/boot/home/config/bin/filedlg"), "/h/me/config/bin/filedlg");
+}
+
 TEST_F(BootPathTest, TapesmithBootMapsLiterally)
 {
 	setenv("TAPESMITH_BOOT", "/t", 1);
@@ -85,44 +91,6 @@ TEST_F(BootPathTest, TapesmithBootMapsLiterally)
 	EXPECT_EQ(boot_path("/boot/home/config/bin"), "/t/home/config/bin");
 	EXPECT_EQ(boot_path("/boot"), "/t");
 	EXPECT_EQ(boot_path("/usr/bin"), "/usr/bin");
-}
-
-TEST_F(BootPathTest, BuildTreeFindsHelpersAndHeadersInTheTrees)
-{
-	EXPECT_EQ(helper_program_folder(), BuildFolder());
-	EXPECT_EQ(platform_header_folder(), SourceFolder() + "/platform/headers");
-}
-
-TEST_F(BootPathTest, InstalledCopyFindsHelpersBesideItsPrefix)
-{
-	ScratchFolder scratch;
-	std::string prefix = scratch / "prefix";
-	std::filesystem::create_directories(prefix + "/bin");
-	std::filesystem::create_directories(prefix + "/lib/tapesmith/bin");
-	std::filesystem::copy_file(BuildFolder() + "/bootpath-probe", prefix + "/bin/probe");
-
-	ProgramRun run = RunProgram({prefix + "/bin/probe"});
-	EXPECT_EQ(run.output, prefix + "/lib/tapesmith/bin\n" + prefix + "/include/tapesmith\n");
-}
-
-TEST_F(BootPathTest, ToolsSeeHelpersFirstAndThePlatformHeaders)
-{
-	setenv("PATH", "/usr/bin:/bin", 1);
-	unsetenv("CPLUS_INCLUDE_PATH");
-	std::vector<std::string> environment = tool_environment();
-	auto has = [&](const std::string& entry) {
-		return std::find(environment.begin(), environment.end(), entry) != environment.end();
-	};
-	EXPECT_TRUE(has("PATH=" + helper_program_folder() + ":/usr/bin:/bin"));
-	EXPECT_TRUE(has("CPLUS_INCLUDE_PATH=" + platform_header_folder()));
-	EXPECT_TRUE(has("HOME=/h/me"));
-
-	setenv("CPLUS_INCLUDE_PATH", "/mine", 1);
-	environment = tool_environment();
-	EXPECT_TRUE(has("CPLUS_INCLUDE_PATH=" + platform_header_folder() + ":/mine"));
-	EXPECT_EQ(std::count_if(environment.begin(), environment.end(), [](const std::string& entry) {
-		return entry.compare(0, 5, "PATH=") == 0;
-	}), 1);
 }
 
 // The work folder below a cache base of the test's own.

@@ -97,7 +97,8 @@ TEST(Icons, HicolorPngsShowTheIconPixelsAtEachSize)
 		int size;
 		int scale;
 	};
-	for (const Case& png : { Case{ "mini", 16, 1 }, Case{ "large", 32, 1 }, Case{ "large", 128, 4 } }) {
+	for (const Case& png : { Case{ "mini", 16, 1 }, Case{ "large", 32, 1 }, Case{ "mini", 48, 3 },
+			Case{ "large", 64, 2 }, Case{ "large", 128, 4 } }) {
 		std::string path = std::string(HICOLOR_DIR) + "/" + std::to_string(png.size) + "x"
 			+ std::to_string(png.size) + "/apps/tapesmith.png";
 		Image image = ReadPng(path);

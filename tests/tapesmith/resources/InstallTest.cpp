@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 
 namespace {
@@ -27,29 +29,46 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 	ProgramRun result = install(prefix.Path());
 	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 
-	for (const char* file : {
+	for (const std::string file : {
 			"bin/tapesmith",
 			"bin/tapesmith-build",
-			"lib/tapesmith/bin/opsift",
-			"lib/tapesmith/bin/mimeset",
-			"lib/tapesmith/bin/filedlg",
-			"include/tapesmith/File.h",
-			"include/tapesmith/SupportDefs.h",
+			INSTALL_HELPERDIR "/opsift",
+			INSTALL_HELPERDIR "/mimeset",
+			INSTALL_HELPERDIR "/filedlg",
+			INSTALL_INCLUDEDIR "/File.h",
+			INSTALL_INCLUDEDIR "/SupportDefs.h",
 			"share/icons/hicolor/16x16/apps/tapesmith.png",
 			"share/icons/hicolor/32x32/apps/tapesmith.png",
-			"share/icons/hicolor/128x128/apps/tapesmith.png" }) {
+			"share/icons/hicolor/48x48/apps/tapesmith.png",
+			"share/icons/hicolor/64x64/apps/tapesmith.png",
+			"share/icons/hicolor/128x128/apps/tapesmith.png",
+			"share/man/man1/tapesmith.1.gz",
+			"share/man/man1/tapesmith-build.1.gz",
+			"share/mime/packages/" APP_ID ".xml",
+			"share/metainfo/" APP_ID ".metainfo.xml",
+			"share/doc/tapesmith/copyright",
+			"share/doc/tapesmith/changelog.gz" }) {
 		EXPECT_TRUE(fs::is_regular_file(prefix.Path() + "/" + file)) << file << " is not installed";
 	}
 	for (const char* program : { "tapesmith", "tapesmith-build" }) {
+		std::string installed = ReadFile(prefix.Path() + "/bin/" + program);
 		EXPECT_EQ(ReadResources(prefix.Path() + "/bin/" + program).size(), 6u)
 			<< "the installed " << program << " lost its resources";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+		// (A sanitizer records each global's source file for its reports;
+		// such builds are for testing and never installed.)
+		for (const std::string& tree : { SourceFolder(), BuildFolder() }) {
+			EXPECT_EQ(installed.find(tree), std::string::npos)
+				<< "the installed " << program << " names " << tree;
+		}
+#endif
 	}
-	std::string entry = ReadFile(prefix.Path() + "/share/applications/tapesmith.desktop");
-	EXPECT_NE(entry.find("\nExec=" + prefix.Path() + "/bin/tapesmith\n"), std::string::npos) << entry;
+	std::string entry = ReadFile(prefix.Path() + "/share/applications/" APP_ID ".desktop");
+	EXPECT_NE(entry.find("\nExec=tapesmith\n"), std::string::npos) << entry;
 	EXPECT_NE(entry.find("\nIcon=tapesmith\n"), std::string::npos) << entry;
 }
 
-TEST(Install, DestdirStagesTheFilesButTheyNameTheRealPrefix)
+TEST(Install, DestdirStagesTheFilesUnderTheStage)
 {
 	ScratchFolder stage;
 	const std::string prefix = "/opt/tapesmith-staged";
@@ -57,8 +76,48 @@ TEST(Install, DestdirStagesTheFilesButTheyNameTheRealPrefix)
 	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 	EXPECT_FALSE(fs::exists(prefix)) << "DESTDIR was ignored";
 	EXPECT_TRUE(fs::is_regular_file(stage.Path() + prefix + "/bin/tapesmith-build"));
-	std::string entry = ReadFile(stage.Path() + prefix + "/share/applications/tapesmith.desktop");
-	EXPECT_NE(entry.find("\nExec=" + prefix + "/bin/tapesmith\n"), std::string::npos) << entry;
+	EXPECT_TRUE(fs::is_regular_file(stage.Path() + prefix + "/share/applications/" APP_ID ".desktop"));
+}
+
+// The desktop entry and the AppStream file pass their validators, and the
+// installed type names BF sources for a desktop that reads the prefix.
+TEST(Install, DesktopFilesValidateAndTheTypeNamesBFSources)
+{
+	ScratchFolder prefix;
+	ProgramRun result = install(prefix.Path());
+	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
+	const std::string share = prefix.Path() + "/share";
+
+	for (const std::vector<std::string>& validate : {
+			std::vector<std::string>{ "desktop-file-validate", share + "/applications/" APP_ID ".desktop" },
+			std::vector<std::string>{ "appstreamcli", "validate", "--no-net", "--pedantic",
+				share + "/metainfo/" APP_ID ".metainfo.xml" } }) {
+		ProgramRun run = RunProgram(validate, "", 60);
+		EXPECT_EQ(run.exitStatus, 0) << validate[0] << ":\n" << run.output << run.errorOutput;
+		EXPECT_EQ(run.errorOutput, "") << validate[0];
+	}
+
+	ProgramRun cache = RunProgram({ "update-mime-database", share + "/mime" }, "", 60);
+	ASSERT_EQ(cache.exitStatus, 0) << cache.errorOutput;
+	ScratchFolder sources;
+	const struct {
+		const char* name;
+		const char* type;
+	} cases[] = {
+		{ "hello.bf", "text/x-bf" },
+		{ "hello.b", "text/x-bf" },
+		{ "hello.txt", "text/plain" },
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		WriteFile(sources.Path() + "/" + testCase.name, "++++++++[>++++<-]>.\n");
+		ProgramRun query = RunProgram({ "env", "XDG_DATA_DIRS=" + share + ":/usr/share",
+			"XDG_DATA_HOME=" + sources.Path() + "/none", "gio", "info", "-a",
+			"standard::content-type", sources.Path() + "/" + testCase.name }, "", 30);
+		EXPECT_EQ(query.exitStatus, 0) << query.errorOutput;
+		EXPECT_NE(query.output.find(std::string("standard::content-type: ") + testCase.type + "\n"),
+			std::string::npos) << query.output;
+	}
 }
 
 // Hides the source and build trees in a mount namespace of its own, so that
@@ -80,8 +139,22 @@ TEST(Install, InstalledCopyBuildsAProgramWithoutTheSourceTree)
 		"if [ -e \"$2\" ]; then mount -t tmpfs none \"$2\" || exit 1; fi; "
 		"[ ! -e \"$1/CMakeLists.txt\" ] || { echo 'the source tree is still visible' >&2; exit 1; }; "
 		"TAPESMITH_BOOT=\"$3/boot\" exec \"$4/bin/tapesmith-build\" \"$3/hello.bf\" \"$3/hello\"";
-	ProgramRun built = RunProgram({ "unshare", "--mount", "--propagation", "private",
-		"sh", "-c", script, "sh", SourceFolder(), BuildFolder(), work.Path(), prefix.Path() }, "", 100);
+	// A sanitizer's suppression files lie in the source tree that is hidden,
+	// so the installed copy gets copies of them.
+	const std::string sanitizers = SourceFolder() + "/tests/sanitizers";
+	fs::copy(sanitizers, work.Path() + "/sanitizers");
+	std::vector<std::string> command = { "env" };
+	for (const char* name : { "TSAN_OPTIONS", "LSAN_OPTIONS" }) {
+		const char* value = getenv(name);
+		std::string options = value != NULL ? value : "";
+		for (size_t at; (at = options.find(sanitizers)) != std::string::npos; )
+			options.replace(at, sanitizers.size(), work.Path() + "/sanitizers");
+		if (!options.empty())
+			command.push_back(std::string(name) + "=" + options);
+	}
+	command.insert(command.end(), { "unshare", "--mount", "--propagation", "private",
+		"sh", "-c", script, "sh", SourceFolder(), BuildFolder(), work.Path(), prefix.Path() });
+	ProgramRun built = RunProgram(command, "", 100);
 	ASSERT_EQ(built.exitStatus, 0) << built.output << built.errorOutput;
 
 	ProgramRun ran = RunProgram({ work.Path() + "/hello" });

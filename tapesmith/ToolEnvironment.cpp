@@ -1,0 +1,69 @@
+#include "ToolEnvironment.h"
+
+#include "ToolFolders.h"
+
+#include <limits.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+extern char** environ;
+
+namespace {
+
+std::string
+ExecutableFolder()
+{
+	char path[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return ".";
+	path[length] = '\0';
+	return std::filesystem::path(path).parent_path();
+}
+
+// folder as it is when absolute, otherwise taken from the executable's folder.
+std::string
+FolderFromExecutable(const char* folder)
+{
+	if (folder[0] == '/')
+		return folder;
+	return (std::filesystem::path(ExecutableFolder()) / folder).lexically_normal()
+		.string();
+}
+
+}	// namespace
+
+
+std::string
+HelperProgramFolder()
+{
+	return FolderFromExecutable(kHelperProgramFolder);
+}
+
+std::string
+ProgramHeaderFolder()
+{
+	return FolderFromExecutable(kProgramHeaderFolder);
+}
+
+std::vector<std::string>
+ToolEnvironment()
+{
+	std::vector<std::string> environment;
+	std::string path = "/usr/local/bin:/usr/bin:/bin";
+	std::string includes;
+	for (char** entry = environ; *entry != NULL; entry++) {
+		if (strncmp(*entry, "PATH=", 5) == 0)
+			path = *entry + 5;
+		else if (strncmp(*entry, "CPLUS_INCLUDE_PATH=", 19) == 0)
+			includes = *entry + 19;
+		else
+			environment.push_back(*entry);
+	}
+	environment.push_back("PATH=" + HelperProgramFolder() + (path.empty() ? "" : ":" + path));
+	environment.push_back("CPLUS_INCLUDE_PATH=" + ProgramHeaderFolder()
+		+ (includes.empty() ? "" : ":" + includes));
+	return environment;
+}

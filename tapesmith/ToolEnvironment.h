@@ -1,0 +1,21 @@
+#ifndef TOOL_ENVIRONMENT_H
+#define TOOL_ENVIRONMENT_H
+
+#include <string>
+#include <vector>
+
+/// Where the helper programs (opsift, mimeset, filedlg) are: for an installed
+/// program <prefix>/libexec/tapesmith (or the folder the build was configured
+/// with), for the build tree's programs the build folder.
+std::string HelperProgramFolder();
+
+/// Where the headers are that produced programs compile against (File.h and
+/// what it includes): <prefix>/share/tapesmith/include when installed, the
+/// source tree's platform/headers for the build tree's programs.
+std::string ProgramHeaderFolder();
+
+/// The environment for the outside tools: this process's own, with the
+/// helper folder first on PATH and the program headers on CPLUS_INCLUDE_PATH.
+std::vector<std::string> ToolEnvironment();
+
+#endif
