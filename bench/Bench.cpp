@@ -52,7 +52,7 @@ now()
 // Runs command with standard output into outputPath (or /dev/null) and returns
 // the wall time in seconds; ends the benchmark when the command fails.
 double
-timed_run(const Command& command, const std::string& outputPath = "/dev/null")
+TimedRun(const Command& command, const std::string& outputPath = "/dev/null")
 {
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
@@ -116,7 +116,7 @@ compare(const std::vector<std::function<double()>>& contenders, int runs)
 }
 
 std::string
-read_file(const std::string& path)
+ReadFile(const std::string& path)
 {
 	std::ifstream input(path, std::ios::binary);
 	std::ostringstream contents;
@@ -125,7 +125,7 @@ read_file(const std::string& path)
 }
 
 void
-write_file(const std::string& path, const std::string& contents)
+WriteFile(const std::string& path, const std::string& contents)
 {
 	std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
 }
@@ -133,7 +133,7 @@ write_file(const std::string& path, const std::string& contents)
 // size bytes of BF source as people write it: lines of commands between
 // lines of comment text.
 std::string
-bf_source(size_t size)
+BFSource(size_t size)
 {
 	const std::string lines = "a line of comment text about the loop below\n"
 		"++++++++[>++++[>++>+++>+++>+<<<<-]>+>+>->>+[<]<-]>>.>---.+++++++..+++.\n"
@@ -171,7 +171,7 @@ main(int argc, char** argv)
 
 	// The two files a build compiles, as the pipeline writes them.
 	const std::string hello = TAPESMITH_BENCH_SOURCE_DIR "/../examples/hello.bf";
-	timed_run({build + "/tapesmith-build", "--leave-sources", hello, work + "/hello"});
+	TimedRun({build + "/tapesmith-build", "--leave-sources", hello, work + "/hello"});
 	fs::copy_file(scratch / "boot/home/bf.cpp", scratch / "bf.cpp");
 	fs::copy_file(scratch / "boot/home/bf.h", scratch / "bf.h");
 
@@ -181,19 +181,19 @@ main(int argc, char** argv)
 		if (strcmp(level, "-O0") == 0)
 			builder.insert(builder.begin() + 1, "--no-optimize");
 		std::vector<double> times = compare({
-			[&] { return timed_run(builder); },
-			[&] { return timed_run({"gcc", level, work + "/bf.cpp", "-o", work + "/bare"}); },
+			[&] { return TimedRun(builder); },
+			[&] { return TimedRun({"gcc", level, work + "/bf.cpp", "-o", work + "/bare"}); },
 		}, runs);
 		printf("  %s  tapesmith-build %s   gcc %s   ratio %.3f\n", level,
 			milliseconds(times[0]).c_str(), milliseconds(times[1]).c_str(), times[0] / times[1]);
 	}
 
 	printf("\nCompiling the template against an empty program (median of %d)\n", runs);
-	write_file(work + "/empty.cpp", "int main() { return 0; }\n");
+	WriteFile(work + "/empty.cpp", "int main() { return 0; }\n");
 	for (const char* level : {"-O0", "-O3"}) {
 		std::vector<double> times = compare({
-			[&] { return timed_run({"gcc", level, work + "/bf.cpp", "-o", work + "/t"}); },
-			[&] { return timed_run({"gcc", level, work + "/empty.cpp", "-o", work + "/e"}); },
+			[&] { return TimedRun({"gcc", level, work + "/bf.cpp", "-o", work + "/t"}); },
+			[&] { return TimedRun({"gcc", level, work + "/empty.cpp", "-o", work + "/e"}); },
 		}, runs);
 		printf("  %s  template %s   empty %s   ratio %.3f\n", level,
 			milliseconds(times[0]).c_str(), milliseconds(times[1]).c_str(), times[0] / times[1]);
@@ -203,26 +203,26 @@ main(int argc, char** argv)
 	for (size_t size : {100u << 10, 1u << 20, 10u << 20}) {
 		std::string name = "large-" + std::to_string(size >> 10) + "k";
 		std::string source = work + "/" + name + ".bf";
-		write_file(source, bf_source(size));
+		WriteFile(source, BFSource(size));
 		if (size == 10u << 20) {
 			std::string sifted = work + "/sifted";
 			std::vector<double> times = compare({
 				[&] {
 					fs::copy_file(source, sifted, fs::copy_options::overwrite_existing);
-					return timed_run({HelperProgramFolder() + "/opsift", sifted});
+					return TimedRun({HelperProgramFolder() + "/opsift", sifted});
 				},
 			}, runs);
 			printf("  opsift on 10 MB %s   %7.0f MB/s\n", milliseconds(times[0]).c_str(),
 				size / times[0] / 1e6);
 		}
 		fs::create_directories(scratch / name);
-		timed_run({build + "/tapesmith-build", "--leave-sources", source, work + "/" + name});
+		TimedRun({build + "/tapesmith-build", "--leave-sources", source, work + "/" + name});
 		fs::copy_file(scratch / "boot/home/bf.cpp", scratch / name / "bf.cpp");
 		fs::copy_file(scratch / "boot/home/bf.h", scratch / name / "bf.h");
 		std::vector<double> times = compare({
-			[&] { return timed_run({build + "/tapesmith-build", source, work + "/built"}); },
+			[&] { return TimedRun({build + "/tapesmith-build", source, work + "/built"}); },
 			[&] {
-				return timed_run({"gcc", "-O3", (scratch / name / "bf.cpp").string(), "-o",
+				return TimedRun({"gcc", "-O3", (scratch / name / "bf.cpp").string(), "-o",
 					work + "/bare"});
 			},
 		}, runs);
@@ -247,7 +247,7 @@ main(int argc, char** argv)
 	for (const fs::path& program : programs) {
 		std::string name = program.stem();
 		std::string ours = work + "/" + name;
-		timed_run({build + "/tapesmith-build", "--leave-sources", program, ours});
+		TimedRun({build + "/tapesmith-build", "--leave-sources", program, ours});
 
 		// The other templates compiled with this program's header.
 		auto compiled = [&](const std::string& templatePath, const std::string& kind) {
@@ -257,7 +257,7 @@ main(int argc, char** argv)
 				fs::copy_options::overwrite_existing);
 			fs::copy_file(templatePath, folder / "bf.cpp", fs::copy_options::overwrite_existing);
 			std::string executable = work + "/" + name + "." + kind;
-			timed_run({"gcc", "-O3", (folder / "bf.cpp").string(), "-o", executable});
+			TimedRun({"gcc", "-O3", (folder / "bf.cpp").string(), "-o", executable});
 			return executable;
 		};
 		std::vector<Command> contenders = {
@@ -267,17 +267,17 @@ main(int argc, char** argv)
 		if (!earlierTemplate.empty())
 			contenders.push_back({compiled(earlierTemplate, "earlier")});
 
-		timed_run({"beef", program}, work + "/out.expected");
-		std::string expected = read_file(work + "/out.expected");
+		TimedRun({"beef", program}, work + "/out.expected");
+		std::string expected = ReadFile(work + "/out.expected");
 		std::vector<std::function<double()>> runners;
 		for (const Command& contender : contenders) {
-			timed_run(contender, work + "/out");
-			if (read_file(work + "/out") != expected) {
+			TimedRun(contender, work + "/out");
+			if (ReadFile(work + "/out") != expected) {
 				fprintf(stderr, "tapesmith-bench: %s: %s writes other output than beef\n",
 					name.c_str(), contender[0].c_str());
 				return 1;
 			}
-			runners.push_back([&] { return timed_run(contender); });
+			runners.push_back([&] { return TimedRun(contender); });
 		}
 		std::vector<double> times = compare(runners, programRuns);
 		printf("  %-10s", name.c_str());

@@ -46,7 +46,7 @@ trimmed(const std::string& text)
 }
 
 std::string
-system_error(const char* action, const std::string& path)
+SystemError(const char* action, const std::string& path)
 {
 	return std::string("cannot ") + action + " " + path + ": " + strerror(errno);
 }
@@ -54,12 +54,12 @@ system_error(const char* action, const std::string& path)
 // Writes a new file name in folder; an entry of that name, a link
 // included, is never followed or reused. path names it in messages.
 bool
-write_file(int folder, const char* name, const std::string& path, const char* data,
+WriteFile(int folder, const char* name, const std::string& path, const char* data,
 	size_t size, std::string* error)
 {
 	int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 	if (fd < 0) {
-		*error = system_error("write", path);
+		*error = SystemError("write", path);
 		return false;
 	}
 	size_t done = 0;
@@ -68,14 +68,14 @@ write_file(int folder, const char* name, const std::string& path, const char* da
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0) {
-			*error = system_error("write", path);
+			*error = SystemError("write", path);
 			close(fd);
 			return false;
 		}
 		done += count;
 	}
 	if (close(fd) != 0) {
-		*error = system_error("write", path);
+		*error = SystemError("write", path);
 		return false;
 	}
 	return true;
@@ -84,12 +84,12 @@ write_file(int folder, const char* name, const std::string& path, const char* da
 // The first line of the file name in folder (path in messages), with its
 // line feed if it has one, cut to at most limit bytes.
 bool
-read_first_line(int folder, const char* name, const std::string& path, off_t limit,
+ReadFirstLine(int folder, const char* name, const std::string& path, off_t limit,
 	std::string* line, std::string* error)
 {
 	int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 	if (fd < 0) {
-		*error = system_error("open", path);
+		*error = SystemError("open", path);
 		return false;
 	}
 	line->clear();
@@ -100,7 +100,7 @@ read_first_line(int folder, const char* name, const std::string& path, off_t lim
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0) {
-			*error = system_error("read", path);
+			*error = SystemError("read", path);
 			close(fd);
 			return false;
 		}
@@ -120,7 +120,7 @@ read_first_line(int folder, const char* name, const std::string& path, off_t lim
 // Copies the bytes, the permissions and the file type attribute of the file
 // open at from to the one open at to.
 bool
-copy_file_contents(int from, int to)
+CopyFileContents(int from, int to)
 {
 	struct stat info;
 	if (fstat(from, &info) != 0 || fchmod(to, info.st_mode & 07777) != 0)
@@ -149,7 +149,7 @@ copy_file_contents(int from, int to)
 // systems the file is first copied under a temporary name of our own beside
 // destination, which a failure removes again.
 bool
-replace_atomically(int workFolder, const char* name, const std::string& destination)
+ReplaceAtomically(int workFolder, const char* name, const std::string& destination)
 {
 	size_t slash = destination.rfind('/');
 	std::string folderPath = slash == std::string::npos ? "."
@@ -180,7 +180,7 @@ replace_atomically(int workFolder, const char* name, const std::string& destinat
 			break;
 	}
 	int from = to >= 0 ? openat(workFolder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
-	bool moved = from >= 0 && copy_file_contents(from, to);
+	bool moved = from >= 0 && CopyFileContents(from, to);
 	int saved = errno;
 	if (from >= 0)
 		close(from);
@@ -289,7 +289,7 @@ CBuildRun::Prepare()
 	if (flock(folder, LOCK_EX | LOCK_NB) != 0) {
 		// Another run owns the work files: report, but leave them alone.
 		std::string message = errno == EWOULDBLOCK ? "A build is already running."
-			: system_error("lock", fWorkFolder);
+			: SystemError("lock", fWorkFolder);
 		close(folder);
 		return Fail(kStageStripSource, message);
 	}
@@ -340,20 +340,20 @@ CBuildRun::GenerateSources()
 	size_t length = end != NULL ? end - text : size;
 
 	std::string error;
-	if (!write_file(fLockDescriptor, "bf.cpp", fTemplateFile, text, length, &error))
+	if (!WriteFile(fLockDescriptor, "bf.cpp", fTemplateFile, text, length, &error))
 		return Fail(kStageGenerateSources, error);
 
 	struct stat source;
 	if (stat(fSettings.inputPath.c_str(), &source) != 0)
-		return Fail(kStageGenerateSources, system_error("read the size of", fSettings.inputPath));
+		return Fail(kStageGenerateSources, SystemError("read the size of", fSettings.inputPath));
 
 	std::string program;
-	if (!read_first_line(fLockDescriptor, "bf-work", fSourceCopy, source.st_size, &program,
+	if (!ReadFirstLine(fLockDescriptor, "bf-work", fSourceCopy, source.st_size, &program,
 			&error))
 		return Fail(kStageGenerateSources, error);
 
 	std::string header = ProgramHeader(program);
-	if (!write_file(fLockDescriptor, "bf.h", fHeaderFile, header.data(), header.size(), &error))
+	if (!WriteFile(fLockDescriptor, "bf.h", fHeaderFile, header.data(), header.size(), &error))
 		return Fail(kStageGenerateSources, error);
 
 	StageSucceeded(kStageGenerateSources);
@@ -404,8 +404,8 @@ CBuildRun::Finish()
 bool
 CBuildRun::MoveIntoPlace()
 {
-	if (!replace_atomically(fLockDescriptor, "MyBFApp", OutputEntry(fSettings.outputPath)))
-		return Fail(kStageCount, system_error("write", fSettings.outputPath));
+	if (!ReplaceAtomically(fLockDescriptor, "MyBFApp", OutputEntry(fSettings.outputPath)))
+		return Fail(kStageCount, SystemError("write", fSettings.outputPath));
 	unlinkat(fLockDescriptor, "MyBFApp", 0);
 	return true;
 }

@@ -1,3 +1,7 @@
+// The one way the pipeline runs an outside tool: an argument vector that no
+// shell reads, a process group of the build's own, the work-folder lock
+// inherited so it lasts as long as any tool, and standard error captured.
+
 #include "CommandRunner.h"
 
 #include "ToolEnvironment.h"
@@ -22,7 +26,7 @@ namespace {
 // The program file for name on the tools' PATH (names with a '/' are taken
 // as they are), or "" when there is none.
 std::string
-find_program(const std::string& name, const std::vector<std::string>& environment)
+FindProgram(const std::string& name, const std::vector<std::string>& environment)
 {
 	if (name.find('/') != std::string::npos)
 		return name;
@@ -48,7 +52,7 @@ find_program(const std::string& name, const std::vector<std::string>& environmen
 }
 
 void
-write_all(int fd, const std::string& text)
+WriteAll(int fd, const std::string& text)
 {
 	size_t written = 0;
 	while (written < text.size()) {
@@ -62,7 +66,7 @@ write_all(int fd, const std::string& text)
 }
 
 std::vector<char*>
-pointer_list(std::vector<std::string>& strings)
+PointerList(std::vector<std::string>& strings)
 {
 	std::vector<char*> pointers;
 	for (std::string& text : strings)
@@ -157,7 +161,7 @@ CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 		return result;
 	}
 	std::vector<std::string> environment = ToolEnvironment();
-	std::string program = arguments.empty() ? "" : find_program(arguments[0], environment);
+	std::string program = arguments.empty() ? "" : FindProgram(arguments[0], environment);
 	if (program.empty()) {
 		result.exitStatus = 127;
 		result.errorOutput = "cannot run " + name + ": command not found";
@@ -179,8 +183,8 @@ CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 	}
 
 	std::vector<std::string> argumentCopy = arguments;
-	std::vector<char*> argv = pointer_list(argumentCopy);
-	std::vector<char*> envp = pointer_list(environment);
+	std::vector<char*> argv = PointerList(argumentCopy);
+	std::vector<char*> envp = PointerList(environment);
 	pid_t parent = getpid();
 	pid_t child = fork();
 	if (child == 0) {
@@ -273,6 +277,6 @@ CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 	// A tool that succeeded may still have warned; no failure report will
 	// carry that, so it goes on to this process's standard error.
 	if (result.Succeeded())
-		write_all(STDERR_FILENO, result.errorOutput);
+		WriteAll(STDERR_FILENO, result.errorOutput);
 	return result;
 }

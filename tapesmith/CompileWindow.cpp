@@ -1,3 +1,6 @@
+// The "Compiler" progress window, its five stage rows and Close button, and
+// the build thread Compiler, whose reports it carries out under its lock.
+
 #include "CompileWindow.h"
 
 #include "FilenameWindow.h"

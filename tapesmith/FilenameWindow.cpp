@@ -1,3 +1,6 @@
+// The "Compiler Setup" window: its view tree and placement, the Browse
+// commands that ask filedlg for a path, OK's checks, About and Cancel.
+
 #include "FilenameWindow.h"
 
 #include "BuildPipeline.h"

@@ -1,3 +1,6 @@
+// The checks every build passes before it starts, shared by the setup
+// window and tapesmith-build.
+
 #include "InputCheck.h"
 
 #include "BuildPipeline.h"

@@ -1,3 +1,7 @@
+// Where the helper programs and the produced programs' headers are (absolute
+// in the build tree, relative to the running executable when installed), and
+// the environment the build's tools run in.
+
 #include "ToolEnvironment.h"
 
 #include "ToolFolders.h"

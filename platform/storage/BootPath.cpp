@@ -1,3 +1,7 @@
+// The mapping of the system's fixed "/boot" paths onto the host, and the
+// private work folder: found from the cache base down, one checked folder at
+// a time, so that nobody else can steer where a build writes.
+
 #include <BootPath.h>
 
 #include <errno.h>
@@ -16,7 +20,7 @@ namespace {
 // Returns the part of path after prefix when path is prefix itself or lies
 // below it, as "" or "/rest"; false otherwise.
 bool
-strip_prefix(const std::string& path, const char* prefix, std::string* rest)
+StripPrefix(const std::string& path, const char* prefix, std::string* rest)
 {
 	size_t length = strlen(prefix);
 	if (path.compare(0, length, prefix) != 0)
@@ -28,7 +32,7 @@ strip_prefix(const std::string& path, const char* prefix, std::string* rest)
 }
 
 std::string
-home_folder()
+HomeFolder()
 {
 	const char* home = getenv("HOME");
 	if (home != NULL && home[0] != '\0')
@@ -38,15 +42,15 @@ home_folder()
 }
 
 std::string
-private_cache_folder()
+PrivateCacheFolder()
 {
 	const char* cache = getenv("XDG_CACHE_HOME");
-	std::string base = cache != NULL && cache[0] == '/' ? cache : home_folder() + "/.cache";
+	std::string base = cache != NULL && cache[0] == '/' ? cache : HomeFolder() + "/.cache";
 	return base + "/tapesmith";
 }
 
 bool
-is_folder(const std::string& path)
+IsFolder(const std::string& path)
 {
 	struct stat info;
 	return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -63,7 +67,7 @@ boot_path(const char* path)
 {
 	std::string full = path != NULL ? path : "";
 	std::string rest;
-	if (!strip_prefix(full, "/boot", &rest))
+	if (!StripPrefix(full, "/boot", &rest))
 		return full;
 
 	const char* literal = getenv("TAPESMITH_BOOT");
@@ -71,13 +75,13 @@ boot_path(const char* path)
 		return literal + rest;
 
 	std::string below;
-	if (strip_prefix(rest, "/var/tmp", &below))
-		return private_cache_folder() + "/tmp" + below;
-	if (!sHelperFolder.empty() && strip_prefix(rest, "/home/config/bin", &below))
+	if (StripPrefix(rest, "/var/tmp", &below))
+		return PrivateCacheFolder() + "/tmp" + below;
+	if (!sHelperFolder.empty() && StripPrefix(rest, "/home/config/bin", &below))
 		return sHelperFolder + below;
-	if (strip_prefix(rest, "/home", &below))
-		return home_folder() + below;
-	return private_cache_folder() + "/boot" + rest;
+	if (StripPrefix(rest, "/home", &below))
+		return HomeFolder() + below;
+	return PrivateCacheFolder() + "/boot" + rest;
 }
 
 namespace {
@@ -88,7 +92,7 @@ namespace {
 // that does not exist, or is the root folder, is refused: folders made there
 // would not be the user's own.
 status_t
-private_base(std::string* spelled, std::string* resolved, std::string* error)
+PrivateBase(std::string* spelled, std::string* resolved, std::string* error)
 {
 	const char* literal = getenv("TAPESMITH_BOOT");
 	const char* cache = getenv("XDG_CACHE_HOME");
@@ -101,10 +105,10 @@ private_base(std::string* spelled, std::string* resolved, std::string* error)
 	} else if (cache != NULL && cache[0] == '/') {
 		*spelled = cache;
 	} else {
-		std::string home = home_folder();
+		std::string home = HomeFolder();
 		char* real = realpath(home.c_str(), NULL);
 		bool exists = real != NULL;
-		bool usable = exists && strcmp(real, "/") != 0 && is_folder(real);
+		bool usable = exists && strcmp(real, "/") != 0 && IsFolder(real);
 		free(real);
 		if (!usable) {
 			*error = "The home folder " + home + (exists ? " is not a folder of your own"
@@ -119,7 +123,7 @@ private_base(std::string* spelled, std::string* resolved, std::string* error)
 		variable = NULL;
 	}
 	char* real = realpath(spelled->c_str(), NULL);
-	if (real == NULL || strcmp(real, "/") == 0 || !is_folder(real)) {
+	if (real == NULL || strcmp(real, "/") == 0 || !IsFolder(real)) {
 		*error = "The folder " + *spelled + (real == NULL ? " does not exist"
 			: " is not a folder of your own") + (variable != NULL
 			? std::string("; set ") + variable + " to a folder of your own." : ".");
@@ -133,7 +137,7 @@ private_base(std::string* spelled, std::string* resolved, std::string* error)
 
 // Refuses a folder of the chain that another user owns or may write to.
 status_t
-check_private(int folder, const std::string& name, std::string* error)
+CheckPrivate(int folder, const std::string& name, std::string* error)
 {
 	struct stat info;
 	if (fstat(folder, &info) != 0) {
@@ -158,10 +162,10 @@ status_t
 prepare_private_folder(const std::string& hostPath, std::string* error, int* descriptor)
 {
 	std::string spelled, resolved, below;
-	status_t status = private_base(&spelled, &resolved, error);
+	status_t status = PrivateBase(&spelled, &resolved, error);
 	if (status != B_OK)
 		return status;
-	if (!strip_prefix(hostPath, spelled.c_str(), &below) || below.empty()) {
+	if (!StripPrefix(hostPath, spelled.c_str(), &below) || below.empty()) {
 		*error = "The work folder " + hostPath + " does not lie below " + spelled + ".";
 		return B_BAD_VALUE;
 	}
@@ -175,7 +179,7 @@ prepare_private_folder(const std::string& hostPath, std::string* error, int* des
 		*error = "cannot open " + path + ": " + strerror(errno);
 		return B_ERROR;
 	}
-	status = check_private(folder, "The folder " + path, error);
+	status = CheckPrivate(folder, "The folder " + path, error);
 	for (size_t start = 1; status == B_OK && start < below.size(); ) {
 		size_t end = std::min(below.find('/', start), below.size());
 		std::string part = below.substr(start, end - start);
@@ -206,7 +210,7 @@ prepare_private_folder(const std::string& hostPath, std::string* error, int* des
 		}
 		close(folder);
 		folder = next;
-		status = check_private(folder, name, error);
+		status = CheckPrivate(folder, name, error);
 	}
 	if (status != B_OK || descriptor == NULL)
 		close(folder);

@@ -44,7 +44,7 @@ constexpr CommandTable kCommands;
 #ifdef __SSE2__
 // One bit per byte of the 16 at data, set for the BF commands.
 unsigned
-command_bits(const char* data)
+CommandBits(const char* data)
 {
 	const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
 	auto is = [&](char command) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(command)); };
@@ -69,7 +69,7 @@ sift(char* block, size_t count)
 	size_t index = 0;
 #ifdef __SSE2__
 	for (; count - index >= 16; index += 16) {
-		unsigned bits = command_bits(block + index);
+		unsigned bits = CommandBits(block + index);
 		if (bits == 0xffff) {
 			memmove(block + kept, block + index, 16);
 			kept += 16;
@@ -87,7 +87,7 @@ sift(char* block, size_t count)
 }
 
 bool
-write_all(int fd, const char* data, size_t size)
+WriteAll(int fd, const char* data, size_t size)
 {
 	while (size > 0) {
 		ssize_t count = write(fd, data, size);
@@ -145,7 +145,7 @@ main(int argc, char** argv)
 			return discard("read", path);
 		if (count == 0)
 			break;
-		if (!write_all(output, block.data(), sift(block.data(), count)))
+		if (!WriteAll(output, block.data(), sift(block.data(), count)))
 			return discard("write", temporary);
 	}
 	close(input);
