@@ -53,6 +53,15 @@ RunProgram(const std::vector<std::string>& arguments, const std::string& input, 
 	posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
 	posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
 	posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 2);
+	// This process ignores SIGPIPE so that a child that stops reading cannot
+	// kill it; the child itself starts with the default, as from a shell.
+	posix_spawnattr_t attributes;
+	posix_spawnattr_init(&attributes);
+	sigset_t defaults;
+	sigemptyset(&defaults);
+	sigaddset(&defaults, SIGPIPE);
+	posix_spawnattr_setsigdefault(&attributes, &defaults);
+	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
 	std::vector<std::string> argumentCopy = arguments;
 	std::vector<char*> argv;
@@ -69,9 +78,10 @@ RunProgram(const std::vector<std::string>& arguments, const std::string& input, 
 	}
 
 	pid_t child;
-	int error = posix_spawnp(&child, argv[0], &actions, NULL, argv.data(),
+	int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(),
 		environment != NULL ? envp.data() : environ);
 	posix_spawn_file_actions_destroy(&actions);
+	posix_spawnattr_destroy(&attributes);
 	close(inputPipe[0]);
 	close(outputPipe[1]);
 	close(errorPipe[1]);
