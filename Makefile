@@ -33,28 +33,15 @@ test: deps
 bench: build
 	cmake --build $(BUILD_DIR) --target bench
 
-# The kit's threaded tests under ThreadSanitizer and AddressSanitizer, each in
-# a build directory of its own.
-SANITIZE_OPTIONS := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/sanitizers/tsan.supp" \
-	ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$(CURDIR)/tests/sanitizers/lsan.supp" \
-	UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
-KIT_TEST_TARGETS := app_tests interface_headless_tests interface_tests
-define sanitized_run
-	cmake -S . -B build-$(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_CXX_FLAGS="$(2)" -DCMAKE_C_FLAGS="$(2)" -DCMAKE_EXE_LINKER_FLAGS="$(2)"
-	cmake --build build-$(1) --parallel $$(nproc) --target $(KIT_TEST_TARGETS)
-	cd build-$(1) && $(SANITIZE_OPTIONS) ctest -L kit --output-on-failure -j $$(nproc)
-endef
-
-sanitize: sanitize-tsan sanitize-asan
-
-sanitize-tsan: deps
-	$(call sanitized_run,tsan,-fsanitize=thread)
+# The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, and
+# under ThreadSanitizer, each in a build directory of its own.
+sanitize: sanitize-asan sanitize-tsan
 
 sanitize-asan: deps
-	$(call sanitized_run,asan,-fsanitize=address$(comma)undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
+	tests/sanitizers/run asan
 
-comma := ,
+sanitize-tsan: deps
+	tests/sanitizers/run tsan
 
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))

@@ -12,6 +12,7 @@
 #include <MButton.h>
 #include <MStringView.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <OS.h>
 #include <Screen.h>
 #include <Space.h>
@@ -39,8 +40,9 @@ StageRow(MStringView** marker, BuildStage stage, std::index_sequence<Filler...>)
 }
 
 // Carries the build's reports to the window gCompileWnd names when they come.
-// Holding that window's lock keeps it alive; the kit refuses to lock a window
-// that has gone, and the recheck skips one that went before the lock was had.
+// The pointer may dangle by the time it is used, so the lock is taken through
+// a messenger, which never reads a window that has gone; holding the lock
+// keeps the window alive, and the recheck skips one that went before.
 class CProgressReceiver : public CBuildReceiver {
 public:
 	void StageDone(BuildStage stage, bool ok) override
@@ -67,7 +69,7 @@ public:
 	static CCompileWindow* LockedWindow()
 	{
 		CCompileWindow* window = gCompileWnd.load();
-		if (window == NULL || !window->LockLooper())
+		if (window == NULL || !BMessenger(window).LockTarget())
 			return NULL;
 		if (window != gCompileWnd.load()) {
 			window->UnlockLooper();

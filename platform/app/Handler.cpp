@@ -26,10 +26,16 @@ LooperOf(const BHandler* handler, BLooper* const& looperField)
 }	// namespace
 
 BLooper*
+BPrivate::LooperOfLiveHandlerLocked(const BHandler* handler)
+{
+	return HandlerAliveLocked(handler) ? handler->fLooper : NULL;
+}
+
+BLooper*
 BPrivate::LooperOfLiveHandler(const BHandler* handler)
 {
 	std::lock_guard<std::mutex> lock(RegistryMutex());
-	return HandlerAliveLocked(handler) ? handler->fLooper : NULL;
+	return LooperOfLiveHandlerLocked(handler);
 }
 
 BHandler::BHandler(const char* name)

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace BPrivate {
 
@@ -13,7 +12,8 @@ namespace {
 
 struct Registry {
 	std::mutex mutex;
-	std::unordered_set<const BHandler*> handlers;
+	std::unordered_map<const BHandler*, uint64> handlers;
+	uint64 lastToken = 0;
 	std::unordered_map<const BLooper*, std::shared_ptr<LooperShared>> loopers;
 	std::vector<RegisteredWindow> windows;
 };
@@ -38,7 +38,8 @@ void
 RegisterHandler(BHandler* handler)
 {
 	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
-	TheRegistry().handlers.insert(handler);
+	Registry& registry = TheRegistry();
+	registry.handlers[handler] = ++registry.lastToken;
 }
 
 void
@@ -52,6 +53,13 @@ bool
 HandlerAliveLocked(const BHandler* handler)
 {
 	return TheRegistry().handlers.count(handler) != 0;
+}
+
+uint64
+HandlerTokenLocked(const BHandler* handler)
+{
+	auto found = TheRegistry().handlers.find(handler);
+	return found != TheRegistry().handlers.end() ? found->second : 0;
 }
 
 void

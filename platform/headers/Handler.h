@@ -6,7 +6,7 @@
 class BHandler;
 class BLooper;
 class BMessage;
-namespace BPrivate { BLooper* LooperOfLiveHandler(const BHandler* handler); }
+namespace BPrivate { BLooper* LooperOfLiveHandlerLocked(const BHandler* handler); }
 
 /// Something that receives messages in a looper's thread.
 class BHandler {
@@ -20,16 +20,17 @@ public:
 	const char* Name() const;
 	void SetName(const char* name);
 
-	/// Locks the looper this handler belongs to. Safe to call from any thread
-	/// on a handler that may already be gone: it then fails and touches
-	/// nothing. Returns false when there is no live looper to lock.
+	/// Locks the looper this handler belongs to, from any thread. Fails when
+	/// the handler is deleted or its looper quits meanwhile. A thread that
+	/// may hold a pointer to a handler that is already gone aims at it with
+	/// a BMessenger instead: a call through such a pointer reads the object.
 	bool LockLooper();
 	void UnlockLooper();
 
 private:
 	friend class BLooper;
 	friend class BView;
-	friend BLooper* BPrivate::LooperOfLiveHandler(const BHandler* handler);
+	friend BLooper* BPrivate::LooperOfLiveHandlerLocked(const BHandler* handler);
 	void SetLooper(BLooper* looper);
 
 	char* fName;

@@ -13,8 +13,9 @@ namespace BPrivate { struct LooperState; }
 /// hands them to their handlers, holding the looper's lock meanwhile.
 ///
 /// The lock is recursive and belongs to one thread at a time. Any thread may
-/// PostMessage without holding it. Lock and LockLooper on a looper that has
-/// quit fail without touching it.
+/// PostMessage without holding it. Lock and LockLooper fail once the looper
+/// has quit, also for a caller already waiting; to aim at a looper that may
+/// be gone before the call, keep a BMessenger to it.
 class BLooper : public BHandler {
 public:
 	explicit BLooper(const char* name = NULL, int32 priority = B_NORMAL_PRIORITY);

@@ -3,6 +3,8 @@
 #ifndef PLATFORM_APP_REGISTRY_H
 #define PLATFORM_APP_REGISTRY_H
 
+#include <SupportDefs.h>
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,12 +20,18 @@ struct LooperShared;
 std::mutex& RegistryMutex();
 
 // The *Locked calls expect RegistryMutex() to be held.
+// Each handler gets a token of its own when it registers, never given out
+// again, so a new handler at the address of a deleted one is told apart.
 void RegisterHandler(BHandler* handler);
 void UnregisterHandler(BHandler* handler);
 bool HandlerAliveLocked(const BHandler* handler);
+/// The token of the live handler at that address, or 0 when there is none.
+uint64 HandlerTokenLocked(const BHandler* handler);
 /// The looper of handler, or NULL when handler is gone or belongs to none.
 /// Safe with a dangling pointer.
 BLooper* LooperOfLiveHandler(const BHandler* handler);
+/// As LooperOfLiveHandler, with RegistryMutex() held.
+BLooper* LooperOfLiveHandlerLocked(const BHandler* handler);
 
 void RegisterLooper(BLooper* looper, std::shared_ptr<LooperShared> shared);
 void UnregisterLooper(BLooper* looper);

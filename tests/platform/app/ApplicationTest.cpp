@@ -1,6 +1,7 @@
 // The application object: its run loop, its windows and the quit protocol.
 #include <Application.h>
 #include <Entry.h>
+#include <Messenger.h>
 #include <Roster.h>
 #include <Window.h>
 
@@ -120,6 +121,7 @@ TEST(ApplicationTest, AWindowThatRefusesKeepsTheApplicationRunning)
 TEST(ApplicationTest, DeletingWaitsForAThreadThatHoldsTheLock)
 {
 	BApplication* app = new BApplication(kSignature);
+	BMessenger toApp(app);
 	ASSERT_TRUE(app->Lock());
 
 	std::atomic<bool> deleted{false};
@@ -136,5 +138,5 @@ TEST(ApplicationTest, DeletingWaitsForAThreadThatHoldsTheLock)
 	deleter.join();
 	EXPECT_TRUE(deleted);
 	EXPECT_EQ(be_app, nullptr);
-	EXPECT_FALSE(app->Lock());
+	EXPECT_FALSE(toApp.LockTarget());
 }

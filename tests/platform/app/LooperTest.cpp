@@ -1,6 +1,7 @@
 // Loopers: posting, locking, handlers and quitting, without a display.
 #include <Looper.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <OS.h>
 
 #include "Harness.h"
@@ -220,15 +221,67 @@ TEST(LooperTest, AGoneLooperCannotBeLockedOrPostedTo)
 	looper->AddHandler(handler);
 	looper->Unlock();
 
+	BMessenger toLooper(looper);
+	BMessenger toHandler(handler);
+	ASSERT_TRUE(toLooper.IsValid());
+	ASSERT_TRUE(toHandler.LockTarget());
+	looper->Unlock();
+
 	// Quit from another thread returns once the looper is deleted.
 	QuitLooper(looper);
 	EXPECT_TRUE(deleted);
 	EXPECT_FALSE(BLooper::IsAlive(looper));
-	EXPECT_FALSE(looper->Lock());
-	EXPECT_NE(looper->PostMessage('late'), B_OK);
+	EXPECT_FALSE(toLooper.IsValid());
+	EXPECT_FALSE(toLooper.LockTarget());
+	EXPECT_NE(toLooper.SendMessage('late'), B_OK);
+	EXPECT_FALSE(BMessenger(looper).LockTarget()) << "a dangling pointer was locked through";
+	EXPECT_TRUE(toHandler.IsValid());
+	EXPECT_FALSE(toHandler.LockTarget()) << "a handler whose looper is gone was locked through";
 	EXPECT_FALSE(handler->LockLooper());
 	delete handler;
-	EXPECT_FALSE(handler->LockLooper()) << "a deleted handler must not be locked through";
+	EXPECT_FALSE(toHandler.LockTarget()) << "a deleted handler was locked through";
+	EXPECT_NE(toHandler.SendMessage('late'), B_OK);
+}
+
+TEST(LooperTest, AMessengerTellsANewLooperAtTheSameAddressFromTheOldOne)
+{
+	// Both loopers live in the same storage, as the allocator may arrange.
+	alignas(RecordingLooper) unsigned char storage[sizeof(RecordingLooper)];
+	RecordingLooper* first = new (storage) RecordingLooper;
+	BMessenger toFirst(first);
+	first->~RecordingLooper();
+	RecordingLooper* second = new (storage) RecordingLooper;
+	ASSERT_EQ(static_cast<void*>(first), static_cast<void*>(second));
+
+	EXPECT_FALSE(toFirst.IsValid());
+	EXPECT_FALSE(toFirst.LockTarget()) << "the new looper passed as the deleted one";
+	EXPECT_NE(toFirst.SendMessage('old!'), B_OK);
+	BMessenger toSecond(second);
+	EXPECT_TRUE(toSecond.LockTarget());
+	second->Unlock();
+	second->~RecordingLooper();
+}
+
+TEST(LooperTest, AMessengerPostsToItsHandler)
+{
+	class CountingHandler : public BHandler {
+	public:
+		void MessageReceived(BMessage*) override { fCalls++; }
+		std::atomic<int> fCalls{0};
+	};
+	RecordingLooper* looper = StartLooper();
+	CountingHandler* handler = new CountingHandler;
+	looper->Lock();
+	looper->AddHandler(handler);
+	looper->Unlock();
+
+	EXPECT_EQ(BMessenger(handler).SendMessage('hand'), B_OK);
+	EXPECT_EQ(BMessenger(looper).SendMessage('loop'), B_OK);
+	ASSERT_TRUE(harness::WaitFor([&] { return handler->fCalls == 1 && looper->Count() == 1; }))
+		<< "a message sent through a messenger never arrived";
+	EXPECT_EQ(looper->Received()[0].what, (uint32)'loop');
+	QuitLooper(looper);
+	delete handler;
 }
 
 TEST(LooperTest, AThreadWaitingForTheLockFailsWhenTheLooperIsDeleted)

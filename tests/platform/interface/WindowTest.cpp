@@ -1,4 +1,5 @@
 // Windows on a private X server: showing, hiding, moving, focus and closing.
+#include <Messenger.h>
 #include <Screen.h>
 #include <StringView.h>
 #include <View.h>
@@ -121,13 +122,15 @@ TEST_F(WindowShowTest, LockingAViewOfAClosedWindowFails)
 	BView* view = new BView(BRect(0, 0, 20, 20), "doomed", B_FOLLOW_NONE, B_WILL_DRAW);
 	window->AddChild(view);
 	ShowAndWait(window);
+	BMessenger toView(view);
 
 	window->PostMessage(B_QUIT_REQUESTED);
 	ASSERT_TRUE(harness::WaitFor([&] { return !BLooper::IsAlive(window); }));
-	// The view is gone with its window; the call must notice, not crash.
+	// The view is gone with its window; the messenger must notice, not crash.
 	bool locked = true;
-	std::thread([&] { locked = view->LockLooper(); }).join();
+	std::thread([&] { locked = toView.LockTarget(); }).join();
 	EXPECT_FALSE(locked);
+	EXPECT_FALSE(BMessenger(view).IsValid());
 }
 
 TEST_F(WindowShowTest, ADisplayConnectionIsNotInheritedByChildren)
@@ -206,9 +209,10 @@ TEST_F(WindowShowTest, AThreadChangingAViewStopsCleanlyWhenTheWindowCloses)
 	ShowAndWait(window);
 
 	std::atomic<int> changes{0};
+	BMessenger toMarker(marker);
 	std::thread builder([&] {
 		for (uint8 shade = 0;; shade++) {
-			if (!marker->LockLooper())
+			if (!toMarker.LockTarget())
 				return;
 			marker->SetHighColor(shade, shade, shade);
 			marker->Invalidate();
