@@ -1,6 +1,8 @@
 // Prints how fast the kit is on a private Xvfb: time from Show until the
 // window is drawn on the server, CPU used by idle windows, messages handled
-// per second and the cost of locking a window from another thread.
+// per second, the cost of locking a window from another thread, and the time
+// a text field takes to show a long paste and a keystroke at the end of a
+// long text.
 #include <Application.h>
 #include <Button.h>
 #include <CheckBox.h>
@@ -11,14 +13,18 @@
 
 #include "Harness.h"
 #include <private/interface/WindowPrivate.h>
+#include <private/x11/Backend.h>
 #include <private/x11/TestDriver.h>
 
 #include <stdio.h>
 #include <sys/resource.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -150,6 +156,73 @@ MessageThroughput()
 	looper->Quit();
 }
 
+// A BF-like text of that many bytes, with a space now and then as people
+// paste it.
+std::string
+SourceText(size_t bytes)
+{
+	static const char kPattern[] = "++++[>++++<-]>.[-] ";
+	std::string text;
+	text.reserve(bytes);
+	while (text.size() < bytes)
+		text += kPattern[text.size() % (sizeof(kPattern) - 1)];
+	return text;
+}
+
+// Posts a message to the window and waits until the field holds length
+// bytes: the window handles and draws a batch of messages under its lock,
+// so once the text is seen the change is drawn.
+double
+HandledAndDrawn(BWindow* window, BTextControl* field, BMessage* message, size_t length)
+{
+	Clock::time_point start = Clock::now();
+	window->PostMessage(message);
+	for (;;) {
+		window->Lock();
+		bool done = strlen(field->Text()) == length;
+		window->Unlock();
+		if (done)
+			return Milliseconds(Clock::now() - start);
+		std::this_thread::sleep_for(std::chrono::microseconds(50));
+	}
+}
+
+void
+TextFieldEditing()
+{
+	BWindow* window = new BWindow(BRect(50, 50, 375, 100), "Compiler Setup", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
+	BTextControl* field = new BTextControl(BRect(10, 10, 315, 33), "in", "BF Source Input:",
+		"", NULL);
+	window->AddChild(field);
+	window->Show();
+	harness::WaitUntilOnScreen(window);
+	window->Lock();
+	field->MakeFocus(true);
+	window->Unlock();
+
+	constexpr size_t kPasted = 1 << 20;
+	BMessage paste(BPrivate::kMsgPasteText);
+	paste.AddString("text", SourceText(kPasted).c_str());
+	printf("Paste of 1 MB into a text field, handled and drawn: %.1f ms\n",
+		HandledAndDrawn(window, field, &paste, kPasted));
+
+	constexpr size_t kTyped = 100 * 1024;
+	window->Lock();
+	field->SetText(SourceText(kTyped).c_str());
+	window->Unlock();
+	std::vector<double> times;
+	BMessage key(B_KEY_DOWN);
+	key.AddString("bytes", "+");
+	for (size_t i = 1; i <= 20; i++)
+		times.push_back(HandledAndDrawn(window, field, &key, kTyped + i));
+	std::sort(times.begin(), times.end());
+	printf("Keystroke at the end of 100 KB, handled and drawn: median %.1f ms, worst %.1f ms"
+		" (20 keys)\n", times[times.size() / 2], times.back());
+	window->Lock();
+	window->Quit();
+}
+
 }	// namespace
 
 int
@@ -164,5 +237,6 @@ main()
 	ShowLatency();
 	IdleCPU();
 	MessageThroughput();
+	TextFieldEditing();
 	return 0;
 }
