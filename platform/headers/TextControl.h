@@ -49,7 +49,12 @@ public:
 
 private:
 	int32 OffsetAt(float x) const;
-	float TextWidthTo(int32 offset) const;
+	double TextWidthTo(int32 offset) const;
+	/// Where offset 0 of the text lies, in the control's coordinates.
+	double TextOrigin() const;
+	/// Brings the measured positions up to date after removed bytes at start
+	/// were replaced by inserted ones.
+	void MeasureChange(int32 start, int32 removed, int32 inserted);
 	float PositionOf(int32 offset) const;
 	void ReplaceSelection(const char* text, int32 length);
 	void MoveCursor(int32 offset, bool extend);

@@ -18,9 +18,10 @@ struct TextEditState {
 	std::string text;
 	int32 anchor = 0;
 	int32 caret = 0;
-	float scroll = 0;		// pixels of text hidden to the left of the field
+	double scroll = 0;		// pixels of text hidden to the left of the field
 	bool selecting = false;	// the mouse is extending the selection
-	std::vector<float> positions;	// x of each byte offset; empty when stale
+	std::vector<double> positions;	// x of each byte offset; empty when stale
+	bool leftToRight = true;	// all of the measured text runs left to right
 };
 
 }	// namespace BPrivate
@@ -55,6 +56,35 @@ NextBoundary(const std::string& text, int32 offset)
 	if (offset >= length)
 		return length;
 	offset++;
+	while (offset < length && IsContinuationByte(text[offset]))
+		offset++;
+	return offset;
+}
+
+// How far an edit looks for the spaces around the word it changes; a word
+// that long is measured again from that far on.
+constexpr int32 kWordSearch = 64;
+
+// The start of the word around offset: just after a space.
+int32
+WordStart(const std::string& text, int32 offset)
+{
+	int32 limit = std::max(0, offset - kWordSearch);
+	while (offset > limit && text[offset - 1] != ' ')
+		offset--;
+	while (offset > 0 && IsContinuationByte(text[offset]))
+		offset--;
+	return offset;
+}
+
+// The end of the word around offset: at a space or the text's end.
+int32
+WordEnd(const std::string& text, int32 offset)
+{
+	int32 length = (int32)text.size();
+	int32 limit = std::min(length, offset + kWordSearch);
+	while (offset < limit && text[offset] != ' ')
+		offset++;
 	while (offset < length && IsContinuationByte(text[offset]))
 		offset++;
 	return offset;
@@ -182,7 +212,7 @@ BTextControl::ReplaceSelection(const char* text, int32 length)
 	int32 start, end;
 	GetSelection(&start, &end);
 	fEdit->text.replace(start, end - start, text, length);
-	fEdit->positions.clear();
+	MeasureChange(start, end - start, length);
 	fEdit->caret = fEdit->anchor = start + length;
 	ScrollToCursor();
 	Invalidate();
@@ -240,22 +270,61 @@ BTextControl::ExportPrimary()
 	BPrivate::WindowPrivate::OwnSelection(Window(), false, selected.c_str());
 }
 
-float
+double
 BTextControl::TextWidthTo(int32 offset) const
 {
 	if (fEdit->positions.size() != fEdit->text.size() + 1) {
 		BFont font;
 		GetFont(&font);
-		BPrivate::MeasureOffsets(font, fEdit->text.c_str(), (int32)fEdit->text.size(),
-			fEdit->positions);
+		fEdit->leftToRight = BPrivate::MeasureOffsets(font, fEdit->text.c_str(),
+			(int32)fEdit->text.size(), fEdit->positions);
 	}
 	return fEdit->positions[std::clamp(offset, (int32)0, (int32)fEdit->text.size())];
+}
+
+void
+BTextControl::MeasureChange(int32 start, int32 removed, int32 inserted)
+{
+	// Text that runs left to right is measured again only around the change,
+	// from the space before it to the space after it; the rest moves by the
+	// change in width. Anything else is measured anew when next needed.
+	std::vector<double>& positions = fEdit->positions;
+	const std::string& text = fEdit->text;
+	if (!fEdit->leftToRight || positions.size() != text.size() + removed - inserted + 1) {
+		positions.clear();
+		return;
+	}
+	int32 first = WordStart(text, start);
+	int32 last = WordEnd(text, start + inserted);
+	int32 oldLast = last - inserted + removed;
+	BFont font;
+	GetFont(&font);
+	std::vector<double> word;
+	if (!BPrivate::MeasureOffsets(font, text.c_str() + first, last - first, word)) {
+		positions.clear();
+		return;
+	}
+	double origin = positions[first];
+	double shift = origin + word.back() - positions[oldLast];
+	for (double& x : word)
+		x += origin;
+	word.pop_back();
+	positions.erase(positions.begin() + first, positions.begin() + oldLast);
+	for (auto tail = positions.begin() + first; tail != positions.end(); ++tail)
+		*tail += shift;
+	positions.insert(positions.begin() + first, word.begin(), word.end());
+}
+
+double
+BTextControl::TextOrigin() const
+{
+	return TextRect().left + kFieldPadding + 1 - fEdit->scroll;
 }
 
 float
 BTextControl::PositionOf(int32 offset) const
 {
-	return TextRect().left + kFieldPadding + 1 - fEdit->scroll + TextWidthTo(offset);
+	return (float)(TextOrigin() + TextWidthTo(offset));
 }
 
 int32
@@ -263,9 +332,10 @@ BTextControl::OffsetAt(float x) const
 {
 	// The boundary nearest to x.
 	const std::string& text = fEdit->text;
+	double target = x - TextOrigin();
 	int32 best = 0;
 	for (int32 offset = 0; offset <= (int32)text.size(); offset = NextBoundary(text, offset)) {
-		if (std::fabs(PositionOf(offset) - x) < std::fabs(PositionOf(best) - x))
+		if (std::fabs(TextWidthTo(offset) - target) < std::fabs(TextWidthTo(best) - target))
 			best = offset;
 		if (offset == (int32)text.size())
 			break;
@@ -277,14 +347,14 @@ void
 BTextControl::ScrollToCursor()
 {
 	BRect field = TextRect().InsetByCopy(kFieldPadding + 1, 0);
-	float visible = std::max(1.0f, field.Width());
-	float caret = TextWidthTo(fEdit->caret);
+	double visible = std::max(1.0f, field.Width());
+	double caret = TextWidthTo(fEdit->caret);
 	if (caret - fEdit->scroll > visible)
 		fEdit->scroll = caret - visible;
 	if (caret < fEdit->scroll)
 		fEdit->scroll = caret;
-	float total = TextWidthTo((int32)fEdit->text.size());
-	fEdit->scroll = std::max(0.0f, std::min(fEdit->scroll, std::max(0.0f, total - visible)));
+	double total = TextWidthTo((int32)fEdit->text.size());
+	fEdit->scroll = std::max(0.0, std::min(fEdit->scroll, std::max(0.0, total - visible)));
 }
 
 void
@@ -328,14 +398,16 @@ BTextControl::Draw(BRect)
 	// Only whole characters that fit inside the field are drawn.
 	const std::string& text = fEdit->text;
 	int32 length = (int32)text.size();
+	double origin = TextOrigin();
 	int32 first = 0;
-	while (first < length && PositionOf(first) < inside.left)
+	while (first < length && origin + TextWidthTo(first) < inside.left)
 		first = NextBoundary(text, first);
 	int32 last = first;
-	while (last < length && PositionOf(NextBoundary(text, last)) <= inside.right + 1)
+	while (last < length && origin + TextWidthTo(NextBoundary(text, last)) <= inside.right + 1)
 		last = NextBoundary(text, last);
 	SetHighColor(enabled ? ui_color(B_DOCUMENT_TEXT_COLOR) : ui_color(B_DISABLED_TEXT_COLOR));
-	DrawString(text.c_str() + first, last - first, BPoint(PositionOf(first), baseline));
+	DrawString(text.c_str() + first, last - first,
+		BPoint((float)(origin + TextWidthTo(first)), baseline));
 
 	if (focused && enabled) {
 		float x = std::min(inside.right, PositionOf(fEdit->caret));

@@ -7,8 +7,12 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 
 namespace BPrivate {
 
@@ -44,6 +48,7 @@ struct TextEngine {
 			(font.Face() & B_ITALIC_FACE) != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
 		pango_font_description_set_absolute_size(description, font.Size() * PANGO_SCALE);
 		pango_layout_set_font_description(layout, description);
+		pango_context_set_font_description(context, description);
 		pango_font_description_free(description);
 	}
 
@@ -72,6 +77,112 @@ Engine()
 {
 	static TextEngine* engine = new TextEngine;
 	return *engine;
+}
+
+// A long text is measured in pieces on several threads, each with an engine
+// of its own: pango's font maps are not to be shared between threads.
+constexpr int32 kPieceBytes = 128 * 1024;
+constexpr int32 kMaxPieces = 4;
+
+TextEngine&
+PieceEngine(int32 piece)
+{
+	if (piece == 0)
+		return Engine();
+	static TextEngine* engines[kMaxPieces - 1] = {new TextEngine, new TextEngine,
+		new TextEngine};
+	return *engines[piece - 1];
+}
+
+// Shapes length bytes of text as one line in the engine's font and writes
+// the x of each byte offset below length into positions; an offset inside a
+// cluster gets the cluster's leading edge. Returns the line's width, and
+// tells whether all of the text runs left to right.
+double
+ShapeOffsets(TextEngine& engine, const char* text, int32 length, double* positions,
+	bool* leftToRight)
+{
+	constexpr double kUnset = -1;
+	std::fill(positions, positions + length, kUnset);
+	*leftToRight = true;
+	PangoShapeFlags flags = pango_context_get_round_glyph_positions(engine.context)
+		? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
+	GList* items = pango_itemize(engine.context, text, 0, length, NULL, NULL);
+	std::unordered_map<PangoItem*, PangoGlyphString*> shaped;
+	for (GList* link = items; link != NULL; link = link->next) {
+		PangoItem* item = static_cast<PangoItem*>(link->data);
+		PangoGlyphString* glyphs = pango_glyph_string_new();
+		pango_shape_with_flags(text + item->offset, item->length, text, length,
+			&item->analysis, glyphs, flags);
+		shaped[item] = glyphs;
+		*leftToRight = *leftToRight && item->analysis.level % 2 == 0;
+	}
+
+	// The items stand on the line in visual order; a cluster's leading edge
+	// is its right one in right-to-left text.
+	GList* visual = pango_reorder_items(items);
+	int64 x = 0;
+	for (GList* link = visual; link != NULL; link = link->next) {
+		PangoItem* item = static_cast<PangoItem*>(link->data);
+		PangoGlyphString* glyphs = shaped[item];
+		bool rightToLeft = item->analysis.level % 2 != 0;
+		for (int glyph = 0; glyph < glyphs->num_glyphs; glyph++) {
+			int32 cluster = item->offset + glyphs->log_clusters[glyph];
+			int64 after = x + glyphs->glyphs[glyph].geometry.width;
+			if (rightToLeft)
+				positions[cluster] = (double)after / PANGO_SCALE;
+			else if (positions[cluster] == kUnset)
+				positions[cluster] = (double)x / PANGO_SCALE;
+			x = after;
+		}
+	}
+	g_list_free(visual);
+	for (auto& [item, glyphs] : shaped) {
+		pango_glyph_string_free(glyphs);
+		pango_item_free(item);
+	}
+	g_list_free(items);
+
+	for (int32 offset = 0; offset < length; offset++) {
+		if (positions[offset] == kUnset)
+			positions[offset] = offset > 0 ? positions[offset - 1] : 0;
+	}
+	return (double)x / PANGO_SCALE;
+}
+
+// Where the pieces of a long text begin: near equal parts, each cut after a
+// space where one is near, else on a character boundary. The last entry is
+// the text's end.
+std::vector<int32>
+PieceStarts(const char* text, int32 length)
+{
+	constexpr int32 kSpaceSearch = 256;
+	int32 pieces = std::clamp(length / kPieceBytes, (int32)1, kMaxPieces);
+	std::vector<int32> starts{0};
+	for (int32 piece = 1; piece < pieces; piece++) {
+		int32 cut = (int32)((int64)length * piece / pieces);
+		int32 space = cut;
+		while (space > cut - kSpaceSearch && space > starts.back() && text[space - 1] != ' ')
+			space--;
+		if (space > starts.back() && text[space - 1] == ' ')
+			cut = space;
+		while (cut > starts.back() && ((unsigned char)text[cut] & 0xc0) == 0x80)
+			cut--;
+		if (cut > starts.back())
+			starts.push_back(cut);
+	}
+	starts.push_back(length);
+	return starts;
+}
+
+double
+ShapeWithEngine(int32 piece, const BFont& font, const char* text, int32 length,
+	double* positions, bool* leftToRight)
+{
+	TextEngine& engine = PieceEngine(piece);
+	std::lock_guard<std::mutex> lock(engine.mutex);
+	engine.SetFont(font);
+	return ShapeOffsets(engine, text, length, positions, leftToRight);
 }
 
 void
@@ -116,27 +227,42 @@ MeasureFont(const BFont& font, font_height* height)
 	pango_font_metrics_unref(metrics);
 }
 
-void
-MeasureOffsets(const BFont& font, const char* text, int32 length, std::vector<float>& positions)
+bool
+MeasureOffsets(const BFont& font, const char* text, int32 length, std::vector<double>& positions)
 {
-	TextEngine& engine = Engine();
-	std::lock_guard<std::mutex> lock(engine.mutex);
-	engine.SetFont(font);
-	engine.SetText(text, length);
-	positions.assign(length + 1, 0.0f);
-	for (int32 offset = 0; offset <= length; offset++) {
-		if (offset < length && offset > 0 && ((unsigned char)text[offset] & 0xc0) == 0x80) {
-			positions[offset] = positions[offset - 1];
-			continue;
-		}
-		PangoRectangle place;
-		pango_layout_index_to_pos(engine.layout, offset, &place);
-		positions[offset] = (float)place.x / PANGO_SCALE;
+	positions.resize(length + 1);
+	std::vector<int32> starts = PieceStarts(text, length);
+	int32 pieces = (int32)starts.size() - 1;
+	std::vector<double> widths(pieces);
+	std::unique_ptr<bool[]> leftToRight(new bool[pieces]);
+	std::vector<std::thread> workers;
+	for (int32 piece = 1; piece < pieces; piece++) {
+		workers.emplace_back([&, piece] {
+			widths[piece] = ShapeWithEngine(piece, font, text + starts[piece],
+				starts[piece + 1] - starts[piece], positions.data() + starts[piece],
+				&leftToRight[piece]);
+		});
 	}
-	if (length > 0)
-		positions[length] = engine.Width();
-}
+	widths[0] = ShapeWithEngine(0, font, text, starts[1], positions.data(), &leftToRight[0]);
+	for (std::thread& worker : workers)
+		worker.join();
 
+	// Pieces that all run left to right stand side by side; a line with text
+	// of the other direction is laid out as a whole, as bidi needs.
+	if (!std::all_of(leftToRight.get(), leftToRight.get() + pieces, [](bool b) { return b; })) {
+		bool ignored;
+		positions[length] = ShapeWithEngine(0, font, text, length, positions.data(), &ignored);
+		return false;
+	}
+	double x = 0;
+	for (int32 piece = 0; piece < pieces; piece++) {
+		for (int32 offset = starts[piece]; offset < starts[piece + 1]; offset++)
+			positions[offset] += x;
+		x += widths[piece];
+	}
+	positions[length] = x;
+	return true;
+}
 
 Painter::Painter(cairo_t* context)
 	:

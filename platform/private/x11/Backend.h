@@ -27,10 +27,13 @@ enum {
 /// Works without a display; safe from any thread.
 float MeasureText(const BFont& font, const char* text, int32 length);
 void MeasureFont(const BFont& font, font_height* height);
-/// The x position of every byte offset 0..length of the text, from one
-/// layout; an offset inside a character gets that character's start.
-void MeasureOffsets(const BFont& font, const char* text, int32 length,
-	std::vector<float>& positions);
+/// The x position of every byte offset 0..length of the text as one line, in
+/// one pass over it; an offset inside a character gets that character's
+/// start. Long texts are measured on several threads. Returns whether all
+/// of the text runs left to right: only then are the positions of a part of
+/// it those of the same part measured alone, moved by where it begins.
+bool MeasureOffsets(const BFont& font, const char* text, int32 length,
+	std::vector<double>& positions);
 
 /// Draws into a window's back buffer, in the coordinates of one view at a
 /// time: SetOrigin names where the view's (0, 0) lies in the window.
