@@ -1,0 +1,222 @@
+// The text field's editing model and its measuring, without a display: keys
+// are dispatched to a window that is never shown, in the test's thread.
+#include <Font.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <TextControl.h>
+#include <Window.h>
+
+#include <private/x11/Backend.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class HeadlessWindow : public BWindow {
+public:
+	HeadlessWindow()
+		:
+		BWindow(BRect(0, 0, 319, 79), "Fields", B_TITLED_WINDOW,
+			B_NOT_RESIZABLE | B_NOT_ZOOMABLE)
+	{
+		Lock();
+	}
+
+	void Key(const char* bytes, int32 modifiers = 0)
+	{
+		BMessage message(B_KEY_DOWN);
+		message.AddString("bytes", bytes);
+		message.AddInt32("modifiers", modifiers);
+		DispatchDirectly(&message, this);
+	}
+};
+
+struct Field {
+	HeadlessWindow* window = new HeadlessWindow;
+	BTextControl* control = new BTextControl(BRect(0, 0, 299, 23), "input",
+		"BF Source Input:", "", NULL);
+
+	Field()
+	{
+		window->AddChild(control);
+		control->SetDivider(110);
+		control->MakeFocus(true);
+	}
+
+	~Field() { window->Quit(); }
+
+	std::pair<int32, int32> Selection()
+	{
+		int32 start, end;
+		control->GetSelection(&start, &end);
+		return {start, end};
+	}
+};
+
+const char kLeft[] = {B_LEFT_ARROW, 0};
+const char kRight[] = {B_RIGHT_ARROW, 0};
+const char kHome[] = {B_HOME, 0};
+const char kEnd[] = {B_END, 0};
+const char kUp[] = {B_UP_ARROW, 0};
+const char kBackspace[] = {B_BACKSPACE, 0};
+const char kDelete[] = {B_DELETE, 0};
+const char kEnter[] = {B_ENTER, 0};
+const char kWide[] = "\xE4\xB8\xAD";	// one character of three bytes
+
+}	// namespace
+
+TEST(TextEditingTest, KeysMoveSelectAndDelete)
+{
+	struct Case {
+		const char* initial;
+		std::vector<std::pair<const char*, int32>> keys;
+		std::string expected;
+		std::pair<int32, int32> selection;
+	};
+	const std::string wide = std::string("a") + kWide + "b";
+	const Case cases[] = {
+		{"abc", {{kHome, 0}, {"X", 0}}, "Xabc", {1, 1}},
+		{"abc", {{kLeft, 0}, {kBackspace, 0}}, "ac", {1, 1}},
+		{"abc", {{kHome, 0}, {kDelete, 0}}, "bc", {0, 0}},
+		{"abc", {{kHome, 0}, {kBackspace, 0}}, "abc", {0, 0}},
+		{"abc", {{kDelete, 0}, {kRight, 0}}, "abc", {3, 3}},
+		{"abc", {{kHome, 0}, {kLeft, 0}, {kUp, 0}}, "abc", {0, 0}},
+		{"abc", {{kUp, 0}, {kEnd, 0}}, "abc", {3, 3}},
+		// Shift extends from the anchor; a plain arrow ends the selection at
+		// its own side.
+		{"abc", {{kHome, 0}, {kRight, 0}, {kEnd, B_SHIFT_KEY}}, "abc", {1, 3}},
+		{"abc", {{kLeft, B_SHIFT_KEY}, {kLeft, B_SHIFT_KEY}}, "abc", {1, 3}},
+		{"abc", {{kLeft, B_SHIFT_KEY}, {kLeft, B_SHIFT_KEY}, {kBackspace, 0}}, "a", {1, 1}},
+		{"abc", {{kHome, B_SHIFT_KEY}, {kRight, 0}}, "abc", {3, 3}},
+		{"abc", {{kHome, B_SHIFT_KEY}, {kLeft, 0}}, "abc", {0, 0}},
+		{"abc", {{kLeft, B_SHIFT_KEY}, {"Z", 0}}, "abZ", {3, 3}},
+		{"abc", {{kHome, B_SHIFT_KEY}, {kDelete, 0}}, "", {0, 0}},
+		{"abc", {{"a", B_CONTROL_KEY}, {"z", 0}}, "z", {1, 1}},
+		// Other shortcuts and Enter insert nothing.
+		{"abc", {{"q", B_CONTROL_KEY}, {kEnter, 0}}, "abc", {3, 3}},
+		// A character of several bytes is stepped over and deleted whole.
+		{wide.c_str(), {{kLeft, 0}, {kBackspace, 0}}, "ab", {1, 1}},
+		{wide.c_str(), {{kHome, 0}, {kRight, 0}, {kDelete, 0}}, "ab", {1, 1}},
+		{wide.c_str(), {{kHome, 0}, {kRight, 0}, {kRight, 0}}, wide, {4, 4}},
+		{wide.c_str(), {{kLeft, B_SHIFT_KEY}, {kLeft, B_SHIFT_KEY}}, wide, {1, 5}},
+		{"", {{kWide, 0}, {kWide, 0}, {kBackspace, 0}}, kWide, {3, 3}},
+	};
+	Field field;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string("from \"") + c.initial + "\" to \"" + c.expected + "\"");
+		field.control->SetText(c.initial);
+		for (const auto& [bytes, modifiers] : c.keys)
+			field.window->Key(bytes, modifiers);
+		EXPECT_EQ(field.control->Text(), c.expected);
+		EXPECT_EQ(field.Selection(), c.selection);
+	}
+}
+
+namespace {
+
+// The offset a click at x puts the cursor at, with the end of the text in view.
+int32
+OffsetClickedAt(BTextControl* control, float x)
+{
+	int32 length = (int32)strlen(control->Text());
+	control->Select(0, 0);
+	control->Select(length, length);
+	control->MouseDown(BPoint(x, 5));
+	control->MouseUp(BPoint(x, 5));
+	int32 start, end;
+	control->GetSelection(&start, &end);
+	return end;
+}
+
+std::string
+SourceText(size_t bytes)
+{
+	static const char kPattern[] = "++++[>++++<-]>.[-] >>,. ";
+	std::string text;
+	while (text.size() < bytes)
+		text += kPattern[text.size() % (sizeof(kPattern) - 1)];
+	return text;
+}
+
+}	// namespace
+
+TEST(TextEditingTest, AnEditedTextIsPlacedAsTheSameTextMeasuredAnew)
+{
+	// One field is edited, the other is given the result at once: a click
+	// anywhere on either must land on the same offset.
+	Field edited;
+	BTextControl* fresh = new BTextControl(BRect(0, 40, 299, 63), "fresh", "BF Source Input:",
+		"", NULL);
+	edited.window->AddChild(fresh);
+	fresh->SetDivider(110);
+
+	edited.control->SetText(SourceText(3000).c_str());
+	struct Edit {
+		int32 start, end;
+		const char* typed;
+	};
+	const Edit edits[] = {
+		{1500, 1500, "+"},		// inside a word
+		{2990, 2995, ""},		// across a space, near the end
+		{20, 20, kWide},
+		{2000, 2100, "W  WAV"},	// replaces many words
+		{100, 100, "averylongwordthatreachesbeyondthesearchforspacesinbothdirections."},
+		{0, 0, "Te"},
+	};
+	for (const Edit& edit : edits) {
+		edited.control->Select(edit.start, edit.end);
+		edited.window->Key(edit.typed[0] != '\0' ? edit.typed : kBackspace);
+	}
+	edited.control->Select(2500, 2500);
+	edited.window->Key(kBackspace);
+	edited.window->Key(kDelete);
+	edited.control->Insert(SourceText(500).c_str());
+
+	fresh->SetText(edited.control->Text());
+	BRect field = edited.control->TextRect();
+	for (float x = field.left; x <= field.right; x += 2) {
+		SCOPED_TRACE("x " + std::to_string(x));
+		EXPECT_EQ(OffsetClickedAt(edited.control, x), OffsetClickedAt(fresh, x));
+	}
+}
+
+TEST(TextEditingTest, ALongTextIsMeasuredInPiecesAsInOneLine)
+{
+	// Long enough to be measured in several pieces; the pieces' cuts lie
+	// near the quarters.
+	std::string text = SourceText(600 * 1024);
+	std::vector<double> positions;
+	EXPECT_TRUE(BPrivate::MeasureOffsets(*be_plain_font, text.c_str(), (int32)text.size(),
+		positions));
+	ASSERT_EQ(positions.size(), text.size() + 1);
+	int32 quarter = (int32)text.size() / 4;
+	for (int32 offset : {1, 1000, quarter - 300, quarter - 1, quarter, quarter + 1,
+			quarter + 200}) {
+		SCOPED_TRACE("offset " + std::to_string(offset));
+		EXPECT_NEAR(positions[offset], be_plain_font->StringWidth(text.c_str(), offset), 0.01);
+	}
+	for (size_t offset = 1; offset < positions.size(); offset++)
+		ASSERT_GE(positions[offset], positions[offset - 1]) << "at offset " << offset;
+	EXPECT_GT(positions.back(), 1e6) << "a wide line lost its width";
+}
+
+TEST(TextEditingTest, RightToLeftTextIsMeasuredAsAWhole)
+{
+	// "ab " and then three Hebrew letters, which stand right to left.
+	const char text[] = "ab \xD7\x90\xD7\x91\xD7\x92";
+	std::vector<double> positions;
+	EXPECT_FALSE(BPrivate::MeasureOffsets(*be_plain_font, text, (int32)strlen(text),
+		positions));
+	// A letter's leading edge is its right one: the first letter's is the
+	// line's end.
+	double width = be_plain_font->StringWidth(text);
+	EXPECT_NEAR(positions[3], width, 0.01);
+	EXPECT_GT(positions[3], positions[5]);
+	EXPECT_GT(positions[5], positions[7]);
+	EXPECT_GT(positions[7], positions[2]);
+	EXPECT_NEAR(positions.back(), width, 0.01);
+}
