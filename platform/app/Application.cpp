@@ -53,6 +53,9 @@ BApplication::Run()
 	Loop();
 	// Loop returns with the lock held.
 	Unlock();
+	// A window that closed itself meanwhile may still be closing its display
+	// connection; the process must not exit under it.
+	BPrivate::WaitForEndingLooperThreads();
 	fRunning = false;
 	return find_thread(NULL);
 }

@@ -176,8 +176,12 @@ BLooper::LooperThreadEntry(void* data)
 {
 	BLooper* looper = static_cast<BLooper*>(data);
 	looper->Loop();
-	// Loop returns with the lock held; deleting the looper releases it.
+	// Loop returns with the lock held; deleting the looper releases it. The
+	// application waits for the deletion before the process may exit.
+	thread_id self = find_thread(NULL);
+	BPrivate::AddEndingLooperThread(self);
 	delete looper;
+	BPrivate::RemoveEndingLooperThread(self);
 	return B_OK;
 }
 

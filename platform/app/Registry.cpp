@@ -16,6 +16,7 @@ struct Registry {
 	uint64 lastToken = 0;
 	std::unordered_map<const BLooper*, std::shared_ptr<LooperShared>> loopers;
 	std::vector<RegisteredWindow> windows;
+	std::vector<thread_id> endingLooperThreads;
 };
 
 // Never destroyed: handlers with static storage may outlive any other static.
@@ -88,6 +89,36 @@ FindLiveLooper(const BLooper* looper)
 {
 	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
 	return LooperSharedLocked(looper);
+}
+
+void
+AddEndingLooperThread(thread_id thread)
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	TheRegistry().endingLooperThreads.push_back(thread);
+}
+
+void
+RemoveEndingLooperThread(thread_id thread)
+{
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	auto& threads = TheRegistry().endingLooperThreads;
+	threads.erase(std::remove(threads.begin(), threads.end(), thread), threads.end());
+}
+
+void
+WaitForEndingLooperThreads()
+{
+	std::vector<thread_id> threads;
+	{
+		std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+		threads = TheRegistry().endingLooperThreads;
+	}
+	thread_id self = find_thread(NULL);
+	for (thread_id thread : threads) {
+		if (thread != self)
+			wait_for_thread(thread, NULL);
+	}
 }
 
 void

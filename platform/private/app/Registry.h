@@ -3,6 +3,7 @@
 #ifndef PLATFORM_APP_REGISTRY_H
 #define PLATFORM_APP_REGISTRY_H
 
+#include <OS.h>
 #include <SupportDefs.h>
 
 #include <memory>
@@ -36,6 +37,13 @@ BLooper* LooperOfLiveHandlerLocked(const BHandler* handler);
 void RegisterLooper(BLooper* looper, std::shared_ptr<LooperShared> shared);
 void UnregisterLooper(BLooper* looper);
 std::shared_ptr<LooperShared> LooperSharedLocked(const BLooper* looper);
+
+// Looper threads between the end of their loop and the end of deleting their
+// looper, which for a window closes its display connection.
+void AddEndingLooperThread(thread_id thread);
+void RemoveEndingLooperThread(thread_id thread);
+/// Waits until every looper thread that is ending has deleted its looper.
+void WaitForEndingLooperThreads();
 
 // The application walks its windows when it quits, as windows are loopers;
 // the app kit sits below the interface kit, so a window registers itself with

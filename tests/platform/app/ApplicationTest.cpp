@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -118,6 +119,40 @@ TEST(ApplicationTest, AWindowThatRefusesKeepsTheApplicationRunning)
 // A build thread reads GetAppInfo under the application's lock while main may
 // be deleting the application after Run: the deletion waits for that lock,
 // and afterwards locking the stale pointer fails instead of touching it.
+TEST(ApplicationTest, RunWaitsForALooperThatIsStillBeingDeleted)
+{
+	// As a window closed by its close box while the application quits: the
+	// process must not exit while the window closes its display connection.
+	class SlowToDeleteLooper : public BLooper {
+	public:
+		SlowToDeleteLooper(std::atomic<bool>* deleting, std::atomic<bool>* deleted)
+			: fDeleting(deleting), fDeleted(deleted) {}
+		~SlowToDeleteLooper() override
+		{
+			*fDeleting = true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+			*fDeleted = true;
+		}
+
+	private:
+		std::atomic<bool>* fDeleting;
+		std::atomic<bool>* fDeleted;
+	};
+	BApplication* app = new BApplication(kSignature);
+	std::atomic<bool> deleting{false}, deleted{false};
+	SlowToDeleteLooper* looper = new SlowToDeleteLooper(&deleting, &deleted);
+	looper->Lock();
+	looper->Run();
+	looper->Unlock();
+	looper->PostMessage(B_QUIT_REQUESTED);
+	ASSERT_TRUE(harness::WaitFor([&] { return deleting.load(); }));
+
+	app->PostMessage(B_QUIT_REQUESTED);
+	app->Run();
+	EXPECT_TRUE(deleted) << "Run returned while a looper's thread was still deleting it";
+	delete app;
+}
+
 TEST(ApplicationTest, DeletingWaitsForAThreadThatHoldsTheLock)
 {
 	BApplication* app = new BApplication(kSignature);
