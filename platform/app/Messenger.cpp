@@ -1,3 +1,5 @@
+// Messengers: a handler named by address and token, so that a thread may
+// lock or post to a looper, window or view that may have gone meanwhile.
 #include <Message.h>
 #include <Messenger.h>
 

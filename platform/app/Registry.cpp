@@ -1,4 +1,5 @@
-// The registry of live handlers, loopers and windows, under one mutex.
+// The registry of live handlers (each with its token), loopers and windows,
+// and of looper threads still deleting their looper, under one mutex.
 #include <private/app/Registry.h>
 
 #include <private/app/LooperState.h>
