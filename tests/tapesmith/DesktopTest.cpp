@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace xsession;
@@ -300,7 +302,16 @@ TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
 		// Centred at the top edge of 100, in the screen's own pixels.
 		EXPECT_EQ(y, 100 * scale);
 		EXPECT_NEAR(x, (1024 * scale - width) / 2, scale);
-		ASSERT_TRUE(app.Keys().Snapshot(app.Driver().SetupWindow(), &images[scale - 1]));
+		// The window may be mapped a moment before it is first drawn, the more
+		// so in a sanitizer build: wait until its panel shows.
+		Image& image = images[scale - 1];
+		for (int attempt = 0; attempt < 50; attempt++) {
+			ASSERT_TRUE(app.Keys().Snapshot(app.Driver().SetupWindow(), &image));
+			if (image.Contains(216, 216, 216))
+				break;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		ASSERT_TRUE(image.Contains(216, 216, 216)) << "the setup window was never drawn";
 		// The 32-pixel icon also comes enlarged, for the window manager's large places.
 		EXPECT_EQ(Xprop(display.Name(), {"-id", app.Driver().SetupWindow(), "_NET_WM_ICON"})
 			.find("Icon (64 x 64)") != std::string::npos, scale == 2);
