@@ -302,16 +302,20 @@ TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
 		// Centred at the top edge of 100, in the screen's own pixels.
 		EXPECT_EQ(y, 100 * scale);
 		EXPECT_NEAR(x, (1024 * scale - width) / 2, scale);
-		// The window may be mapped a moment before it is first drawn, the more
-		// so in a sanitizer build: wait until its panel shows.
+		// The window may be mapped a moment before it is drawn, and drawn a
+		// moment before it has the focus, the more so in a sanitizer build: it
+		// is given the focus and taken once two snapshots in a row agree.
+		app.Keys().Focus(app.Driver().SetupWindow());
 		Image& image = images[scale - 1];
-		for (int attempt = 0; attempt < 50; attempt++) {
-			ASSERT_TRUE(app.Keys().Snapshot(app.Driver().SetupWindow(), &image));
-			if (image.Contains(216, 216, 216))
-				break;
+		Image previous;
+		bool settled = false;
+		for (int attempt = 0; attempt < 50 && !settled; attempt++) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			ASSERT_TRUE(app.Keys().Snapshot(app.Driver().SetupWindow(), &image));
+			settled = image.Contains(216, 216, 216) && image.rgb == previous.rgb;
+			previous = image;
 		}
-		ASSERT_TRUE(image.Contains(216, 216, 216)) << "the setup window was never drawn";
+		ASSERT_TRUE(settled) << "the setup window never settled on screen";
 		// The 32-pixel icon also comes enlarged, for the window manager's large places.
 		EXPECT_EQ(Xprop(display.Name(), {"-id", app.Driver().SetupWindow(), "_NET_WM_ICON"})
 			.find("Icon (64 x 64)") != std::string::npos, scale == 2);
