@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two set-up commands of the README: `make run` and `make test`. Only they,
 # the sanitizer runs and `make deps` install Debian packages; building,
 # installing and packaging change nothing outside the build and install trees.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tapesmith-bench: prints the figures behind tapesmith's speed goals.
 //
 //   1. a whole build (tapesmith-build) against bare gcc on the same two files,

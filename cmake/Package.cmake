@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What a distribution needs besides the programs: the copyright file and
 # changelog in the documentation folder, and `make package`, a Debian package
 # made by CPack from the installed tree (configure with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # tapesmith_add_program(<name> <object-library> [LINK_OPTIONS <option>...])
 #
 # Makes the program <name> twice from the same objects. The build tree's copy,

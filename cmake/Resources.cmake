@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # tapesmith_attach_resources(<target> <definitions-file> [DEPENDS <file>...])
 #
 # After <target> is linked, attaches the resources listed in the definitions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build pipeline. RunBuild (at the end) makes a CBuildRun, whose
 // Execute() goes through the stages in order: Prepare (work folder and lock),
 // StripSource, GenerateSources, Compile (with strip and mimeset), Finish (the

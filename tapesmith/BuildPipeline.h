@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef BUILD_PIPELINE_H
 #define BUILD_PIPELINE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way the pipeline runs an outside tool: an argument vector that no
 // shell reads, a process group of the build's own, the work-folder lock
 // inherited so it lasts as long as any tool, and standard error captured.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef COMMAND_RUNNER_H
 #define COMMAND_RUNNER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Compiler" progress window, its five stage rows and Close button, and
 // the build thread Compiler, whose reports it carries out under its lock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef COMPILE_WINDOW_H
 #define COMPILE_WINDOW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Compiler Setup" window: its view tree and placement, the Browse
 // commands that ask filedlg for a path, OK's checks, About and Cancel.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef FILENAME_WINDOW_H
 #define FILENAME_WINDOW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks every build passes before it starts, shared by the setup
 // window and tapesmith-build.
 

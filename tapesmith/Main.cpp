@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tapesmith: the desktop application. Start reading here: main opens the
 // "Compiler Setup" window (FilenameWindow.cpp), whose OK command opens the
 // "Compiler" progress window and its build thread (CompileWindow.cpp), which

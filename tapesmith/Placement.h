@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PLACEMENT_H
 #define PLACEMENT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the helper programs and the produced programs' headers are (absolute
 // in the build tree, relative to the running executable when installed), and
 // the environment the build's tools run in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TOOL_ENVIRONMENT_H
 #define TOOL_ENVIRONMENT_H
 

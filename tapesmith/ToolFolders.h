@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TOOL_FOLDERS_H
 #define TOOL_FOLDERS_H
 

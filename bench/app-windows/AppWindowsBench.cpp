@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints two figures of the tapesmith app on a private Xvfb:
 //   - start-up: from starting the program to its "Compiler Setup" window
 //     being mapped, over several runs (the goal is at most 30 ms);

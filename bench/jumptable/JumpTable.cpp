@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jumptable FILE: the yardstick for the produced programs. The same cells,
 // output bytes and end of input as the runtime template, but without its
 // rules: bracket pairs are looked up in a table built before the run, the

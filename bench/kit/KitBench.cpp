@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints how fast the kit is on a private Xvfb: time from Show until the
 // window is drawn on the server, CPU used by idle windows, messages handled
 // per second, the cost of locking a window from another thread, and the time

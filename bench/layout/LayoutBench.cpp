@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints how long the layout kit takes for the setup dialog: building the
 // whole window with its tree (AddChild sizes it, DivideSame lines up the
 // fields), and laying the finished tree out again. No display is needed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same rules written the straightforward way, for comparison with the
 // runtime template: one switch per step over the engine's fields, locked
 // stdio, and fflush after every step.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the benchmark BF programs of this folder. Run it after editing.
 
 Every program keeps its cells between 0 and 255, so it behaves the same under

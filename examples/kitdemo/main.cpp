@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kitdemo: one window built from every layout item, for looking at the look.
 // Each border style, both groups, spaces, buttons, check boxes, text
 // controls lined up with DivideSame and string views in each alignment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: the main looper, run in the thread that calls Run,
 // asking every window whether it may quit, and what it tells about itself.
 #include <Application.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handlers: named message receivers that belong to at most one looper, and the
 // looper calls a handler may make from any thread, checked against the registry.
 #include <Handler.h>

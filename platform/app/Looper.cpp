@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A looper is a queue plus a thread. Loop() is the heart of it: wait, take
 // the lock, dispatch what was posted, let the subclass finish the batch
 // (a window draws), release the lock. Posting never takes the looper's lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages: a code and named, typed fields, several values to a name, kept in
 // the order they were added.
 #include <Message.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messengers: a handler named by address and token, so that a thread may
 // lock or post to a looper, window or view that may have gone meanwhile.
 #include <Message.h>

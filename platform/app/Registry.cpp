@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry of live handlers (each with its token), loopers and windows,
 // and of looper threads still deleting their looper, under one mutex.
 #include <private/app/Registry.h>

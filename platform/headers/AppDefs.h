@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _APP_DEFS_H
 #define _APP_DEFS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _APPLICATION_H
 #define _APPLICATION_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _BOOT_PATH_H
 #define _BOOT_PATH_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _COLOR_MAP_H
 #define _COLOR_MAP_H
 

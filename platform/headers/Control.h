@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _CONTROL_H
 #define _CONTROL_H
 

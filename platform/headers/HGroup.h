@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _H_GROUP_H
 #define _H_GROUP_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _HANDLER_H
 #define _HANDLER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _INTERFACE_DEFS_H
 #define _INTERFACE_DEFS_H
 

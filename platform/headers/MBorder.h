@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _M_BORDER_H
 #define _M_BORDER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _M_BUTTON_H
 #define _M_BUTTON_H
 

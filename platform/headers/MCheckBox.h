@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _M_CHECK_BOX_H
 #define _M_CHECK_BOX_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _M_GROUP_H
 #define _M_GROUP_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _M_STRING_VIEW_H
 #define _M_STRING_VIEW_H
 

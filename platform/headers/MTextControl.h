@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _M_TEXT_CONTROL_H
 #define _M_TEXT_CONTROL_H
 

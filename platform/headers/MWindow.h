@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _M_WINDOW_H
 #define _M_WINDOW_H
 

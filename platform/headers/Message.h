@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _MESSAGE_H
 #define _MESSAGE_H
 

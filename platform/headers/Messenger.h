@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _MESSENGER_H
 #define _MESSENGER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _OS_H
 #define _OS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _RESOURCE_ARCHIVE_H
 #define _RESOURCE_ARCHIVE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _RESOURCES_H
 #define _RESOURCES_H
 

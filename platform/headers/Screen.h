@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _SCREEN_H
 #define _SCREEN_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _SPACE_H
 #define _SPACE_H
 

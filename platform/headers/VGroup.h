@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _V_GROUP_H
 #define _V_GROUP_H
 

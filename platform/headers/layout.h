@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _LAYOUT_H
 #define _LAYOUT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An alert is a window of its own. Go() shows it and sleeps on an eventfd
 // that Dismiss (or the alert's destruction) signals; when Go is called in
 // another window's thread, that window keeps drawing meanwhile but gets no

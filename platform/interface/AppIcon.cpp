@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the running application's icons from its own resources, once.
 #include <private/interface/AppIcon.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Push buttons: drawing, tracking a click, and the default button's frame.
 #include <Button.h>
 #include <Window.h>

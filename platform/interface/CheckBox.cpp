@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Check boxes: a box and a label that a click or the space bar toggles.
 #include <CheckBox.h>
 #include <Window.h>

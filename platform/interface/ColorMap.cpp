@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's 256-colour map and the conversions between its indices and
 // RGBA pixels.
 #include <ColorMap.h>

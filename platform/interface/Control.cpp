@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every control shares: a label, a value, an enabled state, a message
 // sent to a target on Invoke, and tracking the mouse while a button is held.
 #include <Control.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts: family, style and size, measured through the backend.
 #include <Font.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Points, rects, patterns and the system's colours.
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>

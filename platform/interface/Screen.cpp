@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen's frame, asked of the display.
 #include <Screen.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Static text drawn in the view's font and colours.
 #include <StringView.h>
 

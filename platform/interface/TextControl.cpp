@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A label and a one-line field. Offsets into the text are bytes, always on
 // UTF-8 character boundaries; the selection runs from anchor to caret.
 #include <Message.h>

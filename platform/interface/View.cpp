@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A view's place in the tree and the window: adding and removing children,
 // frames and the conversions between coordinate systems, following the
 // parent's size, hiding, focus and invalidation. Colours, fonts and drawing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A view's colours, font and pen, and its drawing calls, which go to the
 // window's painter only while DrawTree runs in the window's thread.
 #include <View.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window is a looper whose WaitForWork also watches its X connection.
 // Each turn of the loop dispatches posted messages, then in AfterDispatch
 // turns X events into messages (ProcessDisplayEvents) and draws what was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a window handles what happens to it: the messages its X events turn
 // into, the mouse going to the view under it (or to the one that holds the
 // button), keys going to the focus, Tab moving the focus and Enter

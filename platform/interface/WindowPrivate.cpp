@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What controls and alerts may ask of a window's backend; see WindowPrivate.h.
 #include <Window.h>
 

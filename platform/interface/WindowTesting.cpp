@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests and benchmarks read of a window's state; part of the test
 // driver library, not of the interface kit.
 #include <Window.h>

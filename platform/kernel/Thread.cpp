@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads as the kernel kit offers them: spawned suspended, resumed, waited
 // for and found by name, on top of pthreads, with a record per thread.
 #include <OS.h>

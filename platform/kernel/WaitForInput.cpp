@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sleeping in poll() until a descriptor can be read, through signals.
 #include <private/kernel/WaitForInput.h>
 

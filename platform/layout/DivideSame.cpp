@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Giving a list of labelled views the same label width, the widest natural one.
 #include <layout.h>
 #include <MView.h>

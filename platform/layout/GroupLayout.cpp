@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic of a group: what its children need together, and where each
 // goes in the room the group is given.
 #include <private/layout/GroupLayout.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Borders around one child: raised, depressed or a labelled frame line.
 #include <MBorder.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A button that reports its limits to the layout.
 #include <MButton.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A check box that reports its limits to the layout.
 #include <MCheckBox.h>
 #include <Message.h>

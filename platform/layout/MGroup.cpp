@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Groups that lay their children out along one axis.
 #include <MGroup.h>
 #include <Space.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Static text that reports its limits to the layout.
 #include <MStringView.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text field that reports its limits to the layout and aligns its label.
 #include <MTextControl.h>
 

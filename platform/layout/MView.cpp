@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every laid-out view shares: limits given and natural, resolved into
 // the ones the layout uses.
 #include <MView.h>

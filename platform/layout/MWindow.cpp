@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window that lays its content out and sizes itself to it.
 #include <MWindow.h>
 #include <MView.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning a control's preferred size into layout limits, in whole pixels.
 #include <private/layout/PreferredSize.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Empty room that a group may stretch.
 #include <Space.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mapping of the system's fixed "/boot" paths onto the host, and the
 // private work folder: found from the cache base down, one checked folder at
 // a time, so that nobody else can steer where a build writes.

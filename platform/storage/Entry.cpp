@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry refs: a file named by its path.
 #include <Entry.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files: opening, reading, writing and seeking, with host errors turned into
 // status codes.
 #include <File.h>

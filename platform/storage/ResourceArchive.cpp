@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resource archive: flattening resources into the bytes of an ELF section
 // and reading them back, checking every length against the file.
 #include <ResourceArchive.h>

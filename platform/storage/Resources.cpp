@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a file's resources from its archive section and finding one by type
 // and id or name.
 #include <Resources.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connections, screens and the fatal no-display exit.
 #include <private/x11/Backend.h>
 #include <private/x11/XSupport.h>

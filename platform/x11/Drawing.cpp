@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text measuring and drawing with pango, shapes with cairo. Pango is used
 // through one font map and context under one mutex, so measuring works the
 // same from any thread and without a display.

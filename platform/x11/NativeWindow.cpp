@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One X window on a connection of its own: creating it with the window
 // manager's hints and an input method, moving, sizing and naming it, and
 // painting. Drawing goes to an image back buffer that EndPaint copies to the

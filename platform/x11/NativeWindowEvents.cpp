@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window's X events become the kit's messages. Start at ProcessEvents:
 // each event goes through kTranslators, a table indexed by event type.
 #include <private/x11/NativeWindowData.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driving the X server as a user would, through XTest, and reading what is on
 // screen, for tests and benchmarks; no product program links it.
 #include <private/x11/TestDriver.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interpreter inside every program tapesmith builds. bf.h, written beside
 // this file by the build, holds the program text as PROG; BFEngine runs it one
 // character per step over a tape of 64-bit cells that grows in chunks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window harness: waiting for windows, driving them with XTest input and
 // reading what the screen shows, on the private server StartDisplay starts.
 #include "Harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-process helpers for testing windows on a real X server.
 //
 // Link `kit_harness_main` (GoogleTest's main plus a private Xvfb and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main for window tests: a private X server, a watchdog, then every test.
 #include "Harness.h"
 #include "Watchdog.h"

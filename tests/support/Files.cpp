@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file reads and writes, folder listings and the two tree roots.
 #include "Files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The background program runner: the child gets a process group of its own
 // and writes into two files, read whenever the test asks.
 #include "Process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The foreground program runner: pipes for all three standard streams, one
 // poll loop that feeds the input and drains both outputs until the program
 // ends, the time runs out or the output limit is reached.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scratch folder: made with mkdtemp, removed recursively.
 #include "ScratchFolder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SCRATCH_FOLDER_H
 #define SCRATCH_FOLDER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main for the test programs without windows: every test under a watchdog of
 // 120 seconds, so CTest's limit lies beyond it.
 #include "Watchdog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TEST_SUPPORT_H
 #define TEST_SUPPORT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watchdog is a thread that waits on a deadline the test listener moves:
 // armed when a test starts, disarmed when it ends. A thread rather than
 // alarm(), so the sentence is written outside a signal handler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef WATCHDOG_H
 #define WATCHDOG_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting Xvfb with -displayfd, so the server picks a free display and
 // reports its number on a pipe once it accepts clients.
 #include "XvfbServer.h"

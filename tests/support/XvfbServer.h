@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef XVFB_SERVER_H
 #define XVFB_SERVER_H
 

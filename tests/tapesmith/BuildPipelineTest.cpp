@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build pipeline end to end: the commands it runs, what it reports, the
 // files it leaves, the paths it carries and how it fails.
 

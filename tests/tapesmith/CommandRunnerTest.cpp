@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real command runner: what a tool inherits from the build, and how its
 // end and its standard error come back.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Compiler" window and its build thread, with real builds in the test
 // process. A stand-in cp holds a build at its first step where a test needs
 // the window in mid-build.

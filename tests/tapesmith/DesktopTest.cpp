@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real tapesmith binary among the desktop's programs: under a window
 // manager (openbox) on a private Xvfb, what its windows tell the window
 // manager, which window stays in front, where the keyboard goes, and how the

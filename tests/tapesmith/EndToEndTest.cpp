@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real tapesmith binary on a private Xvfb, driven only through its windows
 // with real X input (xdotool), as a user would drive it.
 

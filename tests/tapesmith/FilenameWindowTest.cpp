@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Compiler Setup" window in the test process, driven with real X input.
 
 #include "WindowTestSupport.h"

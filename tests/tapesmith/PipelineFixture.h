@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PIPELINE_FIXTURE_H
 #define PIPELINE_FIXTURE_H
 

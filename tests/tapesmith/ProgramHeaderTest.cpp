@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program header: the exact bytes for BF text, and for any other bytes a
 // literal that gcc reads back as exactly those bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the PNGs of docs/: each window of the real tapesmith app on a private
 // Xvfb, driven through its windows as a user would. Two builds run with a
 // stand-in for gcc found first on PATH: one that waits a moment before the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the build's tools are found, and the environment they run in.
 
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application's windows made in the test process, with a private boot
 // folder, and reading what they show.
 #include "WindowTestSupport.h"

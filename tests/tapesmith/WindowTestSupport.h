@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef WINDOW_TEST_SUPPORT_H
 #define WINDOW_TEST_SUPPORT_H
 

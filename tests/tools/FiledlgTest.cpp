@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // filedlg run as the setup window runs it, answered through real X input.
 
 #include <XSession.h>

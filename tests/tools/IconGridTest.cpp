@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // icongrid turning pixel art into CMAP8 icons, and its errors.
 #include "TestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outside tools tapesmith ships: opsift, mimeset and tapesmith-build.
 
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filling in the setup window of a running application with xdotool.
 #include "SetupDriver.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SETUP_DRIVER_H
 #define SETUP_DRIVER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The xdotool and import wrappers, and the file chooser's answer loop.
 #include "XSession.h"
 

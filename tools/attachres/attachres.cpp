@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // attachres [-D NAME=VALUE]... DEFINITIONS EXECUTABLE
 //
 // Reads a resource definitions file (format: tapesmith/resources/tapesmith.rdef),

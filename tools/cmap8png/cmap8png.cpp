@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cmap8png [--scale N] INPUT OUTPUT: writes a square CMAP8 icon (one byte per
 // pixel, rows top to bottom, 255 transparent) as an RGBA PNG, each pixel
 // widened to N × N so that a scaled icon keeps its hard pixel edges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // filedlg: asks the user for one file with the desktop's file chooser.
 //
 //   filedlg --open [--parent XID] [--folder DIR]    pick an existing file

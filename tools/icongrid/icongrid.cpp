@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // icongrid SOURCE OUTDIR: turns the icon text grids of SOURCE into CMAP8
 // bytes, one file OUTDIR/NAME.cmap8 per `icon NAME SIZE` block.
 //

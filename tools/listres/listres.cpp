@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // listres FILE: prints each resource of FILE as TYPE ID NAME SIZE, one a line.
 
 #include <File.h>

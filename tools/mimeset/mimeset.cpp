@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mimeset FILE...: sets each file's MIME type, found from its contents by
 // libmagic, in the extended attribute user.mime_type. On a file system that
 // keeps no user attributes it warns and goes on; a file that cannot be read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // opsift FILE: rewrites FILE in place so that it holds only the BF command
 // characters +-<>[]., in their order, on one line with no line feed. The new
 // contents go to a temporary file beside FILE, which then replaces it, so a

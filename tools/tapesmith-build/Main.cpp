@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tapesmith-build: builds a BF program into an executable from the command
 // line, through the same pipeline as the window app. Start at main(); the
 // progress display is CTerminalProgress.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared insides of a looper: its lock and its queue live in an object that
 // the registry of live loopers holds by shared_ptr, so a thread that aims at
 // a looper that is being deleted finds out instead of touching freed memory.

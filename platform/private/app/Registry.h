@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry of live handlers, loopers and windows, under one mutex of its
 // own. It lets LockLooper and PostMessage be aimed at objects that may be gone.
 #ifndef PLATFORM_APP_REGISTRY_H

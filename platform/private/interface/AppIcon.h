@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The running application's own icons, for windows that have none of their own.
 #ifndef APP_ICON_H
 #define APP_ICON_H

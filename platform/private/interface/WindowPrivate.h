@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The narrow access the interface kit's controls and alerts have to a window's
 // backend, so that none of them reaches into its state: the selections, the
 // window an alert belongs to, and waiting while a modal alert runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a window keeps besides its looper: shared by the interface kit's sources.
 #ifndef PLATFORM_INTERFACE_WINDOW_STATE_H
 #define PLATFORM_INTERFACE_WINDOW_STATE_H

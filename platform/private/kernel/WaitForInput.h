@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place a thread sleeps on file descriptors: loopers on their wake-up
 // fd, windows also on their X connection, alerts on their answer.
 #ifndef PLATFORM_KERNEL_WAIT_FOR_INPUT_H

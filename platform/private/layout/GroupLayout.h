@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic of groups, apart from views, so that it can be tested alone.
 #ifndef _GROUP_LAYOUT_H
 #define _GROUP_LAYOUT_H

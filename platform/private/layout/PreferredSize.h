@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layout limits from a control's preferred size.
 #ifndef _PREFERRED_SIZE_H
 #define _PREFERRED_SIZE_H

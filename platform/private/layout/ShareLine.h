@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sharing a line's length among items.
 #ifndef _SHARE_LINE_H
 #define _SHARE_LINE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam between the interface kit and X11, cairo and pango. Everything
 // here speaks the kit's own types; only x11/*.cpp know what is behind it.
 #ifndef PLATFORM_X11_BACKEND_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a NativeWindow holds, shared by the files that make up the class:
 // NativeWindow.cpp (creation, hints, painting), NativeWindowEvents.cpp (X
 // events into the kit's messages) and NativeWindowSelection.cpp (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the X server the way a user would, for tests and benchmarks: moves
 // the pointer, presses buttons and keys through XTest, and reads pixels back
 // from the screen. Coordinates are screen coordinates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the x11/ sources only: opening connections the same way
 // everywhere, and the pixels a rect covers.
 #ifndef PLATFORM_X11_X_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: its run loop, its windows and the quit protocol.
 #include <Application.h>
 #include <Entry.h>

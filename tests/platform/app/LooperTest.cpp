@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loopers: posting, locking, handlers and quitting, without a display.
 #include <Looper.h>
 #include <Message.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages: adding, finding and replacing fields of each type.
 #include <Message.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alerts on a private X server: their text, buttons, keys and the answer
 // Go returns.
 #include <Alert.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs in an executable that carries the application's resources, as the
 // application's own windows do.
 

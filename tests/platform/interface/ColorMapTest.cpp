@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system colour map: its entries and the nearest index for a colour.
 #include <ColorMap.h>
 

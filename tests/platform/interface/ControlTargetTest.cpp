@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a control's Invoke sends its message: a live target's looper, and
 // never a target that is gone. No X server needed.
 #include <Button.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buttons and check boxes on a private X server, pressed with real clicks
 // and keys.
 #include <Button.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system fonts measured without an X server: heights, widths, UTF-8.
 #include <Font.h>
 

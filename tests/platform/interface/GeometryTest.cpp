@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rects and colours: the value types every view and drawing call uses.
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window that is never shown: its view tree, frame arithmetic, default
 // button and focus all work without an X server.
 #include <Button.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixture for window tests: an application object per test, and every
 // window still open closed at the end.
 #ifndef TESTS_INTERFACE_KIT_TEST_H

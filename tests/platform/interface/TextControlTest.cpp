@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text fields on a private X server: typing, editing keys, the selection
 // and the clipboard.
 #include <TextControl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text field's editing model and its measuring, without a display: keys
 // are dispatched to a window that is never shown, in the test's thread.
 #include <Font.h>

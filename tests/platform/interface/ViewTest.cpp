@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // View trees without an X server: preferred sizes, coordinates, resizing
 // modes, and setters handed their own text.
 #include <Button.h>

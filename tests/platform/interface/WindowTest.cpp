@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows on a private X server: showing, hiding, moving, focus and closing.
 #include <Messenger.h>
 #include <Screen.h>

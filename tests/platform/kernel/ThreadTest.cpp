@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads made by spawn_thread: suspended until resumed, named for the OS,
 // with their priority recorded and their exit value handed to a waiter.
 

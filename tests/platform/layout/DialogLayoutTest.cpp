@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two dialogs laid out without a display: sized to their trees, nothing
 // overlapping, no label cut, and the alignments a tidy dialog needs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two dialogs on a real X server: they reach the screen at the size
 // their trees need and their frames are drawn where the layout put them.
 // Screenshots are left in the test's working folder for a look.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application's two dialog trees, built from layout items alone.
 #include "DialogTrees.h"
 

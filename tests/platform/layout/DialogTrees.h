@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _DIALOG_TREES_H
 #define _DIALOG_TREES_H
 

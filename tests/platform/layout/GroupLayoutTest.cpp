@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Horizontal and vertical groups laid out to exact frames, each twice.
 #include <private/layout/GroupLayout.h>
 

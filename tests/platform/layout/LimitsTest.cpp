@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Minimum and maximum sizes of layout items, and dividing room evenly.
 #include <MView.h>
 

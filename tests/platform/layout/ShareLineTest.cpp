@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sharing spare room along a line by weight, within the maxima.
 #include <private/layout/ShareLine.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layout trees built from the real groups, borders and spaces around leaves
 // that are not views, so every frame can be asserted exactly.
 

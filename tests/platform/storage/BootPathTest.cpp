@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mapping of the fixed "/boot" paths and the private work folder.
 
 #include "TestSupport.h"

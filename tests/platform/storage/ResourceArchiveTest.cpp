@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resources: the archive format, attaching them from a definitions file, and
 // reading them back through BResources and listres, also after strip.
 

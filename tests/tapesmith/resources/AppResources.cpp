@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the resources attached to an executable with listres.
 #include "AppResources.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six resources every shipped executable carries, and the template.
 #include "AppResources.h"
 #include "TestSupport.h"

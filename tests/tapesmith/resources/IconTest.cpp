@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The icons drawn from the resources: their pixels and the hicolor PNGs.
 #include "TestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed layout: programs, helpers, headers and desktop files, and
 // a build that runs from it.
 #include "AppResources.h"

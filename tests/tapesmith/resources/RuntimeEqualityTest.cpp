@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated programs, run by the runtime template and by the plain build of
 // the same rules in bench/plain, must agree byte for byte: output, standard
 // error and exit status. Each side is compiled once, with a header that takes

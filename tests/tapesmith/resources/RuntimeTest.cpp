@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behaviour of the programs the pipeline produces, built for real with
 // both optimize settings.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows on a real X server, in programs that carry the application's
 // resources: the window manager must find the large icon in _NET_WM_ICON.
 
