@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A window is a looper whose WaitForWork also watches its X connection.
-// Each turn of the loop dispatches posted messages, then in AfterDispatch
-// turns X events into messages (ProcessDisplayEvents) and draws what was
-// invalidated (Redraw). Views are drawn only here, in the window's thread.
-// What the window does with its messages, mouse and keys is in
-// WindowEvents.cpp.
-#include <AppDefs.h>
-#include <Application.h>
-#include <Button.h>
-#include <Message.h>
+// A window's life: making it, its children, showing and hiding it and the
+// quit path, its title, owner and icons, and the hooks a subclass
+// overrides. Its turn of the loop and drawing are in WindowLoop.cpp, its
+// frame in WindowFrame.cpp, the focus and default button in WindowFocus.cpp,
+// and what it does with its messages, mouse and keys in WindowEvents.cpp.
 #include <View.h>
 #include <Window.h>
 
@@ -16,25 +11,11 @@
 #include <private/x11/Backend.h>
 #include <private/interface/AppIcon.h>
 #include <private/interface/WindowState.h>
-#include <private/kernel/WaitForInput.h>
-
-#include <string.h>
 
 #include <mutex>
 #include <vector>
 
 namespace {
-
-class WindowSink : public BPrivate::EventSink {
-public:
-	explicit WindowSink(BWindow* window) : fWindow(window) {}
-	void Deliver(BMessage* message) override { fDispatch(fWindow, message); }
-
-	void (*fDispatch)(BWindow*, BMessage*) = nullptr;
-
-private:
-	BWindow* fWindow;
-};
 
 struct DefaultIcon {
 	std::mutex mutex;
@@ -200,162 +181,6 @@ BWindow::QuitRequested()
 	return true;
 }
 
-void
-BWindow::ViewInvalidated(BRect windowRect)
-{
-	if (fWindowState->closing || !windowRect.IsValid())
-		return;
-	fWindowState->dirty = fWindowState->dirty | windowRect;
-	// Another thread may have made the change; the window's thread draws it.
-	if (fWindowState->native != nullptr)
-		WakeUp();
-}
-
-void
-BWindow::Redraw()
-{
-	BPrivate::WindowState& state = *fWindowState;
-	if (state.native == nullptr || state.hidden || !state.dirty.IsValid())
-		return;
-	BRect dirty = state.dirty & Bounds();
-	state.dirty = BRect();
-	if (!dirty.IsValid())
-		return;
-	BPrivate::Painter& painter = state.native->BeginPaint(dirty);
-	state.root->DrawTree(painter, dirty);
-	state.native->EndPaint(dirty);
-	if (state.mapped)
-		state.drawnSinceMapped = true;
-}
-
-
-void
-BWindow::ProcessDisplayEvents()
-{
-	WindowSink sink(this);
-	sink.fDispatch = [](BWindow* window, BMessage* message) {
-		if (!window->IsQuitting())
-			window->DispatchDirectly(message, window);
-	};
-	fWindowState->native->ProcessEvents(sink, false);
-}
-
-void
-BWindow::WaitForWork()
-{
-	if (fWindowState->eventsPending || CountMessages() > 0 || IsQuitting())
-		return;
-	BPrivate::WaitForInput({WakeFD(), fWindowState->native->ConnectionFD()});
-}
-
-void
-BWindow::AfterDispatch()
-{
-	BPrivate::WindowState& state = *fWindowState;
-	if (state.native == nullptr)
-		return;
-	ProcessDisplayEvents();
-	if (IsQuitting())
-		return;
-	PresentUpdates();
-	state.eventsPending = state.native->HasPendingEvents();
-}
-
-void
-BWindow::ServiceUpdatesOnly()
-{
-	BPrivate::WindowState& state = *fWindowState;
-	if (state.native == nullptr)
-		return;
-	WindowSink sink(this);
-	sink.fDispatch = [](BWindow* window, BMessage* message) {
-		window->DispatchMessage(message, window);
-	};
-	state.native->ProcessEvents(sink, true);
-	PresentUpdates();
-}
-
-// Draws what was invalidated, copies what the server lost back from the
-// back buffer, and sends it all out.
-void
-BWindow::PresentUpdates()
-{
-	BPrivate::WindowState& state = *fWindowState;
-	Redraw();
-	if (state.exposed.IsValid()) {
-		BRect exposed = state.exposed & Bounds();
-		state.exposed = BRect();
-		if (exposed.IsValid() && !state.hidden)
-			state.native->Show(exposed);
-	}
-	state.native->Flush();
-}
-
-void
-BWindow::UpdateIfNeeded()
-{
-	Redraw();
-	if (fWindowState->native != nullptr)
-		fWindowState->native->Flush();
-}
-
-BRect
-BWindow::Frame() const
-{
-	return fWindowState->frame;
-}
-
-BRect
-BWindow::Bounds() const
-{
-	return BRect(0, 0, fWindowState->frame.Width(), fWindowState->frame.Height());
-}
-
-void
-BWindow::MoveTo(float x, float y)
-{
-	BPrivate::WindowState& state = *fWindowState;
-	if (x == state.frame.left && y == state.frame.top)
-		return;
-	state.frame.OffsetTo(x, y);
-	if (state.native != nullptr) {
-		state.native->Move(BPoint(x, y));
-		WakeUp();
-	}
-}
-
-void
-BWindow::MoveBy(float dx, float dy)
-{
-	MoveTo(fWindowState->frame.left + dx, fWindowState->frame.top + dy);
-}
-
-void
-BWindow::ResizeTo(float width, float height)
-{
-	BPrivate::WindowState& state = *fWindowState;
-	if (width < 0)
-		width = 0;
-	if (height < 0)
-		height = 0;
-	if (width == state.frame.Width() && height == state.frame.Height())
-		return;
-	state.frame.right = state.frame.left + width;
-	state.frame.bottom = state.frame.top + height;
-	state.root->ResizeTo(width, height);
-	if (state.native != nullptr) {
-		state.native->Resize(width, height);
-		state.dirty = Bounds();
-		WakeUp();
-	}
-}
-
-void
-BWindow::ResizeBy(float dx, float dy)
-{
-	ResizeTo(fWindowState->frame.Width() + dx, fWindowState->frame.Height() + dy);
-}
-
 const char*
 BWindow::Title() const
 {
@@ -391,20 +216,6 @@ BWindow::Workspaces() const
 }
 
 void
-BWindow::SetDefaultButton(BButton* button)
-{
-	BPrivate::WindowState& state = *fWindowState;
-	if (button == state.defaultButton)
-		return;
-	BButton* old = state.defaultButton;
-	state.defaultButton = button;
-	if (old != nullptr)
-		old->MakeDefault(false);
-	if (button != nullptr)
-		button->MakeDefault(true);
-}
-
-void
 BWindow::SetOwner(BWindow* owner)
 {
 	BPrivate::WindowState& state = *fWindowState;
@@ -419,51 +230,6 @@ unsigned long
 BWindow::NativeHandle() const
 {
 	return fWindowState->native != nullptr ? fWindowState->native->Handle() : 0;
-}
-
-BButton*
-BWindow::DefaultButton() const
-{
-	return fWindowState->defaultButton;
-}
-
-BView*
-BWindow::CurrentFocus() const
-{
-	return fWindowState->focus;
-}
-
-bool
-BWindow::IsActive() const
-{
-	return fWindowState->active;
-}
-
-void
-BWindow::Activate(bool active)
-{
-	if (fWindowState->native == nullptr || fWindowState->hidden || !active)
-		return;
-	fWindowState->native->Activate();
-	WakeUp();
-}
-
-BPoint
-BWindow::ConvertToScreen(BPoint point) const
-{
-	return point + fWindowState->frame.LeftTop();
-}
-
-BPoint
-BWindow::ConvertFromScreen(BPoint point) const
-{
-	return point - fWindowState->frame.LeftTop();
-}
-
-BRect
-BWindow::ConvertToScreen(BRect rect) const
-{
-	return rect.OffsetByCopy(fWindowState->frame.left, fWindowState->frame.top);
 }
 
 void

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// A window is a looper whose WaitForWork also watches its X connection.
+// Each turn of the loop dispatches posted messages, then in AfterDispatch
+// turns X events into messages (ProcessDisplayEvents) and draws what was
+// invalidated (Redraw). Views are drawn only here, in the window's thread.
+#include <Window.h>
+
+#include <private/x11/Backend.h>
+#include <private/interface/WindowState.h>
+#include <private/kernel/WaitForInput.h>
+
+namespace {
+
+class WindowSink : public BPrivate::EventSink {
+public:
+	explicit WindowSink(BWindow* window) : fWindow(window) {}
+	void Deliver(BMessage* message) override { fDispatch(fWindow, message); }
+
+	void (*fDispatch)(BWindow*, BMessage*) = nullptr;
+
+private:
+	BWindow* fWindow;
+};
+
+}	// namespace
+
+void
+BWindow::ViewInvalidated(BRect windowRect)
+{
+	if (fWindowState->closing || !windowRect.IsValid())
+		return;
+	fWindowState->dirty = fWindowState->dirty | windowRect;
+	// Another thread may have made the change; the window's thread draws it.
+	if (fWindowState->native != nullptr)
+		WakeUp();
+}
+
+void
+BWindow::Redraw()
+{
+	BPrivate::WindowState& state = *fWindowState;
+	if (state.native == nullptr || state.hidden || !state.dirty.IsValid())
+		return;
+	BRect dirty = state.dirty & Bounds();
+	state.dirty = BRect();
+	if (!dirty.IsValid())
+		return;
+	BPrivate::Painter& painter = state.native->BeginPaint(dirty);
+	state.root->DrawTree(painter, dirty);
+	state.native->EndPaint(dirty);
+	if (state.mapped)
+		state.drawnSinceMapped = true;
+}
+
+
+void
+BWindow::ProcessDisplayEvents()
+{
+	WindowSink sink(this);
+	sink.fDispatch = [](BWindow* window, BMessage* message) {
+		if (!window->IsQuitting())
+			window->DispatchDirectly(message, window);
+	};
+	fWindowState->native->ProcessEvents(sink, false);
+}
+
+void
+BWindow::WaitForWork()
+{
+	if (fWindowState->eventsPending || CountMessages() > 0 || IsQuitting())
+		return;
+	BPrivate::WaitForInput({WakeFD(), fWindowState->native->ConnectionFD()});
+}
+
+void
+BWindow::AfterDispatch()
+{
+	BPrivate::WindowState& state = *fWindowState;
+	if (state.native == nullptr)
+		return;
+	ProcessDisplayEvents();
+	if (IsQuitting())
+		return;
+	PresentUpdates();
+	state.eventsPending = state.native->HasPendingEvents();
+}
+
+void
+BWindow::ServiceUpdatesOnly()
+{
+	BPrivate::WindowState& state = *fWindowState;
+	if (state.native == nullptr)
+		return;
+	WindowSink sink(this);
+	sink.fDispatch = [](BWindow* window, BMessage* message) {
+		window->DispatchMessage(message, window);
+	};
+	state.native->ProcessEvents(sink, true);
+	PresentUpdates();
+}
+
+// Draws what was invalidated, copies what the server lost back from the
+// back buffer, and sends it all out.
+void
+BWindow::PresentUpdates()
+{
+	BPrivate::WindowState& state = *fWindowState;
+	Redraw();
+	if (state.exposed.IsValid()) {
+		BRect exposed = state.exposed & Bounds();
+		state.exposed = BRect();
+		if (exposed.IsValid() && !state.hidden)
+			state.native->Show(exposed);
+	}
+	state.native->Flush();
+}
+
+void
+BWindow::UpdateIfNeeded()
+{
+	Redraw();
+	if (fWindowState->native != nullptr)
+		fWindowState->native->Flush();
+}
