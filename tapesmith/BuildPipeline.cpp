@@ -307,8 +307,19 @@ CBuildRun::Prepare()
 bool
 CBuildRun::StripSource()
 {
-	if (!RunStep(kStageStripSource, {"cp", "--", fSettings.inputPath, fSourceCopy})
-		|| !RunStep(kStageStripSource, {"opsift", fSourceCopy}))
+	if (!RunStep(kStageStripSource, {"cp", "--", fSettings.inputPath, fSourceCopy}))
+		return false;
+	// cp gives the copy the source's permissions; opsift rewrites it in
+	// place, so a read-only source's copy is made writable by us, its owner.
+	int copy = openat(fLockDescriptor, "bf-work", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	bool writable = copy >= 0 && fchmod(copy, 0600) == 0;
+	int saved = errno;
+	if (copy >= 0)
+		close(copy);
+	errno = saved;
+	if (!writable)
+		return Fail(kStageStripSource, SystemError("make writable", fSourceCopy));
+	if (!RunStep(kStageStripSource, {"opsift", fSourceCopy}))
 		return false;
 	StageSucceeded(kStageStripSource);
 	return true;

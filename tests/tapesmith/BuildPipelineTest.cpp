@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +215,32 @@ TEST_F(BuildTest, LeadingDashPathsAreNotOptions)
 	ASSERT_EQ(chdir("/"), 0);
 	ASSERT_TRUE(built) << fReceiver.FailureMessage();
 	ExpectProgramWritesOne(fScratch / "-out");
+}
+
+// The work copy of a read-only source is rewritten in place all the same,
+// and the source itself stays as it was.
+TEST_F(BuildTest, ReadOnlySourceBuildsAndStaysAsItWas)
+{
+	WriteFile(Input(), "+. a comment");
+	ASSERT_EQ(chmod(Input().c_str(), 0444), 0);
+	// Permissions do not bind root, so the mode opsift finds is checked too.
+	CScriptedRunner runner;
+	mode_t copyMode = 0;
+	runner.substitutes["opsift"] = [&](const Command& arguments) {
+		struct stat copy;
+		copyMode = stat(arguments[1].c_str(), &copy) == 0 ? copy.st_mode & 0777 : 0;
+		return CSystemCommandRunner().Run(arguments);
+	};
+	fReceiver = CRecordingReceiver();
+	ASSERT_TRUE(RunBuild(CompileSettings{Input(), Output(), false, false}, fReceiver, runner))
+		<< fReceiver.FailureMessage();
+	EXPECT_EQ(copyMode, 0600u);
+	ExpectProgramWritesOne(Output());
+	EXPECT_EQ(ReadFile(Input()), "+. a comment");
+	struct stat info;
+	ASSERT_EQ(stat(Input().c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0444u);
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 }
 
 TEST_F(BuildTest, ExistingOutputFileIsReplaced)

@@ -80,6 +80,7 @@ TEST(OpsiftTest, FailsWithOneLineAndLeavesTheFile)
 		{{scratch / "missing"}, "opsift: cannot open " + scratch / "missing"
 			+ ": No such file or directory\n"},
 		{{folder}, "opsift: " + folder + " is not a regular file\n"},
+		{{"/dev/null"}, "opsift: /dev/null is not a regular file\n"},
 	};
 	for (const auto& testCase : cases) {
 		std::vector<std::string> command = {Tool("opsift")};

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // opsift FILE: rewrites FILE in place so that it holds only the BF command
-// characters +-<>[]., in their order, on one line with no line feed. The new
-// contents go to a temporary file beside FILE, which then replaces it, so a
-// failure leaves FILE as it was. The file is read, sifted and written in
-// large blocks, so sources of many megabytes take milliseconds.
+// characters +-<>[]., in their order, on one line with no line feed. The file
+// is read, sifted and written back over itself in large blocks, then cut to
+// the commands' length, so sources of many megabytes take milliseconds: the
+// sifted text of a block is never longer than the block, so writing it never
+// reaches bytes not yet read. FILE must be a regular file that may be written;
+// a failure to write can leave it partly sifted.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -17,15 +19,12 @@
 #include <emmintrin.h>
 #endif
 
-#include <string>
-#include <vector>
-
 namespace {
 
 int
-fail(const char* action, const std::string& path)
+Fail(const char* action, const char* path)
 {
-	fprintf(stderr, "opsift: cannot %s %s: %s\n", action, path.c_str(), strerror(errno));
+	fprintf(stderr, "opsift: cannot %s %s: %s\n", action, path, strerror(errno));
 	return 1;
 }
 
@@ -35,8 +34,8 @@ struct CommandTable {
 
 	constexpr CommandTable()
 	{
-		for (unsigned char byte : {'+', '-', '<', '>', '[', ']', '.', ','})
-			keep[byte] = 1;
+		for (const char* command = "+-<>[].,"; *command != '\0'; command++)
+			keep[(unsigned char)*command] = 1;
 	}
 };
 
@@ -64,7 +63,7 @@ CommandBits(const char* data)
 // one costs a step per command. The bytes left over go through the table,
 // where the output position advances only past a command.
 size_t
-sift(char* block, size_t count)
+Sift(char* block, size_t count)
 {
 	size_t kept = 0;
 	size_t index = 0;
@@ -88,16 +87,17 @@ sift(char* block, size_t count)
 }
 
 bool
-WriteAll(int fd, const char* data, size_t size)
+WriteAll(int fd, const char* data, size_t size, off_t offset)
 {
 	while (size > 0) {
-		ssize_t count = write(fd, data, size);
+		ssize_t count = pwrite(fd, data, size, offset);
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0)
 			return false;
 		data += count;
 		size -= count;
+		offset += count;
 	}
 	return true;
 }
@@ -112,47 +112,46 @@ main(int argc, char** argv)
 		fprintf(stderr, "usage: opsift FILE\n");
 		return 1;
 	}
-	const std::string path = argv[1];
+	const char* path = argv[1];
 
-	int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	// Opened for reading first, so that neither a folder nor a device or a
+	// pipe is ever opened for writing; the second open must reach the same
+	// file.
+	int input = open(path, O_RDONLY | O_CLOEXEC);
 	if (input < 0)
-		return fail("open", path);
+		return Fail("open", path);
 	struct stat info;
 	if (fstat(input, &info) != 0)
-		return fail("examine", path);
+		return Fail("examine", path);
 	if (!S_ISREG(info.st_mode)) {
-		fprintf(stderr, "opsift: %s is not a regular file\n", path.c_str());
+		fprintf(stderr, "opsift: %s is not a regular file\n", path);
+		return 1;
+	}
+	int output = open(path, O_WRONLY | O_CLOEXEC);
+	struct stat written;
+	if (output < 0 || fstat(output, &written) != 0)
+		return Fail("open for writing", path);
+	if (written.st_dev != info.st_dev || written.st_ino != info.st_ino) {
+		fprintf(stderr, "opsift: %s was replaced while it was opened\n", path);
 		return 1;
 	}
 
-	std::string temporary = path + ".XXXXXX";
-	int output = mkostemp(temporary.data(), O_CLOEXEC);
-	if (output < 0)
-		return fail("create a file beside", path);
-	// fail() reports errno, which the removal of the temporary must not change.
-	auto discard = [&](const char* action, const std::string& file) {
-		int error = errno;
-		unlink(temporary.c_str());
-		errno = error;
-		return fail(action, file);
-	};
-
-	std::vector<char> block(1 << 20);
+	static char block[1 << 20];
+	off_t kept = 0;
 	for (;;) {
-		ssize_t count = read(input, block.data(), block.size());
+		ssize_t count = read(input, block, sizeof(block));
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0)
-			return discard("read", path);
+			return Fail("read", path);
 		if (count == 0)
 			break;
-		if (!WriteAll(output, block.data(), sift(block.data(), count)))
-			return discard("write", temporary);
+		size_t commands = Sift(block, count);
+		if (!WriteAll(output, block, commands, kept))
+			return Fail("write", path);
+		kept += commands;
 	}
-	close(input);
-
-	if (fchmod(output, info.st_mode & 07777) != 0 || close(output) != 0
-		|| rename(temporary.c_str(), path.c_str()) != 0)
-		return discard("replace", path);
+	if (ftruncate(output, kept) != 0 || close(output) != 0)
+		return Fail("write", path);
 	return 0;
 }
