@@ -13,7 +13,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <random>
 
 namespace {
 
@@ -64,6 +67,28 @@ TEST(OpsiftTest, KeepsOnlyTheCommandsOnOneLine)
 	}
 	EXPECT_EQ(FolderEntries(scratch.Path()), std::vector<std::string>{"program.bf"})
 		<< "a temporary file was left behind";
+}
+
+// Random bytes, half of them commands, across the blocks the file is read
+// in: every pattern of commands within 16 bytes comes up, and the result
+// must be the commands in order.
+TEST(OpsiftTest, RandomTextAcrossBlocksKeepsTheCommandsInOrder)
+{
+	const std::string commands = "+-<>[].,";
+	std::mt19937 random(13);
+	std::string text(3 * (1 << 20) + 37, ' ');
+	for (char& byte : text)
+		byte = random() % 2 ? commands[random() % 8] : char(random() % 256);
+	std::string expected;
+	std::copy_if(text.begin(), text.end(), std::back_inserter(expected),
+		[&](char byte) { return commands.find(byte) != std::string::npos; });
+
+	ScratchFolder scratch;
+	std::string file = scratch / "random.bf";
+	WriteFile(file, text);
+	ProgramRun run = RunProgram({Tool("opsift"), file});
+	EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+	EXPECT_TRUE(ReadFile(file) == expected) << "the sifted text differs";
 }
 
 TEST(OpsiftTest, FailsWithOneLineAndLeavesTheFile)

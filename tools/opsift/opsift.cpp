@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -44,9 +44,8 @@ constexpr CommandTable kCommands;
 #ifdef __SSE2__
 // One bit per byte of the 16 at data, set for the BF commands.
 unsigned
-CommandBits(const char* data)
+CommandBits(__m128i bytes)
 {
-	const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
 	auto is = [&](char command) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(command)); };
 	// + , - . are the bytes 0x2b to 0x2e; bytes from 0x80 on compare as negative.
 	const __m128i punctuation = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('+' - 1)),
@@ -55,12 +54,64 @@ CommandBits(const char* data)
 		_mm_or_si128(is('['), is(']')));
 	return _mm_movemask_epi8(_mm_or_si128(punctuation, brackets));
 }
+
+// For each pattern of 8 bits, the shuffle that gathers the bytes whose bits
+// are set to the front, in their order (0x80 clears a byte), and their count.
+struct GatherTable {
+	unsigned char shuffle[256][8] = {};
+	unsigned char count[256] = {};
+
+	constexpr GatherTable()
+	{
+		for (int bits = 0; bits < 256; bits++) {
+			int kept = 0;
+			for (int byte = 0; byte < 8; byte++) {
+				if (bits & (1 << byte))
+					shuffle[bits][kept++] = byte;
+			}
+			count[bits] = kept;
+			while (kept < 8)
+				shuffle[bits][kept++] = 0x80;
+		}
+	}
+};
+
+constexpr GatherTable kGather;
+
+// Moves the commands among the count bytes of block to its front, 16 bytes at
+// a time with one shuffle per half, and returns how many there are and, in
+// *done, how many bytes were sifted. Each store writes 8 bytes at the output
+// position, which never passes the half being read.
+__attribute__((target("ssse3"))) size_t
+GatherCommands(char* block, size_t count, size_t* done)
+{
+	size_t kept = 0;
+	size_t index = 0;
+	for (; count - index >= 16; index += 16) {
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + index));
+		const unsigned bits = CommandBits(bytes);
+		const unsigned low = bits & 0xff;
+		const unsigned high = bits >> 8;
+		const __m128i lowShuffle = _mm_loadl_epi64(
+			reinterpret_cast<const __m128i*>(kGather.shuffle[low]));
+		// The high half's indices are 8 on; a cleared byte stays cleared.
+		const __m128i highShuffle = _mm_add_epi8(_mm_loadl_epi64(
+			reinterpret_cast<const __m128i*>(kGather.shuffle[high])), _mm_set1_epi8(8));
+		_mm_storel_epi64(reinterpret_cast<__m128i*>(block + kept),
+			_mm_shuffle_epi8(bytes, lowShuffle));
+		kept += kGather.count[low];
+		_mm_storel_epi64(reinterpret_cast<__m128i*>(block + kept),
+			_mm_shuffle_epi8(bytes, highShuffle));
+		kept += kGather.count[high];
+	}
+	*done = index;
+	return kept;
+}
 #endif
 
 // Moves the commands among the count bytes of block to its front, in their
-// order, and returns how many there are. Sixteen bytes at a time: a stretch
-// of commands moves whole, one of comment text is passed over, and a mixed
-// one costs a step per command. The bytes left over go through the table,
+// order, and returns how many there are. Processors with SSSE3 gather them 16
+// bytes at a time; the rest, and the bytes left over, go through the table,
 // where the output position advances only past a command.
 size_t
 Sift(char* block, size_t count)
@@ -68,16 +119,8 @@ Sift(char* block, size_t count)
 	size_t kept = 0;
 	size_t index = 0;
 #ifdef __SSE2__
-	for (; count - index >= 16; index += 16) {
-		unsigned bits = CommandBits(block + index);
-		if (bits == 0xffff) {
-			memmove(block + kept, block + index, 16);
-			kept += 16;
-			continue;
-		}
-		for (; bits != 0; bits &= bits - 1)
-			block[kept++] = block[index + __builtin_ctz(bits)];
-	}
+	if (__builtin_cpu_supports("ssse3"))
+		kept = GatherCommands(block, count, &index);
 #endif
 	for (; index < count; index++) {
 		block[kept] = block[index];
