@@ -83,21 +83,26 @@ WriteFile(int folder, const char* name, const std::string& path, const char* dat
 }
 
 // The first line of the file name in folder (path in messages), with its
-// line feed if it has one, cut to at most limit bytes.
+// line feed if it has one, cut to at most limit bytes. The file is read
+// straight into the line, which is sized once for all of it.
 bool
 ReadFirstLine(int folder, const char* name, const std::string& path, off_t limit,
 	std::string* line, std::string* error)
 {
 	int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-	if (fd < 0) {
+	struct stat info;
+	if (fd < 0 || fstat(fd, &info) != 0) {
 		*error = SystemError("open", path);
+		if (fd >= 0)
+			close(fd);
 		return false;
 	}
-	line->clear();
-	char buffer[65536];
-	while ((off_t)line->size() < limit) {
-		size_t wanted = std::min<off_t>(sizeof(buffer), limit - line->size());
-		ssize_t count = read(fd, buffer, wanted);
+	// A file that grows after fstat is read on in blocks of this size.
+	const size_t kBlock = 1 << 16;
+	line->resize(std::min<off_t>(limit, std::max<off_t>(info.st_size, kBlock)));
+	size_t length = 0;
+	while (length < line->size()) {
+		ssize_t count = read(fd, line->data() + length, line->size() - length);
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0) {
@@ -107,13 +112,16 @@ ReadFirstLine(int folder, const char* name, const std::string& path, off_t limit
 		}
 		if (count == 0)
 			break;
-		const char* lineFeed = static_cast<const char*>(memchr(buffer, '\n', count));
+		const char* lineFeed = static_cast<const char*>(memchr(line->data() + length, '\n', count));
 		if (lineFeed != NULL) {
-			line->append(buffer, lineFeed - buffer + 1);
+			length = lineFeed - line->data() + 1;
 			break;
 		}
-		line->append(buffer, count);
+		length += count;
+		if (length == line->size() && (off_t)length < limit)
+			line->resize(std::min<off_t>(limit, length + kBlock));
 	}
+	line->resize(length);
 	close(fd);
 	return true;
 }
@@ -514,12 +522,18 @@ ProgramHeader(const std::string& text)
 	std::string header = "char PROG[] = \"";
 	header.reserve(header.size() + text.size() + 2);
 	// Stretches of plain bytes, most of a program, are appended whole.
-	auto plain = [](unsigned char byte) {
-		return byte >= 0x20 && byte <= 0x7e && byte != '"' && byte != '\\' && byte != '?';
-	};
+	static constexpr struct PlainBytes {
+		bool plain[256] = {};
+
+		constexpr PlainBytes()
+		{
+			for (int byte = 0x20; byte <= 0x7e; byte++)
+				plain[byte] = byte != '"' && byte != '\\' && byte != '?';
+		}
+	} kPlain;
 	for (size_t at = 0; at < text.size(); ) {
 		size_t end = at;
-		while (end < text.size() && plain(text[end]))
+		while (end < text.size() && kPlain.plain[(unsigned char)text[end]])
 			end++;
 		header.append(text, at, end - at);
 		if (end == text.size())
