@@ -85,16 +85,16 @@ MatchBits(const char* text, char a, char b)
 // count nesting in only at the bracket bytes.
 enum { kShortScan = 16 };
 
-// The index of the ']' that closes the loop whose body starts at at, or size
-// when there is none.
-static int32
-SkipForward(const char* text, int32 at, int32 size)
+// The scans past their first few bytes stay out of line, and gcc's loop
+// optimizations, which gain these plain loops little, are left out:
+// both keep an optimized compile of the template cheap.
+#define OUT_OF_LINE __attribute__((noinline, optimize("no-tree-loop-optimize")))
+
+// The rest of a bracket scan: 16 bytes at a time, counting nesting only at
+// the bracket bytes, then byte by byte.
+OUT_OF_LINE static int32
+SkipForwardFar(const char* text, int32 at, int32 size, int32 nlvl)
 {
-	int32 nlvl = 0;
-	for (int32 stop = size - at < kShortScan ? size : at + kShortScan; at < stop; at++) {
-		if (Matches(text[at], ']', &nlvl))
-			return at;
-	}
 #ifdef WIDE_SCANS
 	for (; size - at >= 16; at += 16) {
 		for (unsigned bits = MatchBits(text + at, '[', ']'); bits != 0; bits &= bits - 1) {
@@ -111,16 +111,9 @@ SkipForward(const char* text, int32 at, int32 size)
 	return size;
 }
 
-// The index of the '[' that opens the loop whose body ends at at, or -1 when
-// there is none.
-static int32
-JumpBack(const char* text, int32 at)
+OUT_OF_LINE static int32
+JumpBackFar(const char* text, int32 at, int32 nlvl)
 {
-	int32 nlvl = 0;
-	for (int32 stop = at < kShortScan ? -1 : at - kShortScan; at > stop; at--) {
-		if (Matches(text[at], '[', &nlvl))
-			return at;
-	}
 #ifdef WIDE_SCANS
 	for (; at >= 15; at -= 16) {
 		for (unsigned bits = MatchBits(text + at - 15, '[', ']'); bits != 0;) {
@@ -138,10 +131,35 @@ JumpBack(const char* text, int32 at)
 	return -1;
 }
 
+// The index of the ']' that closes the loop whose body starts at at, or size
+// when there is none.
+static inline int32
+SkipForward(const char* text, int32 at, int32 size)
+{
+	int32 nlvl = 0;
+	for (int32 stop = size - at < kShortScan ? size : at + kShortScan; at < stop; at++) {
+		if (Matches(text[at], ']', &nlvl))
+			return at;
+	}
+	return at < size ? SkipForwardFar(text, at, size, nlvl) : size;
+}
+
+// The index of the '[' that opens the loop whose body ends at at, or -1 when
+// there is none.
+static inline int32
+JumpBack(const char* text, int32 at)
+{
+	int32 nlvl = 0;
+	for (int32 stop = at < kShortScan ? -1 : at - kShortScan; at > stop; at--) {
+		if (Matches(text[at], '[', &nlvl))
+			return at;
+	}
+	return at >= 0 ? JumpBackFar(text, at, nlvl) : -1;
+}
+
 // How many times text[at] repeats from at on, within the size bytes of text.
-// Run tells a run of one, the common case, itself; this stays out of line,
-// which keeps the compile of Run cheap.
-__attribute__((noinline)) static int32
+// Run tells a run of one, the common case, itself.
+OUT_OF_LINE static int32
 RunLength(const char* text, int32 at, int32 size)
 {
 	const char byte = text[at];
