@@ -172,7 +172,9 @@ WindowManager* Desktop::sWindowManager = nullptr;
 TEST_F(Desktop, TypingRightAfterStartFillsTheInputField)
 {
 	ExpectDesktopProperties(fSetup, kSetupTitle);
-	// No click and no Tab first: the path goes where the keyboard already is.
+	// No click and no Tab first: once the window manager has given the window
+	// the keyboard, the path goes where the app put the focus.
+	ASSERT_TRUE(fApp->Keys().WaitForFocus(fSetup)) << "the window manager gave the setup window no focus";
 	fApp->Keys().Type(HELLO_BF);
 	std::string output = fScratch.Path() + "/typed";
 	fApp->Driver().TypeOutput(output);

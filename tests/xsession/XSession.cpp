@@ -104,6 +104,19 @@ Input::VisibleTitles() const
 	return titles;
 }
 
+bool
+Input::WaitForFocus(const std::string& window, double seconds) const
+{
+	double deadline = MonotonicSeconds() + seconds;
+	do {
+		std::vector<std::string> focused = Lines(Xdotool({"getwindowfocus"}));
+		if (!focused.empty() && focused.front() == window)
+			return true;
+		Pause(0.02);
+	} while (MonotonicSeconds() < deadline);
+	return false;
+}
+
 void
 Input::Focus(const std::string& window) const
 {

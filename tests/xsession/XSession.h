@@ -37,6 +37,9 @@ public:
 	/// True once no visible window has exactly this title (within `seconds`).
 	bool WaitForNoWindow(const std::string& title, double seconds = 10) const;
 
+	/// True once window has the keyboard focus (within `seconds`).
+	bool WaitForFocus(const std::string& window, double seconds = 10) const;
+
 	/// Titles of all visible windows.
 	std::vector<std::string> VisibleTitles() const;
 
