@@ -2,8 +2,8 @@
 // The build pipeline. RunBuild (at the end) makes a CBuildRun, whose
 // Execute() goes through the stages in order: Prepare (work folder and lock),
 // StripSource, GenerateSources, Compile (with strip and mimeset), Finish (the
-// output replaced in one rename, sources, removals). Every outside command goes through a CCommandRunner;
-// the first failure ends the run in Fail().
+// output replaced in one rename, sources, removals). Every outside command
+// goes through a CCommandRunner; the first failure ends the run in Fail().
 
 #include "BuildPipeline.h"
 
