@@ -7,7 +7,7 @@
 
 #include "BuildPipeline.h"
 
-#include "CommandRunner.h"
+#include "SystemCommandRunner.h"
 #include "InputCheck.h"
 
 #include <Application.h>

@@ -3,7 +3,7 @@
 // shell reads, a process group of the build's own, the work-folder lock
 // inherited so it lasts as long as any tool, and standard error captured.
 
-#include "CommandRunner.h"
+#include "SystemCommandRunner.h"
 
 #include "ToolEnvironment.h"
 

@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 
-#include <CommandRunner.h>
+#include <SystemCommandRunner.h>
 
 #include <gtest/gtest.h>
 
