@@ -5,7 +5,7 @@
 
 #include <private/app/LooperState.h>
 
-#include <algorithm>
+#include <vector>
 #include <unordered_map>
 
 namespace BPrivate {
@@ -104,8 +104,7 @@ void
 RemoveEndingLooperThread(thread_id thread)
 {
 	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
-	auto& threads = TheRegistry().endingLooperThreads;
-	threads.erase(std::remove(threads.begin(), threads.end(), thread), threads.end());
+	std::erase(TheRegistry().endingLooperThreads, thread);
 }
 
 void
