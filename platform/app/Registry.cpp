@@ -5,8 +5,8 @@
 
 #include <private/app/LooperState.h>
 
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 namespace BPrivate {
 
