@@ -2,12 +2,12 @@
 // The build pipeline. RunBuild (at the end) makes a CBuildRun, whose
 // Execute() goes through the stages in order: Prepare (work folder and lock),
 // StripSource, GenerateSources, Compile (with strip and mimeset), Finish (the
-// output replaced in one rename, sources, removals). Every outside command goes through a CCommandRunner;
-// the first failure ends the run in Fail().
+// output replaced in one rename, sources, removals). Every outside command
+// goes through a CCommandRunner; the first failure ends the run in Fail().
 
 #include "BuildPipeline.h"
 
-#include "CommandRunner.h"
+#include "SystemCommandRunner.h"
 #include "InputCheck.h"
 
 #include <Application.h>
@@ -40,7 +40,7 @@ const char* const kStageLabels[] = {
 };
 
 std::string
-trimmed(const std::string& text)
+Trimmed(const std::string& text)
 {
 	size_t end = text.find_last_not_of(" \t\r\n");
 	return end == std::string::npos ? "" : text.substr(0, end + 1);
@@ -436,7 +436,7 @@ CBuildRun::RunTool(const std::vector<std::string>& arguments, std::string* error
 	CommandResult result = fRunner.Run(arguments);
 	if (result.Succeeded())
 		return true;
-	*error = trimmed(result.errorOutput);
+	*error = Trimmed(result.errorOutput);
 	if (error->empty()) {
 		*error = arguments[0] + (result.exitStatus > 128
 			? " was ended by signal " + std::to_string(result.exitStatus - 128) + "."

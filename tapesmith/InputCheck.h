@@ -7,7 +7,7 @@
 struct CompileSettings;
 
 /// The check that comes before any build, shared by the setup window's OK and
-/// Browse and by tapesmith-build: the sentence that tells the user why
+/// by tapesmith-build: the sentence that tells the user why
 /// settings cannot be built, or NULL when they may be tried. Refused are an
 /// empty input or output, an input that IsBuildableSource refuses, and an
 /// output that would replace the source itself.

@@ -4,7 +4,7 @@
 // "Compiler" progress window and its build thread (CompileWindow.cpp), which
 // runs the build pipeline (BuildPipeline.h).
 
-#include "CommandRunner.h"
+#include "SystemCommandRunner.h"
 #include "CompileWindow.h"
 #include "FilenameWindow.h"
 #include "ToolEnvironment.h"

@@ -3,7 +3,6 @@
 // the order they were added.
 #include <Message.h>
 
-#include <string.h>
 
 #include <deque>
 #include <string>

@@ -5,8 +5,8 @@
 
 #include <private/app/LooperState.h>
 
-#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace BPrivate {
 
@@ -104,8 +104,7 @@ void
 RemoveEndingLooperThread(thread_id thread)
 {
 	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
-	auto& threads = TheRegistry().endingLooperThreads;
-	threads.erase(std::remove(threads.begin(), threads.end(), thread), threads.end());
+	std::erase(TheRegistry().endingLooperThreads, thread);
 }
 
 void

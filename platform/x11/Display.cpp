@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Connections, screens and the fatal no-display exit.
+// Connections, screens, the scale the desktop asks for and the fatal
+// no-display exit.
 #include <private/x11/Backend.h>
 #include <private/x11/XSupport.h>
 

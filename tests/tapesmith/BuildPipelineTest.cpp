@@ -6,7 +6,7 @@
 
 #include <BootPath.h>
 #include <ToolEnvironment.h>
-#include <CommandRunner.h>
+#include <SystemCommandRunner.h>
 #include <File.h>
 #include <Resources.h>
 

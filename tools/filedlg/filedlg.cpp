@@ -20,9 +20,8 @@
 #include <gtk/gtk.h>
 
 #include <math.h>
-#include <stdlib.h>
-
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 enum {

@@ -7,7 +7,7 @@
 
 #include <Application.h>
 #include <BuildPipeline.h>
-#include <CommandRunner.h>
+#include <SystemCommandRunner.h>
 #include <InputCheck.h>
 
 #include <errno.h>

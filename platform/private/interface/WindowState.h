@@ -42,7 +42,7 @@ struct WindowState {
 	BRect dirty;		// to draw again, in window coordinates
 	BRect exposed;		// to copy from the back buffer to the screen again
 
-	unsigned long transientFor = 0;	// X window of the window an alert serves
+	unsigned long transientFor = 0;	// X window of the owner (SetOwner), or 0
 
 	std::vector<uint32> icon;
 	int32 iconWidth = 0;

@@ -75,7 +75,7 @@ struct WindowAttributes {
 	const char* title;
 	window_type type;
 	uint32 flags;
-	unsigned long transientFor;	// the X window an alert belongs to, or 0
+	unsigned long transientFor;	// the X window of the window this one belongs to, or 0
 };
 
 struct NativeWindowData;

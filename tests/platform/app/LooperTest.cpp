@@ -62,6 +62,13 @@ private:
 	std::vector<thread_id> fThreads;
 };
 
+// Counts the messages it receives.
+class CountingHandler : public BHandler {
+public:
+	void MessageReceived(BMessage*) override { fCalls++; }
+	std::atomic<int> fCalls{0};
+};
+
 RecordingLooper*
 StartLooper(std::atomic<bool>* deleted = nullptr)
 {
@@ -181,11 +188,6 @@ TEST(LooperTest, LockingABusyLooperWaitsUntilItsMessageIsDone)
 
 TEST(LooperTest, AMessageIsDroppedWhenItsHandlerLeavesOrIsDeletedBeforeItRuns)
 {
-	class CountingHandler : public BHandler {
-	public:
-		void MessageReceived(BMessage*) override { fCalls++; }
-		std::atomic<int> fCalls{0};
-	};
 	RecordingLooper* looper = StartLooper();
 	CountingHandler* leaving = new CountingHandler;
 	CountingHandler* deleted = new CountingHandler;
@@ -265,11 +267,6 @@ TEST(LooperTest, AMessengerTellsANewLooperAtTheSameAddressFromTheOldOne)
 
 TEST(LooperTest, AMessengerPostsToItsHandler)
 {
-	class CountingHandler : public BHandler {
-	public:
-		void MessageReceived(BMessage*) override { fCalls++; }
-		std::atomic<int> fCalls{0};
-	};
 	RecordingLooper* looper = StartLooper();
 	CountingHandler* handler = new CountingHandler;
 	looper->Lock();

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 ProgramRun
-install(const std::string& prefix, const std::string& destdir = "")
+Install(const std::string& prefix, const std::string& destdir = "")
 {
 	std::vector<std::string> command = { "env" };
 	if (!destdir.empty())
@@ -27,7 +27,7 @@ install(const std::string& prefix, const std::string& destdir = "")
 TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 {
 	ScratchFolder prefix;
-	ProgramRun result = install(prefix.Path());
+	ProgramRun result = Install(prefix.Path());
 	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 
 	for (const std::string file : {
@@ -73,7 +73,7 @@ TEST(Install, DestdirStagesTheFilesUnderTheStage)
 {
 	ScratchFolder stage;
 	const std::string prefix = "/opt/tapesmith-staged";
-	ProgramRun result = install(prefix, stage.Path());
+	ProgramRun result = Install(prefix, stage.Path());
 	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 	EXPECT_FALSE(fs::exists(prefix)) << "DESTDIR was ignored";
 	EXPECT_TRUE(fs::is_regular_file(stage.Path() + prefix + "/bin/tapesmith-build"));
@@ -85,7 +85,7 @@ TEST(Install, DestdirStagesTheFilesUnderTheStage)
 TEST(Install, DesktopFilesValidateAndTheTypeNamesBFSources)
 {
 	ScratchFolder prefix;
-	ProgramRun result = install(prefix.Path());
+	ProgramRun result = Install(prefix.Path());
 	ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
 	const std::string share = prefix.Path() + "/share";
 
@@ -126,7 +126,7 @@ TEST(Install, DesktopFilesValidateAndTheTypeNamesBFSources)
 TEST(Install, InstalledCopyBuildsAProgramWithoutTheSourceTree)
 {
 	ScratchFolder prefix;
-	ProgramRun installed = install(prefix.Path());
+	ProgramRun installed = Install(prefix.Path());
 	ASSERT_EQ(installed.exitStatus, 0) << installed.errorOutput;
 
 	ScratchFolder work;

@@ -9,7 +9,7 @@
 namespace {
 
 std::string
-repeated(char c, int count)
+Repeated(char c, int count)
 {
 	return std::string(count, c);
 }
@@ -44,25 +44,25 @@ const RuntimeCase kCases[] = {
 	{"PlusDotWritesOne", "+.", "", "\x01", 0, ""},
 	{"ZeroCellWritesHash", ".", "", "#", 0, ""},
 	{"NegativeCellWritesHash", "-.", "", "#", 0, ""},
-	{"TenIsLineFeed", repeated('+', 10) + ".", "", "\n", 0, ""},
-	{"TildeIsLastPrintable", repeated('+', 126) + ".", "", "~", 0, ""},
-	{"DeleteWritesHash", repeated('+', 127) + ".", "", "#", 0, ""},
-	{"NoEightBitWrap", repeated('+', 256) + ".", "", "#", 0, ""},
-	{"NoWrapBelowZero", "-" + repeated('+', 66) + ".", "", "A", 0, ""},
+	{"TenIsLineFeed", Repeated('+', 10) + ".", "", "\n", 0, ""},
+	{"TildeIsLastPrintable", Repeated('+', 126) + ".", "", "~", 0, ""},
+	{"DeleteWritesHash", Repeated('+', 127) + ".", "", "#", 0, ""},
+	{"NoEightBitWrap", Repeated('+', 256) + ".", "", "#", 0, ""},
+	{"NoWrapBelowZero", "-" + Repeated('+', 66) + ".", "", "A", 0, ""},
 	{"InputAbove126WritesHash", ",.", "\xc8", "#", 0, ""},
 	{"InputEchoed", ",.,.", "Az", "Az", 0, ""},
-	{"InputCellHoldsByteValue", "," + repeated('-', 190) + ".", "\xff", "A", 0, ""},
+	{"InputCellHoldsByteValue", "," + Repeated('-', 190) + ".", "\xff", "A", 0, ""},
 	{"EndOfInputFails", ",", "", "", 1, kNoInput},
 	{"OutputBeforeEndOfInputStays", "+.,.", "", "\x01", 1, kNoInput},
 	{"LeftCreatesChunkEndingNextToStart", "+<+++>.<.", "", "\x01\x03", 0, ""},
 	{"MovingBackReusesChunk", "<+><.", "", "\x01", 0, ""},
 	{"RightAcrossChunkAndBack",
-		"+" + repeated('>', 128) + "++." + repeated('<', 128) + ".", "", "\x02\x01", 0, ""},
+		"+" + Repeated('>', 128) + "++." + Repeated('<', 128) + ".", "", "\x02\x01", 0, ""},
 	{"LastCellOfChunkNeighboursNext",
-		repeated('>', 127) + "+++>++<.>.", "", "\x03\x02", 0, ""},
+		Repeated('>', 127) + "+++>++<.>.", "", "\x03\x02", 0, ""},
 	{"LongTapeBothWays",
-		repeated('<', 1000) + "+" + repeated('>', 2000) + "++" + repeated('<', 2000) + "."
-			+ repeated('>', 1000) + ".", "", "\x01#", 0, ""},
+		Repeated('<', 1000) + "+" + Repeated('>', 2000) + "++" + Repeated('<', 2000) + "."
+			+ Repeated('>', 1000) + ".", "", "\x01#", 0, ""},
 	{"LoopRunsToZero", "+[-].", "", "#", 0, ""},
 	{"LoopSkippedOnZero", "[+].", "", "#", 0, ""},
 	{"NestedLoops", "++[>+++[>+<-]<-]>>.", "", "\x06", 0, ""},

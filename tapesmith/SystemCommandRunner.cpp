@@ -3,16 +3,16 @@
 // shell reads, a process group of the build's own, the work-folder lock
 // inherited so it lasts as long as any tool, and standard error captured.
 
-#include "CommandRunner.h"
+#include "SystemCommandRunner.h"
 
 #include "ToolEnvironment.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <poll.h>
-#include <sys/prctl.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -87,7 +88,7 @@ std::atomic<pid_t> sRunningGroups[16];
 int
 RegisterGroup(pid_t group)
 {
-	for (int slot = 0; slot < 16; slot++) {
+	for (int slot = 0; slot < static_cast<int>(std::size(sRunningGroups)); slot++) {
 		pid_t empty = 0;
 		if (sRunningGroups[slot].compare_exchange_strong(empty, group))
 			return slot;
@@ -170,16 +171,14 @@ CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 	}
 
 	int errorPipe[2], statusPipe[2];
-	if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+	bool haveErrorPipe = pipe2(errorPipe, O_CLOEXEC) == 0;
+	if (!haveErrorPipe || pipe2(statusPipe, O_CLOEXEC) != 0) {
 		result.exitStatus = 126;
 		result.errorOutput = "cannot create a pipe for " + name + ": " + strerror(errno);
-		return result;
-	}
-	if (pipe2(statusPipe, O_CLOEXEC) != 0) {
-		result.exitStatus = 126;
-		result.errorOutput = "cannot create a pipe for " + name + ": " + strerror(errno);
-		close(errorPipe[0]);
-		close(errorPipe[1]);
+		if (haveErrorPipe) {
+			close(errorPipe[0]);
+			close(errorPipe[1]);
+		}
 		return result;
 	}
 

@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 
-#include <CommandRunner.h>
+#include <SystemCommandRunner.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(CommandRunnerTest, ReportsStatusSignalsAndMissingPrograms)
+TEST(SystemCommandRunnerTest, ReportsStatusSignalsAndMissingPrograms)
 {
 	CSystemCommandRunner runner;
 	const struct {
@@ -35,7 +35,7 @@ TEST(CommandRunnerTest, ReportsStatusSignalsAndMissingPrograms)
 
 // Standard input is /dev/null, and a descriptor this process left open for
 // executables (as a library might) does not reach the tool.
-TEST(CommandRunnerTest, ToolsGetNullInputAndNoOtherDescriptor)
+TEST(SystemCommandRunnerTest, ToolsGetNullInputAndNoOtherDescriptor)
 {
 	int leaked = open("/dev/null", O_RDONLY);
 	ASSERT_GE(leaked, 3);
@@ -50,7 +50,7 @@ TEST(CommandRunnerTest, ToolsGetNullInputAndNoOtherDescriptor)
 
 // The held descriptor is the tool's descriptor 3, and each tool leads a
 // process group of its own, so that a stopped build can end all of it.
-TEST(CommandRunnerTest, ToolsHoldTheGivenDescriptorInAGroupOfTheirOwn)
+TEST(SystemCommandRunnerTest, ToolsHoldTheGivenDescriptorInAGroupOfTheirOwn)
 {
 	ScratchFolder scratch;
 	int held = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -68,7 +68,7 @@ TEST(CommandRunnerTest, ToolsHoldTheGivenDescriptorInAGroupOfTheirOwn)
 }
 
 // A flood of errors is cut to its first part, with a line that says so.
-TEST(CommandRunnerTest, KeepsOnlyTheStartOfAFloodOfErrors)
+TEST(SystemCommandRunnerTest, KeepsOnlyTheStartOfAFloodOfErrors)
 {
 	CSystemCommandRunner runner;
 	CommandResult result = runner.Run({"sh", "-c",
@@ -86,7 +86,7 @@ namespace {
 // A successful tool's warnings still reach the user on standard error; a
 // failing tool's message is left to the failure report, so it is not shown
 // twice.
-TEST(CommandRunnerTest, PassesOnTheWarningsOfToolsThatSucceed)
+TEST(SystemCommandRunnerTest, PassesOnTheWarningsOfToolsThatSucceed)
 {
 	ScratchFolder scratch;
 	std::string shown = scratch / "stderr";
