@@ -225,12 +225,15 @@ WindowManager::WindowManager(const std::string& display)
 	fProcess({"openbox", "--sm-disable"}, {{"DISPLAY", display}}),
 	fReady(false)
 {
-	// A window manager announces itself on the root window once it runs.
+	// A window manager announces itself on the root window as it starts, but
+	// may still miss a window mapped before it has set up the screen, which
+	// it says by publishing the work area.
 	double deadline = MonotonicSeconds() + 10;
 	while (!fReady && MonotonicSeconds() < deadline && fProcess.Running()) {
-		std::string answer = RunOnDisplay({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
-			display, 10, NULL);
-		fReady = answer.find("window id") != std::string::npos;
+		std::string answer = RunOnDisplay({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+			"_NET_WORKAREA"}, display, 10, NULL);
+		fReady = answer.find("window id") != std::string::npos
+			&& answer.find("_NET_WORKAREA(CARDINAL)") != std::string::npos;
 		if (!fReady)
 			Pause(0.05);
 	}
