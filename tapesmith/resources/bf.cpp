@@ -86,9 +86,11 @@ MatchBits(const char* text, char a, char b)
 enum { kShortScan = 16 };
 
 // The scans past their first few bytes stay out of line, and gcc's loop
-// optimizations, which gain these plain loops little, are left out:
+// optimizations, value range propagation, redundancy elimination and second
+// scheduling pass, which make these plain loops no faster, are left out:
 // both keep an optimized compile of the template cheap.
-#define OUT_OF_LINE __attribute__((noinline, optimize("no-tree-loop-optimize")))
+#define OUT_OF_LINE __attribute__((noinline, optimize("no-tree-loop-optimize", \
+	"no-tree-vrp", "no-tree-pre", "no-gcse", "no-schedule-insns2")))
 
 // The rest of a bracket scan: 16 bytes at a time, counting nesting only at
 // the bracket bytes, then byte by byte.
