@@ -43,7 +43,7 @@ using Command = std::vector<std::string>;
 std::vector<std::string> sEnvironment;
 
 double
-now()
+Now()
 {
 	struct timespec time;
 	clock_gettime(CLOCK_MONOTONIC, &time);
@@ -71,7 +71,7 @@ TimedRun(const Command& command, const std::string& outputPath = "/dev/null")
 		envp.push_back(entry.data());
 	envp.push_back(NULL);
 
-	double start = now();
+	double start = Now();
 	pid_t child;
 	int error = posix_spawnp(&child, argv[0], &actions, NULL, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&actions);
@@ -82,7 +82,7 @@ TimedRun(const Command& command, const std::string& outputPath = "/dev/null")
 	int status;
 	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
 	}
-	double elapsed = now() - start;
+	double elapsed = Now() - start;
 	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
 		fprintf(stderr, "tapesmith-bench: %s failed\n", argv[0]);
 		exit(1);
@@ -91,7 +91,7 @@ TimedRun(const Command& command, const std::string& outputPath = "/dev/null")
 }
 
 double
-median(std::vector<double> values)
+Median(std::vector<double> values)
 {
 	std::sort(values.begin(), values.end());
 	size_t middle = values.size() / 2;
@@ -101,7 +101,7 @@ median(std::vector<double> values)
 // Runs each contender runs times, round-robin, after one warm-up each, and
 // returns their median times.
 std::vector<double>
-compare(const std::vector<std::function<double()>>& contenders, int runs)
+Compare(const std::vector<std::function<double()>>& contenders, int runs)
 {
 	std::vector<std::vector<double>> times(contenders.size());
 	for (const auto& contender : contenders)
@@ -112,7 +112,7 @@ compare(const std::vector<std::function<double()>>& contenders, int runs)
 	}
 	std::vector<double> medians;
 	for (const auto& series : times)
-		medians.push_back(median(series));
+		medians.push_back(Median(series));
 	return medians;
 }
 
@@ -147,7 +147,7 @@ BFSource(size_t size)
 }
 
 std::string
-milliseconds(double seconds)
+Milliseconds(double seconds)
 {
 	char text[32];
 	snprintf(text, sizeof(text), "%8.1f ms", seconds * 1000);
@@ -181,23 +181,23 @@ main(int argc, char** argv)
 		Command builder = {build + "/tapesmith-build", hello, work + "/built"};
 		if (strcmp(level, "-O0") == 0)
 			builder.insert(builder.begin() + 1, "--no-optimize");
-		std::vector<double> times = compare({
+		std::vector<double> times = Compare({
 			[&] { return TimedRun(builder); },
 			[&] { return TimedRun({"gcc", level, work + "/bf.cpp", "-o", work + "/bare"}); },
 		}, runs);
 		printf("  %s  tapesmith-build %s   gcc %s   ratio %.3f\n", level,
-			milliseconds(times[0]).c_str(), milliseconds(times[1]).c_str(), times[0] / times[1]);
+			Milliseconds(times[0]).c_str(), Milliseconds(times[1]).c_str(), times[0] / times[1]);
 	}
 
 	printf("\nCompiling the template against an empty program (median of %d)\n", runs);
 	WriteFile(work + "/empty.cpp", "int main() { return 0; }\n");
 	for (const char* level : {"-O0", "-O3"}) {
-		std::vector<double> times = compare({
+		std::vector<double> times = Compare({
 			[&] { return TimedRun({"gcc", level, work + "/bf.cpp", "-o", work + "/t"}); },
 			[&] { return TimedRun({"gcc", level, work + "/empty.cpp", "-o", work + "/e"}); },
 		}, runs);
 		printf("  %s  template %s   empty %s   ratio %.3f\n", level,
-			milliseconds(times[0]).c_str(), milliseconds(times[1]).c_str(), times[0] / times[1]);
+			Milliseconds(times[0]).c_str(), Milliseconds(times[1]).c_str(), times[0] / times[1]);
 	}
 
 	printf("\nLarge sources (median of %d)\n", runs);
@@ -207,20 +207,20 @@ main(int argc, char** argv)
 		WriteFile(source, BFSource(size));
 		if (size == 10u << 20) {
 			std::string sifted = work + "/sifted";
-			std::vector<double> times = compare({
+			std::vector<double> times = Compare({
 				[&] {
 					fs::copy_file(source, sifted, fs::copy_options::overwrite_existing);
 					return TimedRun({HelperProgramFolder() + "/opsift", sifted});
 				},
 			}, runs);
-			printf("  opsift on 10 MB %s   %7.0f MB/s\n", milliseconds(times[0]).c_str(),
+			printf("  opsift on 10 MB %s   %7.0f MB/s\n", Milliseconds(times[0]).c_str(),
 				size / times[0] / 1e6);
 		}
 		fs::create_directories(scratch / name);
 		TimedRun({build + "/tapesmith-build", "--leave-sources", source, work + "/" + name});
 		fs::copy_file(scratch / "boot/home/bf.cpp", scratch / name / "bf.cpp");
 		fs::copy_file(scratch / "boot/home/bf.h", scratch / name / "bf.h");
-		std::vector<double> times = compare({
+		std::vector<double> times = Compare({
 			[&] { return TimedRun({build + "/tapesmith-build", source, work + "/built"}); },
 			[&] {
 				return TimedRun({"gcc", "-O3", (scratch / name / "bf.cpp").string(), "-o",
@@ -228,7 +228,7 @@ main(int argc, char** argv)
 			},
 		}, runs);
 		printf("  %6zu KB  tapesmith-build %s   gcc %s   ratio %.3f\n", size >> 10,
-			milliseconds(times[0]).c_str(), milliseconds(times[1]).c_str(), times[0] / times[1]);
+			Milliseconds(times[0]).c_str(), Milliseconds(times[1]).c_str(), times[0] / times[1]);
 	}
 
 	const int programRuns = std::max(3, runs / 3);
@@ -280,10 +280,10 @@ main(int argc, char** argv)
 			}
 			runners.push_back([&] { return TimedRun(contender); });
 		}
-		std::vector<double> times = compare(runners, programRuns);
+		std::vector<double> times = Compare(runners, programRuns);
 		printf("  %-10s", name.c_str());
 		for (double time : times)
-			printf(" %s", milliseconds(time).c_str());
+			printf(" %s", Milliseconds(time).c_str());
 		for (size_t index = 1; index < times.size(); index++)
 			printf(" %8.3f", times[0] / times[index]);
 		printf("\n");

@@ -6,7 +6,9 @@
 
 #include "BuildPipeline.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,19 +24,29 @@ InputProblem(const CompileSettings& settings)
 	return NULL;
 }
 
-bool
-IsBuildableSource(const std::string& path)
+std::string
+SourceProblem(const std::string& path)
 {
 	struct stat info;
-	if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-		return false;
+	if (stat(path.c_str(), &info) != 0)
+		return "cannot open " + path + ": " + strerror(errno);
+	if (S_ISDIR(info.st_mode))
+		return "cannot read " + path + ": it is a folder, not a BF program";
+	if (!S_ISREG(info.st_mode))
+		return "cannot read " + path + ": it is not a regular file";
 	// Without waiting, in case the entry was swapped for a pipe meanwhile.
 	int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (file < 0)
-		return false;
+		return "cannot open " + path + ": " + strerror(errno);
 	bool regular = fstat(file, &info) == 0 && S_ISREG(info.st_mode);
 	close(file);
-	return regular;
+	return regular ? "" : "cannot read " + path + ": it is not a regular file";
+}
+
+bool
+IsBuildableSource(const std::string& path)
+{
+	return SourceProblem(path).empty();
 }
 
 std::string

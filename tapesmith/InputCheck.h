@@ -13,10 +13,14 @@ struct CompileSettings;
 /// output that would replace the source itself.
 const char* InputProblem(const CompileSettings& settings);
 
-/// Whether path names a BF source a build can read: a regular file (links
-/// followed) that opens for reading. A named pipe, device, socket or folder
-/// could hang the build or never end its copy; none of them is opened in a
-/// way that waits.
+/// Why path is not a BF source a build can read, as a sentence naming it and
+/// the reason ("cannot open x.bf: No such file or directory"), or "" when it
+/// is one: a regular file (links followed) that opens for reading. A named
+/// pipe, device, socket or folder could hang the build or never end its
+/// copy; none of them is opened in a way that waits.
+std::string SourceProblem(const std::string& path);
+
+/// Whether SourceProblem finds nothing wrong with path.
 bool IsBuildableSource(const std::string& path);
 
 /// The entry a build's executable replaces for outputPath: MyBFApp inside a

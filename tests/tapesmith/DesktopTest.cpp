@@ -22,16 +22,6 @@ using namespace xsession;
 
 namespace {
 
-// What xprop prints with these arguments on the display.
-std::string
-Xprop(const std::string& display, const std::vector<std::string>& arguments)
-{
-	std::vector<std::string> argv = {"xprop"};
-	argv.insert(argv.end(), arguments.begin(), arguments.end());
-	std::vector<std::string> environment = EnvironmentWith({{"DISPLAY", display}});
-	return RunProgram(argv, "", 10, 0, &environment).output;
-}
-
 // The app on a display, with its files in a scratch folder of its own.
 class App {
 public:
@@ -100,7 +90,7 @@ protected:
 	// What xprop says of one of the window's properties.
 	std::string Property(const std::string& window, const char* name) const
 	{
-		return Xprop(sDisplay->Name(), {"-id", window, name});
+		return RunOnDisplay({"xprop", "-id", window, name}, sDisplay->Name());
 	}
 
 	// The X window that window is transient for, as xdotool names windows
@@ -117,7 +107,8 @@ protected:
 	// Whether the window manager stacks above over below.
 	bool StackedAbove(const std::string& above, const std::string& below) const
 	{
-		std::string answer = Xprop(sDisplay->Name(), {"-root", "_NET_CLIENT_LIST_STACKING"});
+		std::string answer = RunOnDisplay({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"},
+			sDisplay->Name());
 		std::vector<std::string> bottomToTop;
 		for (size_t at = answer.find("0x"); at != std::string::npos; at = answer.find("0x", at + 2))
 			bottomToTop.push_back(std::to_string(strtoul(answer.c_str() + at, NULL, 16)));
@@ -320,8 +311,9 @@ TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
 		}
 		ASSERT_TRUE(settled) << "the setup window never settled on screen";
 		// The 32-pixel icon also comes enlarged, for the window manager's large places.
-		EXPECT_EQ(Xprop(display.Name(), {"-id", app.Driver().SetupWindow(), "_NET_WM_ICON"})
-			.find("Icon (64 x 64)") != std::string::npos, scale == 2);
+		std::string icon = RunOnDisplay({"xprop", "-id", app.Driver().SetupWindow(),
+			"_NET_WM_ICON"}, display.Name());
+		EXPECT_EQ(icon.find("Icon (64 x 64)") != std::string::npos, scale == 2);
 		app.Quit();
 	}
 	EXPECT_EQ(images[1].width, 2 * images[0].width);

@@ -39,10 +39,6 @@ Lines(const std::string& text)
 
 }
 
-namespace {
-
-// Runs a command to its end (at most seconds) on the display and returns its
-// standard output; sets *status to the exit status (-1 on time-out) when given.
 std::string
 RunOnDisplay(const std::vector<std::string>& argv, const std::string& display, double seconds,
 	int* status)
@@ -52,8 +48,6 @@ RunOnDisplay(const std::vector<std::string>& argv, const std::string& display, d
 	if (status != NULL)
 		*status = run.exitStatus;
 	return run.output;
-}
-
 }
 
 std::string

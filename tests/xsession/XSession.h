@@ -67,6 +67,11 @@ private:
 /// screen; programs started afterwards read it. False if xrdb failed.
 bool SetResourceDpi(const std::string& display, int dpi);
 
+/// Runs a command to its end (at most seconds) on the display and returns its
+/// standard output; sets *status to the exit status (-1 on time-out) when given.
+std::string RunOnDisplay(const std::vector<std::string>& argv, const std::string& display,
+	double seconds = 10, int* status = NULL);
+
 /// A window manager (openbox) on the display, stopped when the object goes.
 /// Ready() is false if it did not take over the screen in time.
 class WindowManager {

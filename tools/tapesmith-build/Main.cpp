@@ -10,13 +10,9 @@
 #include <SystemCommandRunner.h>
 #include <InputCheck.h>
 
-#include <errno.h>
-#include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
 #include <stdio.h>
-#include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -111,21 +107,8 @@ ProblemMessage(const CompileSettings& settings, const char* problem)
 		return std::string("the ") + (settings.inputPath.empty() ? "INPUT" : "OUTPUT")
 			+ " file name is empty";
 	}
-	const std::string& input = settings.inputPath;
-	if (IsBuildableSource(input))
-		return settings.outputPath + ": " + problem;
-	struct stat info;
-	if (stat(input.c_str(), &info) != 0)
-		return "cannot open " + input + ": " + strerror(errno);
-	if (S_ISDIR(info.st_mode))
-		return "cannot read " + input + ": it is a folder, not a BF program";
-	if (!S_ISREG(info.st_mode))
-		return "cannot read " + input + ": it is not a regular file";
-	int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return "cannot open " + input + ": " + strerror(errno);
-	close(fd);
-	return input + ": " + problem;
+	std::string source = SourceProblem(settings.inputPath);
+	return source.empty() ? settings.outputPath + ": " + problem : source;
 }
 
 }	// namespace
