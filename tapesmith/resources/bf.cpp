@@ -61,8 +61,8 @@ Matches(char byte, char wanted, int32* nlvl)
 	return false;
 }
 
-// The scans 16 bytes at a time are for optimized builds; an unoptimized
-// build, which is asked for a quick compile, goes byte by byte.
+// Optimized builds scan 16 bytes at a time; an unoptimized build, which is
+// asked for a quick compile, goes byte by byte.
 #if defined(__SSE2__) && defined(__OPTIMIZE__)
 #define WIDE_SCANS
 #endif
@@ -70,67 +70,104 @@ Matches(char byte, char wanted, int32* nlvl)
 #ifdef WIDE_SCANS
 typedef char Bytes16 __attribute__((vector_size(16)));
 typedef char UnalignedBytes16 __attribute__((vector_size(16), aligned(1), may_alias));
+typedef long long Words2 __attribute__((vector_size(16)));
 
-// One bit per byte of the 16 at text, set for the bytes that are a or b.
-static inline unsigned
-MatchBits(const char* text, char a, char b)
+static inline Bytes16
+Load16(const char* text)
 {
-	Bytes16 bytes = *(const UnalignedBytes16*)text;
-	return __builtin_ia32_pmovmskb128((bytes == a) | (bytes == b));
+	return *(const UnalignedBytes16*)text;
+}
+
+// One bit per byte of bytes, set where the byte is value.
+static inline unsigned
+Where(Bytes16 bytes, char value)
+{
+	return __builtin_ia32_pmovmskb128(bytes == value);
+}
+
+// The sum of 16 bytes that are each -1, 0 or 1.
+static inline int32
+Sum(Bytes16 steps)
+{
+	Words2 halves = __builtin_ia32_psadbw128(steps + 1, (Bytes16){});
+	return (int32)(halves[0] + halves[1]) - 16;
+}
+
+// Each byte of steps added to all the bytes before it (forward) or after it.
+static inline Bytes16
+RunningSums(Bytes16 steps, bool forward)
+{
+	if (forward) {
+		steps += (Bytes16)__builtin_ia32_pslldqi128((Words2)steps, 8);
+		steps += (Bytes16)__builtin_ia32_pslldqi128((Words2)steps, 16);
+		steps += (Bytes16)__builtin_ia32_pslldqi128((Words2)steps, 32);
+		return steps + (Bytes16)__builtin_ia32_pslldqi128((Words2)steps, 64);
+	}
+	steps += (Bytes16)__builtin_ia32_psrldqi128((Words2)steps, 8);
+	steps += (Bytes16)__builtin_ia32_psrldqi128((Words2)steps, 16);
+	steps += (Bytes16)__builtin_ia32_psrldqi128((Words2)steps, 32);
+	return steps + (Bytes16)__builtin_ia32_psrldqi128((Words2)steps, 64);
 }
 #endif
 
 // The scans look at the text a few bytes one by one (loop bodies and runs
-// are often that short), then 16 bytes at a time, which the bracket scans
-// count nesting in only at the bracket bytes.
+// are often that short), then 16 bytes at a time.
 enum { kShortScan = 16 };
 
-// The scans past their first few bytes stay out of line, and gcc's loop
+// gcc's cost in an optimized compile grows with every loop and every pass,
+// so the code past the common case stays out of line and leaves out the loop
 // optimizations, value range propagation, redundancy elimination and second
-// scheduling pass, which make these plain loops no faster, are left out:
-// both keep an optimized compile of the template cheap.
+// scheduling pass, which make these plain loops no faster. An unoptimized
+// compile has none of these to leave out.
+// The far scans, rarer still, get gcc's first level only.
+#ifdef __OPTIMIZE__
 #define OUT_OF_LINE __attribute__((noinline, optimize("no-tree-loop-optimize", \
 	"no-tree-vrp", "no-tree-pre", "no-gcse", "no-schedule-insns2")))
+#define FAR_SCAN __attribute__((noinline, optimize("O1")))
+#else
+#define OUT_OF_LINE
+#define FAR_SCAN
+#endif
 
-// The rest of a bracket scan: 16 bytes at a time, counting nesting only at
-// the bracket bytes, then byte by byte.
-OUT_OF_LINE static int32
-SkipForwardFar(const char* text, int32 at, int32 size, int32 nlvl)
+// The rest of a bracket scan from at toward end (size going forward, -1
+// going back), with the nesting nlvl of the bytes before at: the index of
+// the match, or end when there is none.
+//
+// Sixteen bytes at a time, the bracket looked for counts -1 and the other one
+// 1, and the nesting after each byte is nlvl plus the sum of those counts
+// from the block's first byte in the scan's direction to it: the match is
+// the first byte where that reaches -1, which a block can hold only when nlvl
+// is below 16 at its start.
+FAR_SCAN static int32
+ScanFar(const char* text, int32 at, int32 end, int32 nlvl)
 {
+	const int32 step = end > at ? 1 : -1;
+	const char wanted = step > 0 ? ']' : '[';
 #ifdef WIDE_SCANS
-	for (; size - at >= 16; at += 16) {
-		for (unsigned bits = MatchBits(text + at, '[', ']'); bits != 0; bits &= bits - 1) {
-			int32 index = at + __builtin_ctz(bits);
-			if (Matches(text[index], ']', &nlvl))
-				return index;
+	const int32 blockStart = step > 0 ? 0 : -15;
+	for (int32 blocks = (step > 0 ? end - at : at + 1) / 16; blocks > 0; blocks--, at += 16 * step) {
+		Bytes16 bytes = Load16(text + at + blockStart);
+		Bytes16 matches = bytes == wanted;
+		Bytes16 others = bytes == (char)('[' + ']' - wanted);
+		if (__builtin_ia32_pmovmskb128(matches | others) == 0)
+			continue;
+		Bytes16 counts = matches - others;
+		if (nlvl >= 16) {
+			nlvl += Sum(counts);
+			continue;
 		}
+		Bytes16 sums = RunningSums(counts, step > 0);
+		unsigned found = Where(sums, (char)(-1 - nlvl));
+		if (found != 0)
+			return at + blockStart + (step > 0 ? __builtin_ctz(found) : 31 - __builtin_clz(found));
+		nlvl += step > 0 ? sums[15] : sums[0];
 	}
 #endif
-	for (; at < size; at++) {
-		if (Matches(text[at], ']', &nlvl))
+	for (; at != end; at += step) {
+		if (Matches(text[at], wanted, &nlvl))
 			return at;
 	}
-	return size;
-}
-
-OUT_OF_LINE static int32
-JumpBackFar(const char* text, int32 at, int32 nlvl)
-{
-#ifdef WIDE_SCANS
-	for (; at >= 15; at -= 16) {
-		for (unsigned bits = MatchBits(text + at - 15, '[', ']'); bits != 0;) {
-			int32 bit = 31 - __builtin_clz(bits);
-			if (Matches(text[at - 15 + bit], '[', &nlvl))
-				return at - 15 + bit;
-			bits &= ~(1u << bit);
-		}
-	}
-#endif
-	for (; at >= 0; at--) {
-		if (Matches(text[at], '[', &nlvl))
-			return at;
-	}
-	return -1;
+	return end;
 }
 
 // The index of the ']' that closes the loop whose body starts at at, or size
@@ -143,7 +180,7 @@ SkipForward(const char* text, int32 at, int32 size)
 		if (Matches(text[at], ']', &nlvl))
 			return at;
 	}
-	return at < size ? SkipForwardFar(text, at, size, nlvl) : size;
+	return at < size ? ScanFar(text, at, size, nlvl) : size;
 }
 
 // The index of the '[' that opens the loop whose body ends at at, or -1 when
@@ -156,7 +193,7 @@ JumpBack(const char* text, int32 at)
 		if (Matches(text[at], '[', &nlvl))
 			return at;
 	}
-	return at >= 0 ? JumpBackFar(text, at, nlvl) : -1;
+	return at >= 0 ? ScanFar(text, at, -1, nlvl) : -1;
 }
 
 // How many times text[at] repeats from at on, within the size bytes of text.
@@ -172,7 +209,7 @@ RunLength(const char* text, int32 at, int32 size)
 	}
 #ifdef WIDE_SCANS
 	for (; size - end >= 16; end += 16) {
-		unsigned others = ~MatchBits(text + end, byte, byte) & 0xffff;
+		unsigned others = ~Where(Load16(text + end), byte) & 0xffff;
 		if (others != 0)
 			return end + __builtin_ctz(others) - at;
 	}
@@ -182,6 +219,15 @@ RunLength(const char* text, int32 at, int32 size)
 	return end - at;
 }
 
+// Run is the hot loop and costs the most to compile: the passes left out
+// here cost a third of it and make it no faster.
+#ifdef __OPTIMIZE__
+#define RUN_OPTIONS __attribute__((optimize("no-tree-loop-optimize", "no-tree-vrp", \
+	"no-gcse", "no-schedule-insns2", "no-tree-pta", "no-tree-dominator-opts")))
+#else
+#define RUN_OPTIONS
+#endif
+
 class BFEngine {
 public:
 	BFEngine(char* program, int32 size)
@@ -189,7 +235,7 @@ public:
 	{
 	}
 
-	void Run();
+	void Run() RUN_OPTIONS;
 
 	char* prog;
 	int32 psize;

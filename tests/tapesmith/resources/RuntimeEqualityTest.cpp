@@ -42,7 +42,9 @@ static const int kLoaded = [] {
 
 class ProgramGenerator {
 public:
-	explicit ProgramGenerator(uint32_t seed) : fRandom(seed) {}
+	/// With towers, the programs also hold loops nested far deeper than the
+	/// scans' 16-byte blocks, closed or not.
+	explicit ProgramGenerator(uint32_t seed, bool towers = false) : fRandom(seed), fTowers(towers) {}
 
 	std::string Program()
 	{
@@ -66,11 +68,41 @@ private:
 	// cell's 8 bits.
 	int RunLength(int longest) { return Pick(0, 7) == 0 ? Pick(100, longest) : Pick(1, 4); }
 
+	// Any byte but NUL that is none of the eight commands, those above 127 included.
+	char OtherByte()
+	{
+		char byte;
+		do
+			byte = (char)Pick(1, 255);
+		while (std::string_view("+-<>[].,").find(byte) != std::string_view::npos);
+		return byte;
+	}
+
+	// Up to 300 '[' around a loop that clears its cell, the brackets side by
+	// side or with a few other bytes between them so that they fall anywhere
+	// in a block; now and then a ']' is left out, or one too many is written.
+	void Tower(std::string* text)
+	{
+		int height = Pick(16, 300);
+		int spacing = Pick(0, 2);
+		for (int level = 0; level < height; level++) {
+			text->push_back('[');
+			text->append(Pick(0, spacing), OtherByte());
+		}
+		text->append(Pick(0, 1) ? "[-]" : "-");
+		for (int level = height + Pick(0, 3) - Pick(0, 3); level > 0; level--) {
+			text->push_back(']');
+			text->append(Pick(0, spacing), OtherByte());
+		}
+	}
+
 	void Sequence(std::string* text, int depth)
 	{
 		for (int count = Pick(1, depth == 0 ? 30 : 8); count > 0; count--) {
 			int kind = Pick(0, 99);
-			if (kind < 25) {
+			if (fTowers && kind < 10) {
+				Tower(text);
+			} else if (kind < 25) {
 				text->append(RunLength(300), Pick(0, 2) ? '+' : '-');
 			} else if (kind < 45) {
 				text->append(RunLength(400), Pick(0, 1) ? '>' : '<');
@@ -99,17 +131,13 @@ private:
 			} else if (kind < 92) {
 				text->push_back(Pick(0, 1) ? '[' : ']');
 			} else {
-				// Any other byte but NUL, those above 127 included.
-				char byte;
-				do
-					byte = (char)Pick(1, 255);
-				while (std::string_view("+-<>[].,").find(byte) != std::string_view::npos);
-				text->push_back(byte);
+				text->push_back(OtherByte());
 			}
 		}
 	}
 
 	std::mt19937 fRandom;
+	bool fTowers;
 };
 
 // Whether text with input ends within kStepLimit steps; only such programs
@@ -175,6 +203,76 @@ Printable(const std::string& bytes)
 
 class RuntimeEqualityTest : public testing::Test {
 protected:
+	/// Compiles the plain build and the template at both levels.
+	void SetUp() override
+	{
+		fSides = {
+			{"plain", SourceFolder() + "/bench/plain/bf.cpp", "-O0"},
+			{"template-O3", SourceFolder() + "/tapesmith/resources/bf.cpp", "-O3"},
+			{"template-O0", SourceFolder() + "/tapesmith/resources/bf.cpp", "-O0"},
+		};
+		std::vector<std::thread> compiles;
+		for (Side& side : fSides) {
+			compiles.emplace_back([&] {
+				side.executable = Compile(side.source, side.name, side.level, &side.errors);
+			});
+		}
+		for (std::thread& compile : compiles)
+			compile.join();
+		for (const Side& side : fSides)
+			ASSERT_FALSE(side.executable.empty()) << side.name << " does not compile:\n" << side.errors;
+	}
+
+	/// Runs count programs of generator that end soon on every side and
+	/// compares them with the plain build; returns how often each exit
+	/// status came up.
+	std::map<int, int> CompareOn(ProgramGenerator* generator, int count)
+	{
+		std::map<int, int> exitStatuses;
+		int compared = 0;
+		while (compared < count) {
+			std::string program = generator->Program();
+			std::string input = generator->Input();
+			if (!EndsSoon(program, input))
+				continue;
+			compared++;
+			SCOPED_TRACE("program \"" + Printable(program) + "\" with input \"" + Printable(input)
+				+ "\"");
+			const std::vector<std::string> environment = {"BF_PROGRAM=" + program};
+			std::vector<ProgramRun> runs(fSides.size());
+			std::vector<std::thread> threads;
+			for (size_t index = 0; index < fSides.size(); index++) {
+				threads.emplace_back([&, index] {
+					runs[index] = RunProgram({fSides[index].executable}, input, 10, 0, &environment);
+				});
+			}
+			for (std::thread& thread : threads)
+				thread.join();
+			const ProgramRun& expected = runs[0];
+			EXPECT_FALSE(expected.timedOut) << "the plain build did not end";
+			exitStatuses[expected.exitStatus]++;
+			for (size_t index = 1; index < fSides.size(); index++) {
+				SCOPED_TRACE(fSides[index].name);
+				EXPECT_FALSE(runs[index].timedOut) << "the program did not end";
+				EXPECT_EQ(Printable(runs[index].output), Printable(expected.output));
+				EXPECT_EQ(runs[index].errorOutput, expected.errorOutput);
+				EXPECT_EQ(runs[index].exitStatus, expected.exitStatus);
+			}
+			if (HasFailure())
+				break;
+		}
+		return exitStatuses;
+	}
+
+private:
+	struct Side {
+		const char* name;
+		std::string source;
+		const char* level;
+		std::string executable = "";
+		std::string errors = "";
+	};
+
 	/// Compiles source beside the test header as name at level; empty when
 	/// gcc fails, which the test reports.
 	std::string Compile(const std::string& source, const std::string& name,
@@ -192,68 +290,22 @@ protected:
 	}
 
 	ScratchFolder fScratch;
+	std::vector<Side> fSides;
 };
 
 TEST_F(RuntimeEqualityTest, TemplateAgreesWithThePlainBuildOnGeneratedPrograms)
 {
-	struct Side {
-		const char* name;
-		std::string source;
-		const char* level;
-		std::string executable = "";
-		std::string errors = "";
-	};
-	std::vector<Side> sides = {
-		{"plain", SourceFolder() + "/bench/plain/bf.cpp", "-O0"},
-		{"template-O3", SourceFolder() + "/tapesmith/resources/bf.cpp", "-O3"},
-		{"template-O0", SourceFolder() + "/tapesmith/resources/bf.cpp", "-O0"},
-	};
-	std::vector<std::thread> compiles;
-	for (Side& side : sides) {
-		compiles.emplace_back([&] {
-			side.executable = Compile(side.source, side.name, side.level, &side.errors);
-		});
-	}
-	for (std::thread& compile : compiles)
-		compile.join();
-	for (const Side& side : sides)
-		ASSERT_FALSE(side.executable.empty()) << side.name << " does not compile:\n" << side.errors;
-
 	ProgramGenerator generator(13);
-	std::map<int, int> exitStatuses;
-	int compared = 0;
-	while (compared < kProgramCount) {
-		std::string program = generator.Program();
-		std::string input = generator.Input();
-		if (!EndsSoon(program, input))
-			continue;
-		compared++;
-		SCOPED_TRACE("program \"" + Printable(program) + "\" with input \"" + Printable(input)
-			+ "\"");
-		const std::vector<std::string> environment = {"BF_PROGRAM=" + program};
-		std::vector<ProgramRun> runs(sides.size());
-		std::vector<std::thread> threads;
-		for (size_t index = 0; index < sides.size(); index++) {
-			threads.emplace_back([&, index] {
-				runs[index] = RunProgram({sides[index].executable}, input, 10, 0, &environment);
-			});
-		}
-		for (std::thread& thread : threads)
-			thread.join();
-		const ProgramRun& expected = runs[0];
-		ASSERT_FALSE(expected.timedOut) << "the plain build did not end";
-		exitStatuses[expected.exitStatus]++;
-		for (size_t index = 1; index < sides.size(); index++) {
-			SCOPED_TRACE(sides[index].name);
-			ASSERT_FALSE(runs[index].timedOut) << "the program did not end";
-			ASSERT_EQ(Printable(runs[index].output), Printable(expected.output));
-			ASSERT_EQ(runs[index].errorOutput, expected.errorOutput);
-			ASSERT_EQ(runs[index].exitStatus, expected.exitStatus);
-		}
-	}
+	std::map<int, int> exitStatuses = CompareOn(&generator, kProgramCount);
 	// Both ways to end came up, many times each.
 	EXPECT_GT(exitStatuses[0], kProgramCount / 10);
 	EXPECT_GT(exitStatuses[1], kProgramCount / 10);
+}
+
+TEST_F(RuntimeEqualityTest, TemplateAgreesWithThePlainBuildOnDeeplyNestedPrograms)
+{
+	ProgramGenerator generator(29, true);
+	CompareOn(&generator, kProgramCount / 4);
 }
 
 }	// namespace
