@@ -61,8 +61,10 @@ Matches(char byte, char wanted, int32* nlvl)
 	return false;
 }
 
-// Optimized builds scan 16 bytes at a time; an unoptimized build, which is
-// asked for a quick compile, goes byte by byte.
+// An optimized build carries out a run of + - < > at once, looks at the
+// first bytes of a bracket scan in line and at the rest 16 bytes at a time.
+// An unoptimized build, which is asked for a quick compile, takes each step
+// as it comes and scans byte by byte: less code for gcc to translate.
 #if defined(__SSE2__) && defined(__OPTIMIZE__)
 #define WIDE_SCANS
 #endif
@@ -117,9 +119,9 @@ enum { kShortScan = 16 };
 // gcc's cost in an optimized compile grows with every loop and every pass,
 // so the code past the common case stays out of line and leaves out the loop
 // optimizations, value range propagation, redundancy elimination and second
-// scheduling pass, which make these plain loops no faster. An unoptimized
-// compile has none of these to leave out.
-// The far scans, rarer still, get gcc's first level only.
+// scheduling pass, which make these plain loops no faster; the far bracket
+// scans, rarer still, get gcc's first level only. An unoptimized compile has
+// none of these to leave out.
 #ifdef __OPTIMIZE__
 #define OUT_OF_LINE __attribute__((noinline, optimize("no-tree-loop-optimize", \
 	"no-tree-vrp", "no-tree-pre", "no-gcse", "no-schedule-insns2")))
@@ -172,30 +174,35 @@ ScanFar(const char* text, int32 at, int32 end, int32 nlvl)
 
 // The index of the ']' that closes the loop whose body starts at at, or size
 // when there is none.
-static inline int32
+static inline __attribute__((always_inline)) int32
 SkipForward(const char* text, int32 at, int32 size)
 {
 	int32 nlvl = 0;
+#ifdef __OPTIMIZE__
 	for (int32 stop = size - at < kShortScan ? size : at + kShortScan; at < stop; at++) {
 		if (Matches(text[at], ']', &nlvl))
 			return at;
 	}
+#endif
 	return at < size ? ScanFar(text, at, size, nlvl) : size;
 }
 
 // The index of the '[' that opens the loop whose body ends at at, or -1 when
 // there is none.
-static inline int32
+static inline __attribute__((always_inline)) int32
 JumpBack(const char* text, int32 at)
 {
 	int32 nlvl = 0;
+#ifdef __OPTIMIZE__
 	for (int32 stop = at < kShortScan ? -1 : at - kShortScan; at > stop; at--) {
 		if (Matches(text[at], '[', &nlvl))
 			return at;
 	}
+#endif
 	return at >= 0 ? ScanFar(text, at, -1, nlvl) : -1;
 }
 
+#ifdef __OPTIMIZE__
 // How many times text[at] repeats from at on, within the size bytes of text.
 // Run tells a run of one, the common case, itself.
 OUT_OF_LINE static int32
@@ -219,11 +226,21 @@ RunLength(const char* text, int32 at, int32 size)
 	return end - at;
 }
 
-// Run is the hot loop and costs the most to compile: the passes left out
-// here cost a third of it and make it no faster.
+// How many steps of the command at at Run carries out at once.
+#define COUNT_STEPS steps = text[at + 1] != text[at] ? 1 : RunLength(text, at, size)
+#else
+#define COUNT_STEPS steps = 1
+#endif
+
+// Run is the hot loop and costs the most to compile. The passes left out
+// here take nearly half of its compile; loop header copying and invariant
+// motion make it a few per cent faster, the others not at all, and a build
+// is the longer wait for most programs.
 #ifdef __OPTIMIZE__
 #define RUN_OPTIONS __attribute__((optimize("no-tree-loop-optimize", "no-tree-vrp", \
-	"no-gcse", "no-schedule-insns2", "no-tree-pta", "no-tree-dominator-opts")))
+	"no-gcse", "no-schedule-insns2", "no-tree-pta", "no-tree-dominator-opts", "no-tree-fre", \
+	"no-thread-jumps", "no-tree-ch", "no-move-loop-invariants", "no-tree-ccp", "no-tree-pre", \
+	"no-rerun-cse-after-loop", "no-forward-propagate", "no-dse")))
 #else
 #define RUN_OPTIONS
 #endif
@@ -249,16 +266,16 @@ public:
 // is flushed at the end of every step; only '.' ever leaves anything in
 // stdout's buffer, so '.' is the one step whose flush has work to do.
 //
-// A run of one of + - < > is carried out at once, as the steps one by one
-// would leave it: they write nothing, and moves cross the tape chunk by
-// chunk, creating the same chunks in the same order.
+// In an optimized build a run of one of + - < > is carried out at once, as
+// the steps one by one would leave it: they write nothing, and moves cross
+// the tape chunk by chunk, creating the same chunks in the same order.
 //
 // The array ends in PROG's NUL, so after any command character there is a
 // next character: only the code for the other bytes checks for the end.
 void
 BFEngine::Run()
 {
-	static const void* const dispatch[256] = {
+	static void* const dispatch[256] = {
 		&&other, &&other, &&other, &&other, &&other, &&other, &&other, &&other,
 		&&other, &&other, &&other, &&other, &&other, &&other, &&other, &&other,
 		&&other, &&other, &&other, &&other, &&other, &&other, &&other, &&other,
@@ -307,7 +324,7 @@ BFEngine::Run()
 	DISPATCH;
 
 left:
-	steps = text[at + 1] != text[at] ? 1 : RunLength(text, at, size);
+	COUNT_STEPS;
 	at += steps;
 	for (int32 room = (int32)(cell - current->dat); steps > room; room = CHUNK_SIZE - 1) {
 		steps -= room + 1;
@@ -322,7 +339,7 @@ left:
 	DISPATCH;
 
 right:
-	steps = text[at + 1] != text[at] ? 1 : RunLength(text, at, size);
+	COUNT_STEPS;
 	at += steps;
 	for (int32 room = (int32)(current->dat + CHUNK_SIZE - 1 - cell); steps > room; room = CHUNK_SIZE - 1) {
 		steps -= room + 1;
@@ -337,13 +354,13 @@ right:
 	DISPATCH;
 
 plus:
-	steps = text[at + 1] != text[at] ? 1 : RunLength(text, at, size);
+	COUNT_STEPS;
 	at += steps;
 	*cell += steps;
 	DISPATCH;
 
 minus:
-	steps = text[at + 1] != text[at] ? 1 : RunLength(text, at, size);
+	COUNT_STEPS;
 	at += steps;
 	*cell -= steps;
 	DISPATCH;
@@ -390,6 +407,7 @@ end:
 #undef NEXT_STEP
 #undef DISPATCH
 }
+#undef COUNT_STEPS
 
 int
 main()
