@@ -112,7 +112,7 @@ RunningSums(Bytes16 steps, bool forward)
 }
 #endif
 
-// The scans look at the text a few bytes one by one (loop bodies and runs
+// The bracket scans look at the text a few bytes one by one (loop bodies
 // are often that short), then 16 bytes at a time.
 enum { kShortScan = 16 };
 
@@ -174,7 +174,7 @@ ScanFar(const char* text, int32 at, int32 end, int32 nlvl)
 
 // The index of the ']' that closes the loop whose body starts at at, or size
 // when there is none.
-static inline __attribute__((always_inline)) int32
+static inline int32
 SkipForward(const char* text, int32 at, int32 size)
 {
 	int32 nlvl = 0;
@@ -189,7 +189,7 @@ SkipForward(const char* text, int32 at, int32 size)
 
 // The index of the '[' that opens the loop whose body ends at at, or -1 when
 // there is none.
-static inline __attribute__((always_inline)) int32
+static inline int32
 JumpBack(const char* text, int32 at)
 {
 	int32 nlvl = 0;
@@ -210,10 +210,6 @@ RunLength(const char* text, int32 at, int32 size)
 {
 	const char byte = text[at];
 	int32 end = at + 1;
-	for (int32 stop = size - end < kShortScan ? size : end + kShortScan; end < stop; end++) {
-		if (text[end] != byte)
-			return end - at;
-	}
 #ifdef WIDE_SCANS
 	for (; size - end >= 16; end += 16) {
 		unsigned others = ~Where(Load16(text + end), byte) & 0xffff;
