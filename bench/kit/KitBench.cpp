@@ -204,7 +204,8 @@ TextFieldEditing()
 
 	constexpr size_t kPasted = 1 << 20;
 	BMessage paste(BPrivate::kMsgPasteText);
-	paste.AddString("text", SourceText(kPasted).c_str());
+	std::string pasted = SourceText(kPasted);
+	paste.AddData("text", B_RAW_TYPE, pasted.data(), (ssize_t)pasted.size());
 	printf("Paste of 1 MB into a text field, handled and drawn: %.1f ms\n",
 		HandledAndDrawn(window, field, &paste, kPasted));
 

@@ -54,9 +54,8 @@ TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
 			AnyPropertyType, &type, &format, &count, &remaining, &value) != Success)
 		return;
 	if (value != nullptr && format == 8 && !updatesOnly) {
-		std::string text((const char*)value, count);
 		BMessage message(kMsgPasteText);
-		message.AddString("text", text.c_str());
+		message.AddData("text", B_RAW_TYPE, value, (ssize_t)count);
 		message.AddBool("clipboard", selection.selection == data.clipboard);
 		sink.Deliver(&message);
 	}
@@ -82,7 +81,8 @@ NativeWindow::RequestSelection(bool clipboard)
 	Window owner = XGetSelectionOwner(data.display, selection);
 	if (owner == data.window) {
 		BMessage message(kMsgPasteText);
-		message.AddString("text", (clipboard ? data.clipboardText : data.primaryText).c_str());
+		const std::string& text = clipboard ? data.clipboardText : data.primaryText;
+		message.AddData("text", B_RAW_TYPE, text.data(), (ssize_t)text.size());
 		message.AddBool("clipboard", clipboard);
 		data.synthesized.push_back(message);
 		return;

@@ -20,7 +20,7 @@ namespace BPrivate {
 // Messages the backend makes that only the kit sees.
 enum {
 	kMsgUpdate = '_UPD',		// "rect": part of the window to show again
-	kMsgPasteText = '_PTX',		// "text", "clipboard": a selection's contents arrived
+	kMsgPasteText = '_PTX',		// "text" (B_RAW_TYPE), "clipboard": a selection's bytes arrived
 	kMsgMapped = '_MAP'			// the window is on screen
 };
 
