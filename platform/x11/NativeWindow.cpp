@@ -229,13 +229,29 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	data.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
 	data.netWmPing = XInternAtom(display, "_NET_WM_PING", False);
 	data.utf8String = XInternAtom(display, "UTF8_STRING", False);
-	data.clipboard = XInternAtom(display, "CLIPBOARD", False);
-	data.targets = XInternAtom(display, "TARGETS", False);
-	data.pasteProperty = XInternAtom(display, "TAPESMITH_PASTE", False);
 	data.netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+	// The selection's atoms in one round trip.
+	char* selectionNames[] = {(char*)"CLIPBOARD", (char*)"TARGETS", (char*)"TIMESTAMP",
+		(char*)"TEXT", (char*)"text/plain;charset=utf-8", (char*)"INCR",
+		(char*)"TAPESMITH_PASTE_1", (char*)"TAPESMITH_PASTE_2", (char*)"TAPESMITH_PASTE_3",
+		(char*)"TAPESMITH_PASTE_4"};
+	static_assert(sizeof(selectionNames) / sizeof(selectionNames[0])
+		== 6 + NativeWindowData::kPasteProperties);
+	Atom selectionAtoms[sizeof(selectionNames) / sizeof(selectionNames[0])];
+	XInternAtoms(display, selectionNames, sizeof(selectionNames) / sizeof(selectionNames[0]),
+		False, selectionAtoms);
+	data.clipboard = selectionAtoms[0];
+	data.targets = selectionAtoms[1];
+	data.timestamp = selectionAtoms[2];
+	data.text = selectionAtoms[3];
+	data.textPlainUTF8 = selectionAtoms[4];
+	data.incr = selectionAtoms[5];
+	std::copy(selectionAtoms + 6, selectionAtoms + 6 + NativeWindowData::kPasteProperties,
+		data.pasteProperties);
 
 	long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
-		| ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+		| ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask
+		| PropertyChangeMask;
 	XSetWindowAttributes settings = {};
 	// No background: the server must not clear what the back buffer will cover.
 	settings.background_pixmap = None;

@@ -119,8 +119,13 @@ public:
 
 	/// Offers text as the clipboard's (or the primary selection's) contents.
 	void OwnSelection(bool clipboard, const char* text);
-	/// Asks for the selection's text; a kMsgPasteText message brings it.
+	/// Asks for the selection's text; a kMsgPasteText message brings it,
+	/// unless a newer request comes first or the owner does not answer in
+	/// time. Events carry the transfer on: nothing here waits for the owner.
 	void RequestSelection(bool clipboard);
+	/// Milliseconds until a selection transfer times out, which
+	/// ProcessEvents then notices; -1 with none under way.
+	int MillisecondsToDeadline() const;
 
 	void Flush();
 	/// The X window's id, for the test driver.
