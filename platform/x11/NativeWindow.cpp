@@ -224,6 +224,8 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	data.width = std::max(1, (int)std::lround(attributes.frame.Width()) + 1) * data.scale;
 	data.height = std::max(1, (int)std::lround(attributes.frame.Height()) + 1) * data.scale;
 	data.visual = DefaultVisual(display, DefaultScreen(display));
+	if (data.visual->c_class != TrueColor && !IndexedColors::Serves(data.visual))
+		ExitUndrawableDisplay(display);
 
 	data.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
 	data.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -269,8 +271,14 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	data.eventMask = eventMask;
 
 	data.ResizeBuffers(data.width, data.height);
-	data.windowSurface = cairo_xlib_surface_create(display, data.window, data.visual,
-		data.width, data.height);
+	if (data.visual->c_class == TrueColor) {
+		data.windowSurface = cairo_xlib_surface_create(display, data.window, data.visual,
+			data.width, data.height);
+	} else {
+		data.indexedColors.emplace(display, data.visual,
+			DefaultColormap(display, DefaultScreen(display)));
+		data.indexedGC = XCreateGC(display, data.window, 0, NULL);
+	}
 	return native;
 }
 
@@ -280,6 +288,8 @@ NativeWindow::~NativeWindow()
 	data.painter.reset();
 	if (data.windowSurface != nullptr)
 		cairo_surface_destroy(data.windowSurface);
+	if (data.indexedGC != nullptr)
+		XFreeGC(data.display, data.indexedGC);
 	if (data.backBuffer != nullptr)
 		cairo_surface_destroy(data.backBuffer);
 	if (data.inputContext != nullptr)
@@ -422,9 +432,19 @@ void
 NativeWindow::Show(BRect rect)
 {
 	NativeWindowData& data = *fData;
+	int scale = data.scale;
+	if (data.indexedColors) {
+		int left = std::max(0, (int)std::floor(rect.left) * scale);
+		int top = std::max(0, (int)std::floor(rect.top) * scale);
+		int right = std::min(data.width, ((int)std::floor(rect.right) + 1) * scale);
+		int bottom = std::min(data.height, ((int)std::floor(rect.bottom) + 1) * scale);
+		data.indexedColors->Put(data.display, data.window, data.indexedGC, data.backBuffer,
+			left, top, right - left, bottom - top);
+		XFlush(data.display);
+		return;
+	}
 	cairo_t* context = cairo_create(data.windowSurface);
 	cairo_set_source_surface(context, data.backBuffer, 0, 0);
-	int scale = data.scale;
 	AddPixelRect(context, BPoint(0, 0), BRect(rect.left * scale, rect.top * scale,
 		(rect.right + 1) * scale - 1, (rect.bottom + 1) * scale - 1));
 	cairo_fill(context);

@@ -7,6 +7,7 @@
 #define PLATFORM_X11_NATIVE_WINDOW_DATA_H
 
 #include <private/x11/Backend.h>
+#include <private/x11/IndexedColors.h>
 
 #include <Message.h>
 
@@ -65,7 +66,11 @@ struct NativeWindowData {
 	uint32 flags = 0;
 
 	cairo_surface_t* backBuffer = nullptr;
+	// The back buffer reaches the window through cairo on a TrueColor
+	// visual, through a colour map's cells on the others.
 	cairo_surface_t* windowSurface = nullptr;
+	std::optional<IndexedColors> indexedColors;
+	GC indexedGC = nullptr;
 	std::optional<Painter> painter;
 
 	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, netWmIcon;

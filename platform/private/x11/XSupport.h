@@ -16,6 +16,10 @@ namespace BPrivate {
 /// and an error handler that does not end the process; NULL on failure.
 Display* OpenDisplay();
 
+/// Says on standard error that the kit cannot draw on the display's
+/// default visual, and ends the process with status 1.
+[[noreturn]] void ExitUndrawableDisplay(Display* display);
+
 /// Adds the whole pixels that rect covers, moved by offset, to the path. A
 /// rect's edges are inside it, so it covers Width() + 1 pixels.
 void AddPixelRect(cairo_t* context, BPoint offset, BRect rect);
