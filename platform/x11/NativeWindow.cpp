@@ -61,18 +61,83 @@ UseUTF8Locale()
 	});
 }
 
+// The part of the screen the desktop leaves to windows, in screen pixels:
+// the window manager's work area for the current desktop, or the screen.
 void
-SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes)
+GetWorkArea(Display* display, int* x, int* y, int* width, int* height)
+{
+	Window root = DefaultRootWindow(display);
+	int screen = DefaultScreen(display);
+	*x = *y = 0;
+	*width = DisplayWidth(display, screen);
+	*height = DisplayHeight(display, screen);
+	auto readCardinals = [&](const char* name, std::vector<long>& values) {
+		Atom type;
+		int format;
+		unsigned long count, remaining;
+		unsigned char* value = nullptr;
+		values.clear();
+		if (XGetWindowProperty(display, root, XInternAtom(display, name, False), 0, 1024, False,
+				XA_CARDINAL, &type, &format, &count, &remaining, &value) == Success
+			&& value != nullptr && format == 32)
+			values.assign((long*)value, (long*)value + count);
+		if (value != nullptr)
+			XFree(value);
+	};
+	std::vector<long> desktop, area;
+	readCardinals("_NET_CURRENT_DESKTOP", desktop);
+	readCardinals("_NET_WORKAREA", area);
+	size_t first = 4 * (desktop.empty() ? 0 : (size_t)desktop[0]);
+	if (first + 4 <= area.size() && area[first + 2] > 0 && area[first + 3] > 0) {
+		*x = (int)area[first];
+		*y = (int)area[first + 1];
+		*width = (int)area[first + 2];
+		*height = (int)area[first + 3];
+	}
+}
+
+// A window larger than the work area keeps its top left corner inside it,
+// with its frame, so that its title bar and first controls can be reached;
+// a window that fits stays where the program put it. Screen pixels.
+bool
+PlaceInWorkArea(const NativeWindowData& data, int* x, int* y)
+{
+	int areaX, areaY, areaWidth, areaHeight;
+	GetWorkArea(data.display, &areaX, &areaY, &areaWidth, &areaHeight);
+	bool moved = false;
+	if (data.width > areaWidth) {
+		*x = areaX;
+		moved = true;
+	}
+	if (data.height > areaHeight) {
+		*y = areaY;
+		moved = true;
+	}
+	return moved;
+}
+
+// Where the program placed the window, the content's corner stays put
+// (StaticGravity); a window put into the work area is placed by its frame.
+void
+SetPlacementHints(XSizeHints* size, int x, int y, bool inWorkArea)
+{
+	size->flags |= PPosition | PWinGravity;
+	size->x = x;
+	size->y = y;
+	size->win_gravity = inWorkArea ? NorthWestGravity : StaticGravity;
+}
+
+void
+SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes, int x, int y,
+	bool inWorkArea)
 {
 	Display* display = data.display;
 	bool fixedSize = (attributes.flags & B_NOT_RESIZABLE) != 0;
 
 	// The program chose the place, not the user: PPosition without USPosition.
 	XSizeHints* size = XAllocSizeHints();
-	size->flags = PPosition | PWinGravity;
-	size->x = (int)std::lround(attributes.frame.left) * data.scale;
-	size->y = (int)std::lround(attributes.frame.top) * data.scale;
-	size->win_gravity = StaticGravity;
+	size->flags = 0;
+	SetPlacementHints(size, x, y, inWorkArea);
 	if (fixedSize) {
 		size->flags |= PMinSize | PMaxSize;
 		size->min_width = size->max_width = data.width;
@@ -259,13 +324,14 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	settings.background_pixmap = None;
 	settings.bit_gravity = NorthWestGravity;
 	settings.event_mask = eventMask;
-	data.window = XCreateWindow(display, DefaultRootWindow(display),
-		(int)std::lround(attributes.frame.left) * data.scale,
-		(int)std::lround(attributes.frame.top) * data.scale, data.width, data.height, 0,
-		CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask,
-		&settings);
+	int x = (int)std::lround(attributes.frame.left) * data.scale;
+	int y = (int)std::lround(attributes.frame.top) * data.scale;
+	bool inWorkArea = PlaceInWorkArea(data, &x, &y);
+	data.window = XCreateWindow(display, DefaultRootWindow(display), x, y, data.width,
+		data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+		CWBackPixmap | CWBitGravity | CWEventMask, &settings);
 
-	SetWindowManagerHints(data, attributes);
+	SetWindowManagerHints(data, attributes, x, y, inWorkArea);
 	if (attributes.transientFor != 0)
 		XSetTransientForHint(display, data.window, (Window)attributes.transientFor);
 	data.eventMask = eventMask;
@@ -336,9 +402,18 @@ NativeWindow::Activate()
 void
 NativeWindow::Move(BPoint leftTop)
 {
-	XMoveWindow(fData->display, fData->window, (int)std::lround(leftTop.x) * fData->scale,
-		(int)std::lround(leftTop.y) * fData->scale);
-	XFlush(fData->display);
+	NativeWindowData& data = *fData;
+	int x = (int)std::lround(leftTop.x) * data.scale;
+	int y = (int)std::lround(leftTop.y) * data.scale;
+	bool inWorkArea = PlaceInWorkArea(data, &x, &y);
+	XSizeHints* size = XAllocSizeHints();
+	long supplied;
+	XGetWMNormalHints(data.display, data.window, size, &supplied);
+	SetPlacementHints(size, x, y, inWorkArea);
+	XSetWMNormalHints(data.display, data.window, size);
+	XFree(size);
+	XMoveWindow(data.display, data.window, x, y);
+	XFlush(data.display);
 }
 
 void

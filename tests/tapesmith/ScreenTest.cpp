@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The real tapesmith binary on screens unlike the usual 24-bit one: other
-// depths and visual classes, a display it cannot draw on, and no font
-// configured. Each case starts an Xvfb of its own.
+// The real tapesmith binary on screens unlike the usual large 24-bit one:
+// other depths and visual classes, a display it cannot draw on, no font
+// configured, and screens smaller than its window. Each case starts an Xvfb
+// of its own.
 
 #include <SetupDriver.h>
 #include <XSession.h>
@@ -174,4 +175,85 @@ TEST(ScreenTest, WithNoFontConfiguredTheAppSaysSoOnceAndDrawsWithTheFallback)
 	app.Quit();
 	EXPECT_EQ(app.Program().Errors(), "tapesmith: no usable font is configured; drawing text"
 		" with fontconfig's fallback fonts from /usr/share/fonts\n");
+}
+
+namespace {
+
+// The numbers in what a command prints after the first occurrence of label.
+std::vector<int>
+NumbersAfter(const std::string& text, const std::string& label)
+{
+	std::vector<int> numbers;
+	size_t at = text.find(label);
+	if (at == std::string::npos)
+		return numbers;
+	const char* p = text.c_str() + at + label.size();
+	while (*p != '\0' && *p != '\n') {
+		if (isdigit((unsigned char)*p) || (*p == '-' && isdigit((unsigned char)p[1]))) {
+			char* end;
+			numbers.push_back((int)strtol(p, &end, 10));
+			p = end;
+		} else
+			p++;
+	}
+	return numbers;
+}
+
+}	// namespace
+
+TEST(ScreenTest, AWindowLargerThanTheWorkAreaKeepsItsTopLeftCornerInIt)
+{
+	struct Case {
+		int width, height;
+		bool windowManager;
+		const char* workArea;	// set on the root window as a desktop's panel would
+	};
+	const Case cases[] = {{320, 240, false, ""}, {640, 480, false, ""}, {320, 240, true, ""},
+		{640, 480, true, ""}, {320, 240, false, "10, 24, 300, 200"}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height)
+			+ (c.windowManager ? " under openbox" : " without a window manager"));
+		XvfbServer server(c.width, c.height);
+		ASSERT_TRUE(server.Ready()) << server.Problem();
+		std::unique_ptr<WindowManager> manager;
+		if (c.windowManager) {
+			manager = std::make_unique<WindowManager>(server.Name());
+			ASSERT_TRUE(manager->Ready()) << "openbox did not start";
+		}
+		if (c.workArea[0] != '\0') {
+			int status;
+			RunOnDisplay({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+				c.workArea}, server.Name(), 10, &status);
+			ASSERT_EQ(status, 0) << "xprop could not set the work area";
+		}
+		ScratchFolder scratch;
+		App app(server.Name(), scratch);
+		ASSERT_TRUE(app.Driver().WaitForSetup()) << "the \"Compiler Setup\" window did not appear; "
+			<< app.Program().Errors();
+		std::string window = app.Driver().SetupWindow();
+		std::string info = RunOnDisplay({"xwininfo", "-id", window}, server.Name());
+		int x = NumbersAfter(info, "Absolute upper-left X:").at(0);
+		int y = NumbersAfter(info, "Absolute upper-left Y:").at(0);
+		int width = NumbersAfter(info, "Width:").at(0);
+		int height = NumbersAfter(info, "Height:").at(0);
+		// Left, right, top and bottom of the window manager's frame.
+		std::vector<int> frame = NumbersAfter(RunOnDisplay({"xprop", "-id", window,
+			"_NET_FRAME_EXTENTS"}, server.Name()), "=");
+		frame.resize(4, 0);
+		if (c.workArea[0] != '\0') {
+			EXPECT_EQ(x, NumbersAfter(c.workArea, "").at(0));
+			EXPECT_EQ(y, NumbersAfter(c.workArea, "").at(1));
+		} else if (width > c.width || height > c.height) {
+			EXPECT_GE(x - frame[0], 0) << "the frame's left edge is off the screen";
+			EXPECT_GE(y - frame[2], 0) << "the title bar is off the screen";
+			EXPECT_LT(x, c.width / 4);
+			EXPECT_LT(y, c.height / 4);
+			// Cancel is off the screen: the app goes with its Process.
+		} else {
+			// Centred across, 100 pixels down, as the setup window places itself.
+			EXPECT_NEAR(x, (c.width - width) / 2, 1);
+			EXPECT_EQ(y, 100);
+			app.Quit();
+		}
+	}
 }
