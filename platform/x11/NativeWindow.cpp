@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // One X window on a connection of its own: creating it with the window
-// manager's hints and an input method, moving, sizing and naming it, and
-// painting. Drawing goes to an image back buffer that EndPaint copies to the
-// window, so nothing flickers and an expose needs no redraw. Events are in
-// NativeWindowEvents.cpp, the selections in NativeWindowSelection.cpp.
+// manager's hints and an input method, placing it (inside the work area when
+// it is larger), sizing and naming it, and painting. Drawing goes to an image
+// back buffer that EndPaint copies to the window (through cairo, or through
+// IndexedColors on a colour-map display), so nothing flickers and an expose
+// needs no redraw. Events are in NativeWindowEvents.cpp, the selections in
+// NativeWindowSelection.cpp.
 #include <private/x11/NativeWindowData.h>
 #include <private/x11/XSupport.h>
 
