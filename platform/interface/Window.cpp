@@ -7,10 +7,10 @@
 #include <View.h>
 #include <Window.h>
 
-#include <private/app/Registry.h>
-#include <private/x11/Backend.h>
-#include <private/interface/AppIcon.h>
-#include <private/interface/WindowState.h>
+#include <Registry.h>
+#include <Backend.h>
+#include "AppIcon.h"
+#include "WindowState.h"
 
 #include <mutex>
 #include <vector>

@@ -2,10 +2,10 @@
 // What controls and alerts may ask of a window's backend; see WindowPrivate.h.
 #include <Window.h>
 
-#include <private/interface/WindowPrivate.h>
-#include <private/interface/WindowState.h>
-#include <private/kernel/WaitForInput.h>
-#include <private/x11/Backend.h>
+#include "WindowPrivate.h"
+#include "WindowState.h"
+#include <WaitForInput.h>
+#include <Backend.h>
 
 namespace BPrivate {
 

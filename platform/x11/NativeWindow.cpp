@@ -4,8 +4,8 @@
 // painting. Drawing goes to an image back buffer that EndPaint copies to the
 // window, so nothing flickers and an expose needs no redraw. Events are in
 // NativeWindowEvents.cpp, the selections in NativeWindowSelection.cpp.
-#include <private/x11/NativeWindowData.h>
-#include <private/x11/XSupport.h>
+#include "NativeWindowData.h"
+#include "XSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
