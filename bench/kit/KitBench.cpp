@@ -14,9 +14,9 @@
 
 #include "Harness.h"
 #include "TestSupport.h"
-#include <private/interface/WindowPrivate.h>
-#include <private/x11/Backend.h>
-#include <private/x11/TestDriver.h>
+#include <WindowPrivate.h>
+#include <Backend.h>
+#include <TestDriver.h>
 
 #include <stdio.h>
 #include <stdlib.h>

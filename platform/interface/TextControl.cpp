@@ -7,9 +7,9 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <private/interface/TextEditState.h>
-#include <private/interface/ValidUTF8.h>
-#include <private/interface/WindowPrivate.h>
+#include "TextEditState.h"
+#include "ValidUTF8.h"
+#include "WindowPrivate.h"
 
 #include <string.h>
 

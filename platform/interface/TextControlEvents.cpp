@@ -7,10 +7,10 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <private/interface/TextEditState.h>
-#include <private/interface/ValidUTF8.h>
-#include <private/interface/WindowPrivate.h>
-#include <private/x11/Backend.h>
+#include "TextEditState.h"
+#include "ValidUTF8.h"
+#include "WindowPrivate.h"
+#include <Backend.h>
 
 #include <string>
 

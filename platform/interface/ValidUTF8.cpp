@@ -2,7 +2,7 @@
 // Decoding as the Unicode standard recommends for replacement: a sequence
 // ends at the first byte that cannot continue it, and that byte starts the
 // next one.
-#include <private/interface/ValidUTF8.h>
+#include "ValidUTF8.h"
 
 namespace BPrivate {
 

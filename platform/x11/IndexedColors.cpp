@@ -3,7 +3,7 @@
 // a 32 x 32 x 32 cube; drawing then looks each pixel up. On a map whose cells
 // can be allocated (PseudoColor, GrayScale), a cube of colours and a ramp of
 // greys are asked for first, shared with the other programs.
-#include <private/x11/IndexedColors.h>
+#include "IndexedColors.h"
 
 #include <stdlib.h>
 

@@ -6,8 +6,8 @@
 // IndexedColors on a colour-map display), so nothing flickers and an expose
 // needs no redraw. Events are in NativeWindowEvents.cpp, the selections in
 // NativeWindowSelection.cpp.
-#include <private/x11/NativeWindowData.h>
-#include <private/x11/XSupport.h>
+#include "NativeWindowData.h"
+#include "XSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -334,8 +334,8 @@ NativeWindow::Create(const WindowAttributes& attributes)
 		CWBackPixmap | CWBitGravity | CWEventMask, &settings);
 
 	SetWindowManagerHints(data, attributes, x, y, inWorkArea);
-	if (attributes.transientFor != 0)
-		XSetTransientForHint(display, data.window, (Window)attributes.transientFor);
+	if (!attributes.owner.IsEmpty())
+		XSetTransientForHint(display, data.window, (Window)attributes.owner.fValue);
 	data.eventMask = eventMask;
 
 	data.ResizeBuffers(data.width, data.height);
@@ -449,10 +449,10 @@ NativeWindow::SetTitle(const char* title)
 }
 
 void
-NativeWindow::SetTransientFor(unsigned long owner)
+NativeWindow::SetTransientFor(NativeWindowName owner)
 {
-	if (owner != 0)
-		XSetTransientForHint(fData->display, fData->window, (Window)owner);
+	if (!owner.IsEmpty())
+		XSetTransientForHint(fData->display, fData->window, (Window)owner.fValue);
 	else
 		XDeleteProperty(fData->display, fData->window, XA_WM_TRANSIENT_FOR);
 	XFlush(fData->display);
@@ -536,10 +536,24 @@ NativeWindow::Flush()
 	XFlush(fData->display);
 }
 
+NativeWindowName
+NativeWindow::Name() const
+{
+	NativeWindowName name;
+	name.fValue = fData->window;
+	return name;
+}
+
 unsigned long
 NativeWindow::Handle() const
 {
 	return fData->window;
+}
+
+std::string
+NativeWindowName::HelperArgument() const
+{
+	return std::to_string(fValue);
 }
 
 }	// namespace BPrivate

@@ -4,7 +4,7 @@
 // asking for theirs. Both directions are driven by events, never by waiting
 // on the other program: a large text goes in INCR pieces, one per property
 // change, and every transfer has a deadline after which it is given up.
-#include <private/x11/NativeWindowData.h>
+#include "NativeWindowData.h"
 
 #include <Message.h>
 

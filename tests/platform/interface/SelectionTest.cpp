@@ -7,7 +7,7 @@
 #include "KitTest.h"
 #include "TestSupport.h"
 
-#include <private/x11/TestDriver.h>
+#include <TestDriver.h>
 
 #include <signal.h>
 

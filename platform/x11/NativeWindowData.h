@@ -6,8 +6,9 @@
 #ifndef PLATFORM_X11_NATIVE_WINDOW_DATA_H
 #define PLATFORM_X11_NATIVE_WINDOW_DATA_H
 
-#include <private/x11/Backend.h>
-#include <private/x11/IndexedColors.h>
+#include <Backend.h>
+#include <Drawing.h>
+#include "IndexedColors.h"
 
 #include <Message.h>
 

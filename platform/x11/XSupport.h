@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Shared by the x11/ sources only: opening connections the same way
-// everywhere, and the pixels a rect covers.
+// everywhere.
 #ifndef PLATFORM_X11_X_SUPPORT_H
 #define PLATFORM_X11_X_SUPPORT_H
 
-#include <Point.h>
-#include <Rect.h>
-
 #include <X11/Xlib.h>
-#include <cairo.h>
 
 namespace BPrivate {
 
@@ -19,10 +15,6 @@ Display* OpenDisplay();
 /// Says on standard error that the kit cannot draw on the display's
 /// default visual, and ends the process with status 1.
 [[noreturn]] void ExitUndrawableDisplay(Display* display);
-
-/// Adds the whole pixels that rect covers, moved by offset, to the path. A
-/// rect's edges are inside it, so it covers Width() + 1 pixels.
-void AddPixelRect(cairo_t* context, BPoint offset, BRect rect);
 
 }	// namespace BPrivate
 
