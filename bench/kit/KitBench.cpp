@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,17 +207,18 @@ PasteFromOtherProgram(BWindow* window, BTextControl* field, const char* tool,
 		field->SetText("");
 		window->Unlock();
 		unsigned long before = BPrivate::TestDriver::SelectionOwner(true);
-		Process owner(std::string(tool) == "xclip"
+		auto owner = std::make_unique<Process>(std::string(tool) == "xclip"
 			? std::vector<std::string>{"xclip", "-quiet", "-loops", "1", "-selection",
 				"clipboard", "-i", file}
 			: std::vector<std::string>{"sh", "-c", "exec xsel --nodetach --clipboard --input"
 				" < \"$0\"", file});
+		unsigned long current = 0;
 		if (!harness::WaitFor([&] {
-				unsigned long current = BPrivate::TestDriver::SelectionOwner(true);
+				current = BPrivate::TestDriver::SelectionOwner(true);
 				return current != 0 && current != before;
 			})) {
 			fprintf(stderr, "kit_bench: %s never took the clipboard: %s\n", tool,
-				owner.Errors().c_str());
+				owner->Errors().c_str());
 			exit(1);
 		}
 		Clock::time_point start = Clock::now();
@@ -234,6 +236,10 @@ PasteFromOtherProgram(BWindow* window, BTextControl* field, const char* tool,
 			std::this_thread::sleep_for(std::chrono::microseconds(50));
 		}
 		times.push_back(Milliseconds(Clock::now() - start));
+		// The server may hand the next owner the same window id once this
+		// one is gone, so the next paste waits until it is.
+		owner.reset();
+		harness::WaitFor([&] { return BPrivate::TestDriver::SelectionOwner(true) != current; });
 	}
 	std::sort(times.begin(), times.end());
 	printf("Paste of 1 MB from %s, from Ctrl-V to handled and drawn: median %.1f ms,"

@@ -58,9 +58,22 @@ public:
 				+ " --input < \"$0\"", file});
 		}
 		fOwns = harness::WaitFor([&] {
-			unsigned long owner = BPrivate::TestDriver::SelectionOwner(clipboard);
-			return owner != 0 && owner != before;
+			fOwner = BPrivate::TestDriver::SelectionOwner(clipboard);
+			return fOwner != 0 && fOwner != before;
 		}, 5.0);
+		fClipboard = clipboard;
+	}
+
+	// The next owner is told apart from this one by its window, which the
+	// server may hand out again once this one is gone.
+	~OtherOwner()
+	{
+		fProcess.reset();
+		if (fOwns) {
+			EXPECT_TRUE(harness::WaitFor([&] {
+				return BPrivate::TestDriver::SelectionOwner(fClipboard) != fOwner;
+			})) << "the selection stayed with a program that has ended";
+		}
 	}
 
 	bool Owns() const { return fOwns; }
@@ -70,6 +83,8 @@ private:
 	ScratchFolder fFolder;
 	std::unique_ptr<Process> fProcess;
 	bool fOwns = false;
+	bool fClipboard = true;
+	unsigned long fOwner = 0;
 };
 
 struct Field {
