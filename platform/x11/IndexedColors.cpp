@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A colour map's cells are searched once for the nearest to each colour of
-// a 32 x 32 x 32 cube; drawing then looks each pixel up. On a map whose cells
-// can be allocated (PseudoColor, GrayScale), a cube of colours and a ramp of
-// greys are asked for first, shared with the other programs.
+// A colour map's cells are searched for the nearest to each colour the first
+// time it is drawn; after that it is looked up. On a map whose cells can be
+// allocated (PseudoColor, GrayScale), a cube of colours and a ramp of greys
+// are asked for first, shared with the other programs.
 #include "IndexedColors.h"
 
 #include <stdlib.h>
@@ -17,10 +17,7 @@ namespace BPrivate {
 
 namespace {
 
-struct Cell {
-	unsigned long pixel;
-	int red, green, blue;	// 0 to 255
-};
+using Cell = IndexedColors::Cell;
 
 bool
 IsGrey(const Visual* visual)
@@ -86,39 +83,44 @@ IndexedColors::IndexedColors(Display* display, Visual* visual, Colormap colormap
 	:
 	fVisual(visual),
 	fDepth(DefaultDepth(display, DefaultScreen(display))),
-	fPixelOf(32 * 32 * 32)
+	fCells(UsableCells(display, visual, colormap))
 {
-	std::vector<Cell> cells = UsableCells(display, visual, colormap);
-	bool grey = IsGrey(visual);
-	for (int index = 0; index < 32 * 32 * 32; index++) {
-		// The middle of the colours that share the index.
-		int red = ((index >> 10) << 3) | 4;
-		int green = (((index >> 5) & 31) << 3) | 4;
-		int blue = ((index & 31) << 3) | 4;
-		int luminance = (red * 299 + green * 587 + blue * 114) / 1000;
-		long best = LONG_MAX;
-		for (const Cell& cell : cells) {
-			long distance;
-			if (grey) {
-				long difference = luminance - (cell.red * 299 + cell.green * 587
-					+ cell.blue * 114) / 1000;
-				distance = difference * difference;
-			} else {
-				// Weighted as the eye weighs the channels.
-				long r = red - cell.red, g = green - cell.green, b = blue - cell.blue;
-				distance = 3 * r * r + 4 * g * g + 2 * b * b;
-			}
-			if (distance < best) {
-				best = distance;
-				fPixelOf[index] = cell.pixel;
-			}
+}
+
+unsigned long
+IndexedColors::PixelOf(uint32_t rgb)
+{
+	auto found = fPixelOf.find(rgb);
+	if (found != fPixelOf.end())
+		return found->second;
+	int red = (int)(rgb >> 16) & 0xff, green = (int)(rgb >> 8) & 0xff, blue = (int)rgb & 0xff;
+	bool grey = IsGrey(fVisual);
+	int luminance = (red * 299 + green * 587 + blue * 114) / 1000;
+	unsigned long pixel = 0;
+	long best = LONG_MAX;
+	for (const Cell& cell : fCells) {
+		long distance;
+		if (grey) {
+			long difference = luminance - (cell.red * 299 + cell.green * 587
+				+ cell.blue * 114) / 1000;
+			distance = difference * difference;
+		} else {
+			// Weighted as the eye weighs the channels.
+			long r = red - cell.red, g = green - cell.green, b = blue - cell.blue;
+			distance = 3 * r * r + 4 * g * g + 2 * b * b;
+		}
+		if (distance < best) {
+			best = distance;
+			pixel = cell.pixel;
 		}
 	}
+	fPixelOf.emplace(rgb, pixel);
+	return pixel;
 }
 
 void
 IndexedColors::Put(Display* display, Drawable drawable, GC gc, cairo_surface_t* image, int x,
-	int y, int width, int height) const
+	int y, int width, int height)
 {
 	if (width <= 0 || height <= 0)
 		return;
@@ -135,11 +137,15 @@ IndexedColors::Put(Display* display, Drawable drawable, GC gc, cairo_surface_t* 
 	int stride = cairo_image_surface_get_stride(image);
 	for (int row = 0; row < height; row++) {
 		const uint32_t* line = (const uint32_t*)(pixels + (size_t)(y + row) * stride) + x;
+		uint32_t last = 0;
+		unsigned long pixel = PixelOf(0);
 		for (int column = 0; column < width; column++) {
-			uint32_t rgb = line[column];
-			int index = (int)(((rgb >> 19) & 31) << 10 | ((rgb >> 11) & 31) << 5
-				| ((rgb >> 3) & 31));
-			XPutPixel(converted, column, row, fPixelOf[index]);
+			uint32_t rgb = line[column] & 0xffffff;
+			if (rgb != last) {
+				pixel = PixelOf(rgb);
+				last = rgb;
+			}
+			XPutPixel(converted, column, row, pixel);
 		}
 	}
 	XPutImage(display, drawable, gc, converted, 0, 0, x, y, width, height);

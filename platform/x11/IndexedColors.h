@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <cairo.h>
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace BPrivate {
@@ -16,19 +18,28 @@ public:
 	/// Whether windows on this visual are drawn through an IndexedColors:
 	/// an indexed class with a map small enough to search.
 	static bool Serves(const Visual* visual);
-	/// For every colour of 5 bits a channel, the nearest the colour map can
-	/// show; on a map that may change, colours are allocated for it first.
+	/// The cells to draw with; on a map that may change, colours are
+	/// allocated for it first.
 	IndexedColors(Display* display, Visual* visual, Colormap colormap);
 
 	/// Puts the part of an RGB24 image surface at (x, y) of its size width
-	/// by height on the drawable, at the same place.
+	/// by height on the drawable, at the same place, each colour as the
+	/// nearest cell shows it.
 	void Put(Display* display, Drawable drawable, GC gc, cairo_surface_t* image, int x, int y,
-		int width, int height) const;
+		int width, int height);
+
+	struct Cell {
+		unsigned long pixel;
+		int red, green, blue;	// 0 to 255
+	};
 
 private:
+	unsigned long PixelOf(uint32_t rgb);
+
 	Visual* fVisual;
 	int fDepth;
-	std::vector<unsigned long> fPixelOf;	// by red << 10 | green << 5 | blue, 5 bits each
+	std::vector<Cell> fCells;
+	std::unordered_map<uint32_t, unsigned long> fPixelOf;	// found so far, by 0xRRGGBB
 };
 
 }	// namespace BPrivate

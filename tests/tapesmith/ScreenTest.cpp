@@ -125,10 +125,11 @@ TEST(ScreenTest, TheSetupWindowIsDrawnOnEveryDepthAndVisualClass)
 	const Case cases[] = {
 		{"16-bit TrueColor", 16, {}, 8},
 		{"30-bit TrueColor", 30, {}, 1},
-		{"8-bit PseudoColor", 8, {"-cc", "3"}, 12},
+		{"8-bit PseudoColor", 8, {"-cc", "3"}, 4},
 		// A fixed map of 3 bits of red and green and 2 of blue.
 		{"8-bit StaticColor", 8, {"-cc", "2"}, 40},
-		{"8-bit StaticGray", 8, {"-cc", "0"}, 4},
+		{"8-bit GrayScale", 8, {"-cc", "1"}, 4},
+		{"8-bit StaticGray", 8, {"-cc", "0"}, 2},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
