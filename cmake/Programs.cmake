@@ -1,14 +1,12 @@
 # SPDX-License-Identifier: MIT
-# tapesmith_add_program(<name> <object-library> [LINK_OPTIONS <option>...])
+# tapesmith_add_program(<name> <object-library>)
 #
 # Makes the program <name>, which runs the build pipeline: it carries the
 # application's resources and is built after the helper programs it starts.
 # Installed in bin/, as it lies in the build tree's bin/.
 function(tapesmith_add_program name objects)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LINK_OPTIONS")
   add_executable(${name})
   target_link_libraries(${name} PRIVATE ${objects})
-  target_link_options(${name} PRIVATE ${arg_LINK_OPTIONS})
   tapesmith_attach_resources(${name} ${TAPESMITH_RESOURCE_DEFINITIONS})
   add_dependencies(${name} pipeline_tools)
   install(TARGETS ${name} DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -448,7 +448,30 @@ TEST_F(BuilderTest, HelpAndVersionInShortLongAndAbbreviatedForms)
 		SCOPED_TRACE(option);
 		ProgramRun version = Builder({option});
 		EXPECT_EQ(version.exitStatus, 0);
-		EXPECT_EQ(version.output, "tapesmith-build " TAPESMITH_VERSION "\n");
+		EXPECT_EQ(version.output, "tapesmith-build (tapesmith) " TAPESMITH_VERSION "\n"
+			"Copyright (C) 2026 the tapesmith authors.\n"
+			"License: MIT <https://opensource.org/licenses/MIT>.\n"
+			"This is free software: you are free to change and redistribute it.\n"
+			"There is NO WARRANTY, to the extent permitted by law.\n");
+	}
+}
+
+TEST_F(BuilderTest, HelpAndVersionThatCannotBeWrittenExitWithOne)
+{
+	const struct {
+		const char* option;
+		const char* text;
+	} cases[] = {
+		{"--help", "help"},
+		{"--version", "version"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.option);
+		ProgramRun run = RunProgram({"sh", "-c", "exec \"$0\" \"$1\" > /dev/full",
+			BuiltProgram("tapesmith-build"), testCase.option});
+		EXPECT_EQ(run.exitStatus, 1);
+		EXPECT_EQ(run.errorOutput, std::string("tapesmith-build: cannot write the ")
+			+ testCase.text + ": No space left on device\n");
 	}
 }
 
