@@ -47,8 +47,7 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 			"share/man/man1/tapesmith-build.1.gz",
 			"share/mime/packages/" APP_ID ".xml",
 			"share/metainfo/" APP_ID ".metainfo.xml",
-			"share/doc/tapesmith/copyright",
-			"share/doc/tapesmith/changelog.gz" }) {
+			"share/doc/tapesmith/LICENSE" }) {
 		EXPECT_TRUE(fs::is_regular_file(prefix.Path() + "/" + file)) << file << " is not installed";
 	}
 	for (const char* program : { "tapesmith", "tapesmith-build" }) {
