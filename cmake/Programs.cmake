@@ -16,8 +16,9 @@ endfunction()
 #
 # Makes the helper program <name> (opsift, mimeset, filedlg) in the build
 # tree's libexec/tapesmith/, where the programs look for it, and installs it
-# in the same folder under the prefix. pipeline_tools brings every helper and
-# the program headers: what a program that runs the pipeline needs beside it.
+# in the same folder under the prefix. pipeline_tools brings every helper, the
+# programs a program that runs the pipeline starts (the program headers beside
+# them are copied when the build is configured).
 add_custom_target(pipeline_tools)
 function(tapesmith_add_helper name)
   add_executable(${name} ${ARGN})
