@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Connections, screens, the scale the desktop asks for and the fatal
 // no-display exit.
-#include <private/x11/Backend.h>
-#include <private/x11/XSupport.h>
+#include <Backend.h>
+#include "XSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -88,6 +88,20 @@ ExitNoDisplay()
 		fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n", program_invocation_short_name);
 	else
 		fprintf(stderr, "%s: cannot open display %s\n", program_invocation_short_name, name);
+	exit(1);
+}
+
+void
+ExitUndrawableDisplay(Display* display)
+{
+	static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor",
+		"PseudoColor", "TrueColor", "DirectColor"};
+	Visual* visual = DefaultVisual(display, DefaultScreen(display));
+	fprintf(stderr, "%s: cannot draw on display %s, whose default visual (%s, %d bits) is"
+		" neither TrueColor nor a colour map of at most 256 cells\n",
+		program_invocation_short_name, DisplayString(display),
+		visual->c_class >= 0 && visual->c_class < 6 ? kClasses[visual->c_class] : "unknown",
+		DefaultDepth(display, DefaultScreen(display)));
 	exit(1);
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A window's X events become the kit's messages. Start at ProcessEvents:
 // each event goes through kTranslators, a table indexed by event type.
-#include <private/x11/NativeWindowData.h>
-#include <private/x11/XSupport.h>
+#include "NativeWindowData.h"
+#include "XSupport.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace BPrivate {
 
@@ -320,6 +321,8 @@ MakeTranslators()
 	table[ClientMessage] = TranslateClientMessage;
 	table[SelectionRequest] = TranslateSelectionRequest;
 	table[SelectionNotify] = TranslateSelectionNotify;
+	table[SelectionClear] = TranslateSelectionClear;
+	table[PropertyNotify] = TranslatePropertyNotify;
 	table[MappingNotify] = TranslateMapping;
 	return table;
 }
@@ -339,6 +342,7 @@ void
 NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
 	NativeWindowData& data = *fData;
+	ExpireSelectionTransfers(data);
 	for (;;) {
 		if (!data.synthesized.empty()) {
 			BMessage message = data.synthesized.front();

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#ifndef _TEXT_CONTROL_H
+#define _TEXT_CONTROL_H
+
+#include <Control.h>
+
+namespace BPrivate { struct TextEditState; }
+
+/// A label and a one-line editable field to its right, starting at the
+/// divider. The field takes any UTF-8 text through the input method, has a
+/// cursor and a selection (mouse, Shift with the arrows, Home and End),
+/// Backspace and Delete, and Ctrl-A, Ctrl-C, Ctrl-X and Ctrl-V with the
+/// clipboard (the messages B_SELECT_ALL, B_COPY, B_CUT and B_PASTE sent to
+/// the control do the same); the middle button pastes the primary selection.
+class BTextControl : public BControl {
+public:
+	BTextControl(BRect frame, const char* name, const char* label, const char* initialText,
+		BMessage* message, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	virtual ~BTextControl();
+
+	/// The current text, in the control's own buffer: valid until it changes.
+	const char* Text() const;
+	/// Replaces the whole text; the cursor goes to its end. Bytes that are
+	/// not UTF-8 become U+FFFD and NUL bytes are dropped, here and wherever
+	/// text enters the field, so Text() is always valid UTF-8.
+	virtual void SetText(const char* text);
+
+	/// Where the field begins, in the control's coordinates.
+	virtual void SetDivider(float position);
+	float Divider() const;
+
+	/// Selects bytes [start, end) of the text; the cursor goes to end.
+	void Select(int32 start, int32 end);
+	void GetSelection(int32* start, int32* end) const;
+	/// Replaces the selection with the text up to its first line break, as
+	/// a paste does.
+	void Insert(const char* text);
+
+	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+	virtual void Draw(BRect updateRect);
+	virtual void MouseDown(BPoint where);
+	virtual void MouseUp(BPoint where);
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual void MessageReceived(BMessage* message);
+	virtual void MakeFocus(bool focus = true);
+	/// The label, the divider gap and a field wide enough for a short path.
+	virtual void GetPreferredSize(float* width, float* height);
+
+	/// The field's rect in the control's coordinates.
+	BRect TextRect() const;
+
+private:
+	int32 OffsetAt(float x) const;
+	double TextWidthTo(int32 offset) const;
+	/// Where offset 0 of the text lies, in the control's coordinates.
+	double TextOrigin() const;
+	/// Brings the measured positions up to date after removed bytes at start
+	/// were replaced by inserted ones.
+	void MeasureChange(int32 start, int32 removed, int32 inserted);
+	float PositionOf(int32 offset) const;
+	void InsertLine(const char* bytes, size_t length);
+	void ReplaceSelection(const char* text, int32 length);
+	void MoveCursor(int32 offset, bool extend);
+	void DeleteBackward();
+	void DeleteForward();
+	void CopySelection(bool cut);
+	void ExportPrimary();
+	void ScrollToCursor();
+
+	BPrivate::TextEditState* fEdit;
+	float fDivider;		// negative until SetDivider: then the label's width decides
+};
+
+#endif

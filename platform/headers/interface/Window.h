@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#ifndef _WINDOW_H
+#define _WINDOW_H
+
+#include <InterfaceDefs.h>
+#include <Looper.h>
+#include <Rect.h>
+
+#include <string>
+
+class BButton;
+class BView;
+class BWindow;
+namespace BPrivate {
+struct WindowState;
+class WindowPrivate;
+}
+
+/// A window on the screen: a looper whose thread starts at the first Show
+/// and handles the window's events and messages. Its frame is the content
+/// area in screen coordinates, without the window manager's decoration.
+///
+/// The window owns its views. Quit closes it and deletes it; the close box
+/// and the application's quit first ask QuitRequested.
+class BWindow : public BLooper {
+public:
+	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+		uint32 workspace = B_CURRENT_WORKSPACE);
+	virtual ~BWindow();
+
+	/// Adds a view to the window's content, before the sibling given.
+	virtual void AddChild(BView* child, BView* before = NULL);
+	virtual bool RemoveChild(BView* child);
+	int32 CountChildren() const;
+	BView* ChildAt(int32 index) const;
+	BView* FindView(const char* name) const;
+
+	/// Shows the window; the first call opens the display connection and
+	/// starts the window's thread. Without a display the process ends with
+	/// "cannot open display" and status 1.
+	virtual void Show();
+	virtual void Hide();
+	bool IsHidden() const;
+	virtual void Quit();
+	virtual bool QuitRequested();
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	virtual void MessageReceived(BMessage* message);
+
+	BRect Frame() const;
+	BRect Bounds() const;
+	void MoveTo(float x, float y);
+	void MoveTo(BPoint where) { MoveTo(where.x, where.y); }
+	void MoveBy(float dx, float dy);
+	void ResizeTo(float width, float height);
+	void ResizeBy(float dx, float dy);
+
+	const char* Title() const;
+	void SetTitle(const char* title);
+	window_type Type() const;
+	uint32 Flags() const;
+	uint32 Workspaces() const;
+
+	/// The button that Enter invokes, or NULL.
+	void SetDefaultButton(BButton* button);
+	BButton* DefaultButton() const;
+	/// The view that receives key events, or NULL.
+	BView* CurrentFocus() const;
+	bool IsActive() const;
+	void Activate(bool active = true);
+	/// Draws every invalidated view now.
+	void UpdateIfNeeded();
+
+	/// Keeps this window above owner, whose window it belongs to (the
+	/// window manager's transient-for); NULL frees it. Call with owner
+	/// locked; an owner not shown yet has nothing to stay above.
+	void SetOwner(BWindow* owner);
+	/// How a helper program whose window belongs to this one names it on its
+	/// command line (the words after "--parent"), as the window system's
+	/// backend writes it; empty before the first Show.
+	std::string HelperWindowArgument() const;
+
+	BPoint ConvertToScreen(BPoint point) const;
+	BPoint ConvertFromScreen(BPoint point) const;
+	BRect ConvertToScreen(BRect rect) const;
+
+	virtual void FrameMoved(BPoint newPosition);
+	virtual void FrameResized(float newWidth, float newHeight);
+	virtual void WindowActivated(bool active);
+
+	/// Gives the window an icon: width x height pixels, 0xAARRGGBB, rows top
+	/// to bottom. The pixels are copied.
+	void SetIcon(const uint32* argbPixels, int32 width, int32 height);
+	/// The icon of every window shown later that was given none of its own;
+	/// until it is set, the largest icon among the application's resources.
+	/// NULL leaves such windows without an icon.
+	static void SetDefaultIcon(const uint32* argbPixels, int32 width, int32 height);
+
+protected:
+	virtual void WaitForWork();
+	virtual void AfterDispatch();
+
+private:
+	friend class BView;
+	friend class BPrivate::WindowPrivate;
+	void HandleMouse(BMessage* message);
+	void HandleKey(BMessage* message);
+	void SetFocus(BView* view);
+	void MoveFocus(bool backward);
+	void ViewInvalidated(BRect windowRect);
+	void ViewRemoved(BView* view);
+	void Redraw();
+	void PresentUpdates();
+	void ProcessDisplayEvents();
+	/// Draws pending updates while the window's thread waits for something
+	/// else (an alert); input is dropped.
+	void ServiceUpdatesOnly();
+
+	BPrivate::WindowState* fWindowState;
+};
+
+#endif

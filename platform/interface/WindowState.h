@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// What a window keeps besides its looper: shared by the interface kit's sources.
+#ifndef PLATFORM_INTERFACE_WINDOW_STATE_H
+#define PLATFORM_INTERFACE_WINDOW_STATE_H
+
+#include <Backend.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+#include <View.h>
+#include <Window.h>
+
+#include <string>
+#include <vector>
+
+class BButton;
+
+namespace BPrivate {
+
+struct WindowState {
+	BRect frame;
+	std::string title;
+	window_type type;
+	uint32 flags;
+	uint32 workspaces;
+
+	BView* root = nullptr;
+	NativeWindow* native = nullptr;
+	bool hidden = true;
+	bool active = false;
+	bool closing = false;
+	bool eventsPending = false;
+	bool mapped = false;			// the server has shown the window
+	bool drawnSinceMapped = false;
+
+	BView* focus = nullptr;
+	BButton* defaultButton = nullptr;
+	BView* mouseView = nullptr;	// gets the mouse while a button is held
+	BView* hoverView = nullptr;
+	int32 mouseButtons = 0;
+
+	BRect dirty;		// to draw again, in window coordinates
+	BRect exposed;		// to copy from the back buffer to the screen again
+
+	NativeWindowName owner;	// the owner's window (SetOwner), or none
+
+	std::vector<uint32> icon;
+	int32 iconWidth = 0;
+	int32 iconHeight = 0;
+};
+
+}	// namespace BPrivate
+
+#endif

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// What a NativeWindow holds, shared by the files that make up the class:
+// NativeWindow.cpp (creation, hints, painting), NativeWindowEvents.cpp (X
+// events into the kit's messages) and NativeWindowSelection.cpp (the
+// clipboard and the primary selection).
+#ifndef PLATFORM_X11_NATIVE_WINDOW_DATA_H
+#define PLATFORM_X11_NATIVE_WINDOW_DATA_H
+
+#include <Backend.h>
+#include <Drawing.h>
+#include "IndexedColors.h"
+
+#include <Message.h>
+
+#include <X11/Xlib.h>
+#include <cairo.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace BPrivate {
+
+/// What a window offers as the clipboard's or the primary selection's text.
+struct SelectionOffer {
+	bool owned = false;
+	Time since = CurrentTime;	// when the window became the owner
+	std::string text;
+};
+
+/// A paste asked of another program, carried on by events until it has
+/// arrived whole or its deadline has passed.
+struct IncomingSelection {
+	Atom selection = None;
+	Atom target = None;
+	Atom property = None;
+	Time time = CurrentTime;
+	bool incremental = false;	// arriving in INCR pieces
+	Atom type = None;			// of the pieces
+	std::string bytes;
+	int64 deadline = 0;			// microseconds on the monotonic clock
+};
+
+/// Text going to another program in INCR pieces, the next one each time it
+/// deletes the property.
+struct OutgoingSelection {
+	Window requestor = None;
+	Atom property = None;
+	Atom type = None;
+	std::string bytes;
+	size_t sent = 0;
+	int64 deadline = 0;
+};
+
+struct NativeWindowData {
+	Display* display = nullptr;
+	Window window = None;
+	Visual* visual = nullptr;
+	XIM inputMethod = nullptr;
+	XIC inputContext = nullptr;
+	bool inputMethodOpened = false;
+	long eventMask = 0;
+	int width = 1;		// in the screen's pixels: the window's size times scale
+	int height = 1;
+	int scale = 1;
+	uint32 flags = 0;
+
+	cairo_surface_t* backBuffer = nullptr;
+	// The back buffer reaches the window through cairo on a TrueColor
+	// visual, through a colour map's cells on the others.
+	cairo_surface_t* windowSurface = nullptr;
+	std::optional<IndexedColors> indexedColors;
+	GC indexedGC = nullptr;
+	std::optional<Painter> painter;
+
+	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, netWmIcon;
+	Atom clipboard, targets, timestamp, text, textPlainUTF8, incr;
+	// Each paste asks for its answer in the next of these, so that a late
+	// answer to an older one cannot be taken for the newest's.
+	static constexpr int kPasteProperties = 4;
+	Atom pasteProperties[kPasteProperties];
+	uint32 pasteCount = 0;
+
+	SelectionOffer clipboardOffer;
+	SelectionOffer primaryOffer;
+	std::optional<IncomingSelection> incoming;
+	std::vector<OutgoingSelection> outgoing;
+	std::deque<BMessage> synthesized;
+
+	Time lastEventTime = CurrentTime;
+	Time lastClickTime = 0;
+	unsigned int lastClickButton = 0;
+	int32 clickCount = 0;
+
+	void ResizeBuffers(int newWidth, int newHeight);
+	/// Opens the input method and context once, adding the events they
+	/// filter to eventMask.
+	void OpenInputMethod();
+};
+
+// The selection events, which the event table hands on.
+void TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink& sink,
+	bool updatesOnly);
+void TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
+	bool updatesOnly);
+void TranslateSelectionClear(NativeWindowData& data, XEvent& event, EventSink& sink,
+	bool updatesOnly);
+/// A property changed: the next INCR piece arrived, or another program took
+/// the last one sent.
+void TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
+	bool updatesOnly);
+/// Gives up on the transfers whose deadline has passed.
+void ExpireSelectionTransfers(NativeWindowData& data);
+/// Until the earliest transfer's deadline; -1 with no transfer under way.
+int MillisecondsToSelectionDeadline(const NativeWindowData& data);
+
+}	// namespace BPrivate
+
+#endif
