@@ -2,35 +2,36 @@
 // tapesmith-bench: prints the figures behind tapesmith's speed goals.
 //
 //   1. a whole build (tapesmith-build) against bare gcc on the same two files,
-//      with -O3 and with -O0;
-//   2. compiling the runtime template against compiling an empty program;
+//      with -O3 and with -O0, and against EARLIER_BUILD when it is given;
+//   2. compiling the runtime template against compiling an empty program,
+//      and against compiling TEMPLATE when it is given;
 //   3. large sources: opsift's speed, and whole builds of 100 KB, 1 MB and
 //      10 MB of BF source against bare gcc on the files they compile;
 //   4. the produced programs on CPU-heavy BF programs against a plain build
 //      of the same rules (plain/bf.cpp), a jump-table interpreter without the
 //      rules (jumptable/), the beef interpreter and, when TEMPLATE is given,
-//      the programs built from that runtime template.
+//      the programs built from that runtime template;
+//   5. 100,000 nested loops, against the TEMPLATE build when it is given.
 //
 // Times are medians of interleaved runs, so a busy machine slows every
-// contender alike. Usage: tapesmith-bench [RUNS [TEMPLATE]]
+// contender alike. Usage: tapesmith-bench [RUNS [TEMPLATE [EARLIER_BUILD]]],
+// where TEMPLATE is an earlier runtime template and EARLIER_BUILD an earlier
+// tapesmith-build.
+
+#include "Files.h"
+#include "Program.h"
 
 #include <ToolEnvironment.h>
 
-#include <errno.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,53 +41,27 @@ namespace fs = std::filesystem;
 
 using Command = std::vector<std::string>;
 
+// No contender runs this long; one that does has hung.
+const double kRunLimit = 600;
+
 std::vector<std::string> sEnvironment;
 
+// Runs command to its end with the tools' environment and returns the wall
+// time in seconds, and what it wrote in *output when asked; ends the
+// benchmark when the command fails.
 double
-Now()
+TimedRun(const Command& command, std::string* output = NULL)
 {
-	struct timespec time;
-	clock_gettime(CLOCK_MONOTONIC, &time);
-	return time.tv_sec + time.tv_nsec / 1e9;
-}
-
-// Runs command with standard output into outputPath (or /dev/null) and returns
-// the wall time in seconds; ends the benchmark when the command fails.
-double
-TimedRun(const Command& command, const std::string& outputPath = "/dev/null")
-{
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
-		O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	std::vector<std::string> arguments = command;
-	std::vector<char*> argv;
-	for (std::string& argument : arguments)
-		argv.push_back(argument.data());
-	argv.push_back(NULL);
-	std::vector<std::string> environment = sEnvironment;
-	std::vector<char*> envp;
-	for (std::string& entry : environment)
-		envp.push_back(entry.data());
-	envp.push_back(NULL);
-
-	double start = Now();
-	pid_t child;
-	int error = posix_spawnp(&child, argv[0], &actions, NULL, argv.data(), envp.data());
-	posix_spawn_file_actions_destroy(&actions);
-	if (error != 0) {
-		fprintf(stderr, "tapesmith-bench: cannot run %s: %s\n", argv[0], strerror(error));
+	double start = MonotonicSeconds();
+	ProgramRun run = RunProgram(command, "", kRunLimit, 0, &sEnvironment);
+	double elapsed = MonotonicSeconds() - start;
+	if (run.exitStatus != 0) {
+		fprintf(stderr, "tapesmith-bench: %s %s\n%s", command[0].c_str(),
+			run.timedOut ? "did not end in time" : "failed", run.errorOutput.c_str());
 		exit(1);
 	}
-	int status;
-	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-	}
-	double elapsed = Now() - start;
-	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-		fprintf(stderr, "tapesmith-bench: %s failed\n", argv[0]);
-		exit(1);
-	}
+	if (output != NULL)
+		*output = run.output;
 	return elapsed;
 }
 
@@ -116,21 +91,6 @@ Compare(const std::vector<std::function<double()>>& contenders, int runs)
 	return medians;
 }
 
-std::string
-ReadFile(const std::string& path)
-{
-	std::ifstream input(path, std::ios::binary);
-	std::ostringstream contents;
-	contents << input.rdbuf();
-	return contents.str();
-}
-
-void
-WriteFile(const std::string& path, const std::string& contents)
-{
-	std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-}
-
 // size bytes of BF source as people write it: lines of commands between
 // lines of comment text.
 std::string
@@ -154,15 +114,14 @@ Milliseconds(double seconds)
 	return text;
 }
 
-}	// namespace
-
-
+// The whole benchmark; main turns what it throws into a sentence.
 int
-main(int argc, char** argv)
+RunBenchmarks(int argc, char** argv)
 {
 	const int runs = argc > 1 ? atoi(argv[1]) : 11;
 	const std::string earlierTemplate = argc > 2 ? fs::absolute(argv[2]).string() : "";
-	const std::string bin = TAPESMITH_BENCH_PROGRAM_DIR;
+	const std::string earlierBuilder = argc > 3 ? fs::absolute(argv[3]).string() : "";
+	const std::string builder = TAPESMITH_BENCH_BUILDER;
 	const std::string bench = TAPESMITH_BENCH_SOURCE_DIR;
 	const fs::path scratch = fs::temp_directory_path() / ("tapesmith-bench-" + std::to_string(getpid()));
 	fs::create_directories(scratch / "boot/home");
@@ -172,32 +131,60 @@ main(int argc, char** argv)
 
 	// The two files a build compiles, as the pipeline writes them.
 	const std::string hello = TAPESMITH_BENCH_SOURCE_DIR "/../examples/hello.bf";
-	TimedRun({bin + "/tapesmith-build", "--leave-sources", hello, work + "/hello"});
+	TimedRun({builder, "--leave-sources", hello, work + "/hello"});
 	fs::copy_file(scratch / "boot/home/bf.cpp", scratch / "bf.cpp");
 	fs::copy_file(scratch / "boot/home/bf.h", scratch / "bf.h");
 
-	printf("Whole build against bare gcc on the same files (median of %d)\n", runs);
+	printf("Whole build against bare gcc on the same files%s (median of %d)\n",
+		earlierBuilder.empty() ? "" : " and against EARLIER_BUILD", runs);
 	for (const char* level : {"-O3", "-O0"}) {
-		Command builder = {bin + "/tapesmith-build", hello, work + "/built"};
-		if (strcmp(level, "-O0") == 0)
-			builder.insert(builder.begin() + 1, "--no-optimize");
-		std::vector<double> times = Compare({
-			[&] { return TimedRun(builder); },
+		Command build = {builder, hello, work + "/built"};
+		Command earlierBuild = {earlierBuilder, hello, work + "/built"};
+		if (strcmp(level, "-O0") == 0) {
+			build.insert(build.begin() + 1, "--no-optimize");
+			earlierBuild.insert(earlierBuild.begin() + 1, "--no-optimize");
+		}
+		std::vector<std::function<double()>> contenders = {
+			[&] { return TimedRun(build); },
 			[&] { return TimedRun({"gcc", level, work + "/bf.cpp", "-o", work + "/bare"}); },
-		}, runs);
-		printf("  %s  tapesmith-build %s   gcc %s   ratio %.3f\n", level,
+		};
+		if (!earlierBuilder.empty())
+			contenders.push_back([&] { return TimedRun(earlierBuild); });
+		std::vector<double> times = Compare(contenders, runs);
+		printf("  %s  tapesmith-build %s   gcc %s   ratio %.3f", level,
 			Milliseconds(times[0]).c_str(), Milliseconds(times[1]).c_str(), times[0] / times[1]);
+		if (!earlierBuilder.empty()) {
+			printf("   EARLIER_BUILD %s   ratio %.3f", Milliseconds(times[2]).c_str(),
+				times[0] / times[2]);
+		}
+		printf("\n");
 	}
 
-	printf("\nCompiling the template against an empty program (median of %d)\n", runs);
+	printf("\nCompiling the template against an empty program%s (median of %d)\n",
+		earlierTemplate.empty() ? "" : " and against TEMPLATE", runs);
 	WriteFile(work + "/empty.cpp", "int main() { return 0; }\n");
+	fs::create_directories(scratch / "earlier");
+	fs::copy_file(scratch / "bf.h", scratch / "earlier/bf.h");
+	if (!earlierTemplate.empty())
+		fs::copy_file(earlierTemplate, scratch / "earlier/bf.cpp");
 	for (const char* level : {"-O0", "-O3"}) {
-		std::vector<double> times = Compare({
+		std::vector<std::function<double()>> contenders = {
 			[&] { return TimedRun({"gcc", level, work + "/bf.cpp", "-o", work + "/t"}); },
 			[&] { return TimedRun({"gcc", level, work + "/empty.cpp", "-o", work + "/e"}); },
-		}, runs);
-		printf("  %s  template %s   empty %s   ratio %.3f\n", level,
+		};
+		if (!earlierTemplate.empty()) {
+			contenders.push_back([&] {
+				return TimedRun({"gcc", level, work + "/earlier/bf.cpp", "-o", work + "/t"});
+			});
+		}
+		std::vector<double> times = Compare(contenders, runs);
+		printf("  %s  template %s   empty %s   ratio %.3f", level,
 			Milliseconds(times[0]).c_str(), Milliseconds(times[1]).c_str(), times[0] / times[1]);
+		if (!earlierTemplate.empty()) {
+			printf("   TEMPLATE %s   ratio %.3f", Milliseconds(times[2]).c_str(),
+				times[0] / times[2]);
+		}
+		printf("\n");
 	}
 
 	printf("\nLarge sources (median of %d)\n", runs);
@@ -217,11 +204,11 @@ main(int argc, char** argv)
 				size / times[0] / 1e6);
 		}
 		fs::create_directories(scratch / name);
-		TimedRun({bin + "/tapesmith-build", "--leave-sources", source, work + "/" + name});
+		TimedRun({builder, "--leave-sources", source, work + "/" + name});
 		fs::copy_file(scratch / "boot/home/bf.cpp", scratch / name / "bf.cpp");
 		fs::copy_file(scratch / "boot/home/bf.h", scratch / name / "bf.h");
 		std::vector<double> times = Compare({
-			[&] { return TimedRun({bin + "/tapesmith-build", source, work + "/built"}); },
+			[&] { return TimedRun({builder, source, work + "/built"}); },
 			[&] {
 				return TimedRun({"gcc", "-O3", (scratch / name / "bf.cpp").string(), "-o",
 					work + "/bare"});
@@ -230,6 +217,19 @@ main(int argc, char** argv)
 		printf("  %6zu KB  tapesmith-build %s   gcc %s   ratio %.3f\n", size >> 10,
 			Milliseconds(times[0]).c_str(), Milliseconds(times[1]).c_str(), times[0] / times[1]);
 	}
+
+	// The other templates compiled with the header of the program built last.
+	auto compiled = [&](const std::string& templatePath, const std::string& name,
+		const std::string& kind) {
+		fs::path folder = scratch / kind;
+		fs::create_directories(folder);
+		fs::copy_file(scratch / "boot/home/bf.h", folder / "bf.h",
+			fs::copy_options::overwrite_existing);
+		fs::copy_file(templatePath, folder / "bf.cpp", fs::copy_options::overwrite_existing);
+		std::string executable = work + "/" + name + "." + kind;
+		TimedRun({"gcc", "-O3", (folder / "bf.cpp").string(), "-o", executable});
+		return executable;
+	};
 
 	const int programRuns = std::max(3, runs / 3);
 	printf("\nProduced programs (-O3) against the plain build, a jump-table interpreter,\n"
@@ -248,32 +248,21 @@ main(int argc, char** argv)
 	for (const fs::path& program : programs) {
 		std::string name = program.stem();
 		std::string ours = work + "/" + name;
-		TimedRun({bin + "/tapesmith-build", "--leave-sources", program, ours});
-
-		// The other templates compiled with this program's header.
-		auto compiled = [&](const std::string& templatePath, const std::string& kind) {
-			fs::path folder = scratch / kind;
-			fs::create_directories(folder);
-			fs::copy_file(scratch / "boot/home/bf.h", folder / "bf.h",
-				fs::copy_options::overwrite_existing);
-			fs::copy_file(templatePath, folder / "bf.cpp", fs::copy_options::overwrite_existing);
-			std::string executable = work + "/" + name + "." + kind;
-			TimedRun({"gcc", "-O3", (folder / "bf.cpp").string(), "-o", executable});
-			return executable;
-		};
+		TimedRun({builder, "--leave-sources", program, ours});
 		std::vector<Command> contenders = {
-			{ours}, {compiled(bench + "/plain/bf.cpp", "plain")},
+			{ours}, {compiled(bench + "/plain/bf.cpp", name, "plain")},
 			{TAPESMITH_BENCH_JUMPTABLE, program}, {"beef", program},
 		};
 		if (!earlierTemplate.empty())
-			contenders.push_back({compiled(earlierTemplate, "earlier")});
+			contenders.push_back({compiled(earlierTemplate, name, "earlier")});
 
-		TimedRun({"beef", program}, work + "/out.expected");
-		std::string expected = ReadFile(work + "/out.expected");
+		std::string expected;
+		TimedRun({"beef", program}, &expected);
 		std::vector<std::function<double()>> runners;
 		for (const Command& contender : contenders) {
-			TimedRun(contender, work + "/out");
-			if (ReadFile(work + "/out") != expected) {
+			std::string output;
+			TimedRun(contender, &output);
+			if (output != expected) {
 				fprintf(stderr, "tapesmith-bench: %s: %s writes other output than beef\n",
 					name.c_str(), contender[0].c_str());
 				return 1;
@@ -289,6 +278,41 @@ main(int argc, char** argv)
 		printf("\n");
 	}
 
+	// Each ']' jumps back over all the loops it closes and the '[' skips forward
+	// over them again: the scans cost the square of the depth.
+	const int depth = 100000;
+	std::string nested = work + "/nested.bf";
+	WriteFile(nested, "+" + std::string(depth, '[') + "-" + std::string(depth, ']') + ".");
+	TimedRun({builder, "--leave-sources", nested, work + "/nested"});
+	std::vector<std::function<double()>> runners = {[&] { return TimedRun({work + "/nested"}); }};
+	std::string earlierNested;
+	if (!earlierTemplate.empty()) {
+		earlierNested = compiled(earlierTemplate, "nested", "earlier");
+		runners.push_back([&] { return TimedRun({earlierNested}); });
+	}
+	// The earlier template may take half a minute a run.
+	std::vector<double> times = Compare(runners, 1);
+	printf("\n%d nested loops (one run)\n  tapesmith %s", depth, Milliseconds(times[0]).c_str());
+	if (!earlierTemplate.empty()) {
+		printf("   TEMPLATE %s   ratio %.3f", Milliseconds(times[1]).c_str(),
+			times[0] / times[1]);
+	}
+	printf("\n");
+
 	fs::remove_all(scratch);
 	return 0;
+}
+
+}	// namespace
+
+
+int
+main(int argc, char** argv)
+{
+	try {
+		return RunBenchmarks(argc, argv);
+	} catch (const std::exception& error) {
+		fprintf(stderr, "tapesmith-bench: %s\n", error.what());
+		return 1;
+	}
 }
