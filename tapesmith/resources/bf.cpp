@@ -112,23 +112,20 @@ RunningSums(Bytes16 steps, bool forward)
 }
 #endif
 
-// The bracket scans look at the text a few bytes one by one (loop bodies
+// The scans look at the text a few bytes one by one (loop bodies and runs
 // are often that short), then 16 bytes at a time.
 enum { kShortScan = 16 };
 
 // gcc's cost in an optimized compile grows with every loop and every pass,
 // so the code past the common case stays out of line and leaves out the loop
 // optimizations, value range propagation, redundancy elimination and second
-// scheduling pass, which make these plain loops no faster; the far bracket
-// scans, rarer still, get gcc's first level only. An unoptimized compile has
-// none of these to leave out.
+// scheduling pass, which make these plain loops no faster. An unoptimized
+// compile has none of these to leave out.
 #ifdef __OPTIMIZE__
 #define OUT_OF_LINE __attribute__((noinline, optimize("no-tree-loop-optimize", \
 	"no-tree-vrp", "no-tree-pre", "no-gcse", "no-schedule-insns2")))
-#define FAR_SCAN __attribute__((noinline, optimize("O1")))
 #else
 #define OUT_OF_LINE
-#define FAR_SCAN
 #endif
 
 // The rest of a bracket scan from at toward end (size going forward, -1
@@ -140,7 +137,7 @@ enum { kShortScan = 16 };
 // from the block's first byte in the scan's direction to it: the match is
 // the first byte where that reaches -1, which a block can hold only when nlvl
 // is below 16 at its start.
-FAR_SCAN static int32
+OUT_OF_LINE static int32
 ScanFar(const char* text, int32 at, int32 end, int32 nlvl)
 {
 	const int32 step = end > at ? 1 : -1;
@@ -210,6 +207,10 @@ RunLength(const char* text, int32 at, int32 size)
 {
 	const char byte = text[at];
 	int32 end = at + 1;
+	for (int32 stop = size - end < kShortScan ? size : end + kShortScan; end < stop; end++) {
+		if (text[end] != byte)
+			return end - at;
+	}
 #ifdef WIDE_SCANS
 	for (; size - end >= 16; end += 16) {
 		unsigned others = ~Where(Load16(text + end), byte) & 0xffff;
@@ -229,9 +230,8 @@ RunLength(const char* text, int32 at, int32 size)
 #endif
 
 // Run is the hot loop and costs the most to compile. The passes left out
-// here take nearly half of its compile; loop header copying and invariant
-// motion make it a few per cent faster, the others not at all, and a build
-// is the longer wait for most programs.
+// here take nearly half of its compile, and without them programs run a few
+// per cent slower: a build is the longer wait for most programs.
 #ifdef __OPTIMIZE__
 #define RUN_OPTIONS __attribute__((optimize("no-tree-loop-optimize", "no-tree-vrp", \
 	"no-gcse", "no-schedule-insns2", "no-tree-pta", "no-tree-dominator-opts", "no-tree-fre", \
