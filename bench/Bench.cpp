@@ -309,6 +309,8 @@ RunBenchmarks(int argc, char** argv)
 int
 main(int argc, char** argv)
 {
+	// Each figure shows as it is measured, into a file too.
+	setvbuf(stdout, NULL, _IOLBF, 0);
 	try {
 		return RunBenchmarks(argc, argv);
 	} catch (const std::exception& error) {
