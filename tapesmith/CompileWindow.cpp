@@ -18,6 +18,7 @@
 #include <Screen.h>
 #include <Space.h>
 #include <VGroup.h>
+#include <Window.h>
 
 #include <utility>
 
@@ -58,14 +59,13 @@ public:
 	void BuildFinished(bool ok) override
 	{
 		CCompileWindow* window = LockedWindow();
-		fReachedWindow = window != NULL;
 		if (window != NULL) {
 			window->BuildFinished(ok);
+			if (!ok)
+				window->ShowFailure(FailureSentence(FailedStage()));
 			window->UnlockLooper();
 		}
 	}
-
-	bool ReachedWindow() const { return fReachedWindow; }
 
 	static CCompileWindow* LockedWindow()
 	{
@@ -78,23 +78,18 @@ public:
 		}
 		return window;
 	}
-
-private:
-	bool fReachedWindow = false;
 };
 
-// The failure alert belongs to the build's progress window, or to the setup
-// window once that has gone.
-void
-GiveOwner(BAlert* alert)
+// The window that tells of the build's end, locked: its progress window, or
+// the setup window once that has gone; NULL when the application is quitting.
+BWindow*
+LockedWitness()
 {
-	if (CCompileWindow* window = CProgressReceiver::LockedWindow()) {
-		alert->SetOwner(window);
-		window->UnlockLooper();
-	} else if (gParentWnd != NULL && gParentWnd->LockLooper()) {
-		alert->SetOwner(gParentWnd);
-		gParentWnd->UnlockLooper();
-	}
+	if (CCompileWindow* window = CProgressReceiver::LockedWindow())
+		return window;
+	if (gParentWnd != NULL && BMessenger(gParentWnd).LockTarget())
+		return gParentWnd;
+	return NULL;
 }
 
 }
@@ -113,7 +108,7 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 	fCloseButton = new MButton("Close", new BMessage(kMsgClose), NULL,
 		minimax(-1, -1, 1000000, 1000000, 1.0));
 	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
-		new VGroup(
+		fContent = new VGroup(
 			new MBorder(M_LABELED_BORDER, 7, "Progress",
 				new VGroup(
 					StageRow(&fStripSourceMark, kStageStripSource, std::make_index_sequence<4>()),
@@ -138,6 +133,7 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 		marker->SetHighColor(kWaitingColor);
 
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
+	SetBusyPointer(true);
 
 	CompileSettings* settings = new CompileSettings(parent->Settings());
 	sBuildRunning.store(true);
@@ -200,7 +196,20 @@ CCompileWindow::BuildFinished(bool)
 	if (!fCloseButton->LockLooper())
 		return;
 	fCloseButton->SetEnabled(true);
+	SetBusyPointer(false);
 	fCloseButton->UnlockLooper();
+}
+
+void
+CCompileWindow::ShowFailure(const std::string& sentence)
+{
+	if (!LockLooper())
+		return;
+	// Between the stages and Close, where a finished build's window had nothing.
+	fFailureLine = new MStringView(sentence.c_str(), B_ALIGN_LEFT, kStringLimits);
+	fFailureLine->SetHighColor(kFailedColor);
+	fContent->AddItem(fFailureLine, 1);
+	UnlockLooper();
 }
 
 bool
@@ -210,10 +219,15 @@ CCompileWindow::BuildRunning()
 }
 
 std::string
+FailureSentence(BuildStage stage)
+{
+	return std::string("The build failed at \u201c") + BuildStageLabel(stage) + "\u201d.";
+}
+
+std::string
 FailureText(BuildStage stage, const std::string& message)
 {
-	std::string text = std::string("The build failed at \u201c") + BuildStageLabel(stage)
-		+ "\u201d.";
+	std::string text = FailureSentence(stage);
 	size_t end = 0;
 	for (int line = 0; line < kFailureLines && end < message.size(); line++) {
 		size_t next = message.find('\n', end);
@@ -236,14 +250,21 @@ Compiler(void* data)
 	delete settings;
 	sBuildRunning.store(false);
 
-	// Shown only while the build's window is there to tell of, and after the
-	// build counts as over, so the user may start the next one meanwhile.
-	if (!built && receiver.ReachedWindow()) {
-		BAlert* alert = new BAlert("tapesmith", FailureText(receiver.FailedStage(),
+	// Told after the build counts as over, so the user may start the next
+	// one meanwhile; a user working elsewhere is called back.
+	BWindow* witness = LockedWitness();
+	if (witness == NULL)
+		return B_OK;
+	witness->DemandAttention();
+	BAlert* alert = NULL;
+	if (!built) {
+		alert = new BAlert("tapesmith", FailureText(receiver.FailedStage(),
 			receiver.FailureMessage()).c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL,
 			B_STOP_ALERT);
-		GiveOwner(alert);
-		alert->Go();
+		alert->SetOwner(witness);
 	}
+	witness->UnlockLooper();
+	if (alert != NULL)
+		alert->Go();
 	return B_OK;
 }

@@ -120,10 +120,15 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				state.active = active;
 				if (state.focus != nullptr)
 					state.focus->Invalidate();
+				if (active)
+					ApplicationActivated();
 				WindowActivated(active);
 			}
 			break;
 		}
+		case BPrivate::kMsgUserCameBack:
+			UserCameBack();
+			break;
 		default:
 			BLooper::DispatchMessage(message, handler);
 	}

@@ -17,6 +17,11 @@ namespace BPrivate {
 
 class NativeWindow;
 
+// Sent by a window the user comes back to, to the others of the application.
+enum {
+	kMsgUserCameBack = '_UCB'
+};
+
 struct WindowState {
 	BRect frame;
 	std::string title;
@@ -43,6 +48,8 @@ struct WindowState {
 	BRect exposed;		// to copy from the back buffer to the screen again
 
 	unsigned long transientFor = 0;	// X window of the owner (SetOwner), or 0
+	bool demandsAttention = false;
+	bool busyPointer = false;
 
 	std::vector<uint32> icon;
 	int32 iconWidth = 0;

@@ -247,6 +247,7 @@ NativeWindow::Create(const WindowAttributes& attributes)
 		CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask,
 		&settings);
 
+	AddLiveWindow(data.window);
 	SetWindowManagerHints(data, attributes);
 	if (attributes.transientFor != 0)
 		XSetTransientForHint(display, data.window, (Window)attributes.transientFor);
@@ -270,8 +271,12 @@ NativeWindow::~NativeWindow()
 		XDestroyIC(data.inputContext);
 	if (data.inputMethod != nullptr)
 		XCloseIM(data.inputMethod);
-	if (data.window != None)
+	if (data.busyCursor != None)
+		XFreeCursor(data.display, data.busyCursor);
+	if (data.window != None) {
+		RemoveLiveWindow(data.window);
 		XDestroyWindow(data.display, data.window);
+	}
 	XCloseDisplay(data.display);
 	delete fData;
 }
@@ -280,13 +285,6 @@ int
 NativeWindow::ConnectionFD() const
 {
 	return ConnectionNumber(fData->display);
-}
-
-void
-NativeWindow::Map()
-{
-	XMapRaised(fData->display, fData->window);
-	XFlush(fData->display);
 }
 
 void

@@ -49,11 +49,20 @@ struct NativeWindowData {
 	unsigned int lastClickButton = 0;
 	int32 clickCount = 0;
 
+	bool mayTakeFocus = true;	// mapped with a user time: the user asked for it
+	Cursor busyCursor = None;
+
 	void ResizeBuffers(int newWidth, int newHeight);
 	/// Opens the input method and context once, adding the events they
 	/// filter to eventMask.
 	void OpenInputMethod();
 };
+
+// The process's windows and the user's last key or button in any of them
+// (NativeWindowDesktop.cpp).
+void AddLiveWindow(Window window);
+void RemoveLiveWindow(Window window);
+void NoteUserInput(Time time);
 
 // The two selection events, which the event table hands on.
 void TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink& sink,

@@ -108,6 +108,7 @@ void
 TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xkey.time;
+	NoteUserInput(event.xkey.time);
 	if (updatesOnly)
 		return;
 
@@ -158,6 +159,7 @@ void
 TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xbutton.time;
+	NoteUserInput(event.xbutton.time);
 	int32 button = ButtonBit(event.xbutton.button);
 	if (updatesOnly || button == 0)
 		return;
@@ -257,8 +259,9 @@ TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 void
 TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
 {
-	// Without a window manager nobody hands out the focus; ask for it.
-	if ((data.flags & B_AVOID_FOCUS) == 0)
+	// Without a window manager nobody hands out the focus; ask for it, for
+	// a window the user asked for.
+	if ((data.flags & B_AVOID_FOCUS) == 0 && data.mayTakeFocus)
 		XSetInputFocus(data.display, data.window, RevertToParent, CurrentTime);
 	BMessage message(kMsgMapped);
 	sink.Deliver(&message);

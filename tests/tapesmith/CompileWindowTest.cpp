@@ -197,6 +197,9 @@ TEST_F(ProgressWindow, MarkersTurnBlackInOrderAndCloseEndsOnlyThisWindow)
 		EXPECT_TRUE(!sample.closeEnabled || black == 5);
 	}
 	EXPECT_EQ(OutputOf(fOutput), "Hello World!\n");
+	harness::WithLocked(window, [&] {
+		EXPECT_EQ(window->fFailureLine, nullptr) << "a good build's window tells of a failure";
+	});
 
 	harness::Click(window->fCloseButton);
 	EXPECT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
@@ -312,10 +315,36 @@ TEST_F(ProgressWindow, OKDuringABuildStartsNoSecondOne)
 	EXPECT_EQ(OutputOf(fOutput), "Hello World!\n");
 }
 
-TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndReportsToNobody)
+TEST_F(ProgressWindow, AFailureAfterTheStagesStaysWrittenInTheFinishedWindow)
 {
-	// A failing compile, so that a build that wrongly still reached a window
-	// would show its alert.
+	// Every stage is done; the move to the output path fails.
+	fOutput = Scratch() + "/no such folder/hello";
+	CCompileWindow* window = StartBuild();
+	ASSERT_NE(window, nullptr);
+	BAlert* alert = harness::WaitForAlert(90);
+	ASSERT_NE(alert, nullptr) << "the failed build showed no alert";
+	EXPECT_EQ(ReadAlert(alert).text.rfind("The build failed at \u201cFinishing\u201d.\n\n", 0), 0u)
+		<< ReadAlert(alert).text;
+	harness::PressAlertButton(alert, 0);
+
+	Progress progress = ReadProgress(window);
+	EXPECT_EQ(progress.marks, (std::array<Mark, 5>{kBlack, kBlack, kBlack, kBlack, kBlack}));
+	harness::WithLocked(window, [&] {
+		ASSERT_NE(window->fFailureLine, nullptr) << "the finished window looks like a success";
+		EXPECT_STREQ(window->fFailureLine->Text(), "The build failed at \u201cFinishing\u201d.");
+		EXPECT_EQ(window->fFailureLine->HighColor(), kFailedColor);
+		// Under the stages, above Close, inside the window.
+		BRect line = window->fFailureLine->ConvertToScreen(window->fFailureLine->Bounds());
+		BRect close = window->fCloseButton->ConvertToScreen(window->fCloseButton->Bounds());
+		BRect lastRow = window->fMimesetMark->ConvertToScreen(window->fMimesetMark->Bounds());
+		EXPECT_GT(line.top, lastRow.bottom);
+		EXPECT_LT(line.bottom, close.top);
+		EXPECT_TRUE(window->Frame().Contains(line));
+	});
+}
+
+TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetupWindow)
+{
 	FakeTool("gcc", "touch '" + Scratch() + "/compiled'\necho broken >&2\nexit 1\n");
 	CloseGate();
 	CCompileWindow* window = StartBuild();
@@ -324,10 +353,21 @@ TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndReportsToNobody)
 	ASSERT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
 		<< "the close box did not close the progress window";
 	OpenGate();
-	ASSERT_TRUE(WaitForBuildEnd());
+	BAlert* alert = harness::WaitForAlert(90);
+	ASSERT_NE(alert, nullptr) << "the closed window's failed build showed no alert";
 	EXPECT_TRUE(Exists(Scratch() + "/compiled")) << "the build stopped with its window";
-	EXPECT_EQ(harness::WaitForAlert(0.5), nullptr) << "the gone window's build showed an alert";
-	EXPECT_EQ(harness::CountWindows(), 1);
+	EXPECT_EQ(ReadAlert(alert).text, "The build failed at \u201cCompiling\u201d.\n\nbroken");
+	unsigned long owner = 0, shown = 0;
+	harness::WithLocked(fSetup, [&] { owner = fSetup->NativeHandle(); });
+	harness::WithLocked(alert, [&] { shown = alert->NativeHandle(); });
+	std::string transient = xsession::RunOnDisplay({"xprop", "-id", std::to_string(shown),
+		"WM_TRANSIENT_FOR"}, getenv("DISPLAY"));
+	size_t hash = transient.find("# ");
+	ASSERT_NE(hash, std::string::npos) << transient;
+	EXPECT_EQ(strtoul(transient.c_str() + hash + 2, NULL, 16), owner)
+		<< "the alert does not belong to the setup window";
+	harness::PressAlertButton(alert, 0);
+	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));
 }
 
 }

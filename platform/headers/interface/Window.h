@@ -65,6 +65,15 @@ public:
 	BView* CurrentFocus() const;
 	bool IsActive() const;
 	void Activate(bool active = true);
+	/// Unless the keyboard is in one of the application's windows (or in
+	/// none), marks this shown window for the user's attention, as the
+	/// end of a long task asks: the window manager flashes it in its task
+	/// bar until the user comes back to one of the application's windows.
+	void DemandAttention();
+	bool DemandsAttention() const;
+	/// Shows the busy pointer over the window while busy, the default one
+	/// otherwise.
+	void SetBusyPointer(bool busy);
 	/// Draws every invalidated view now.
 	void UpdateIfNeeded();
 
@@ -102,6 +111,8 @@ private:
 	void HandleMouse(BMessage* message);
 	void HandleKey(BMessage* message);
 	void SetFocus(BView* view);
+	void ApplicationActivated();
+	void UserCameBack();
 	void MoveFocus(bool backward);
 	void ViewInvalidated(BRect windowRect);
 	void ViewRemoved(BView* view);

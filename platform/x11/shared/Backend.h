@@ -57,8 +57,19 @@ public:
 	/// waiting for something else.
 	void ProcessEvents(EventSink& sink, bool updatesOnly);
 
+	/// Maps the window, with the time of the user's last input in the
+	/// process's windows as its user time, or 0 (it may not take the
+	/// keyboard) when it comes while the user works in another program.
 	void Map();
 	void Unmap();
+	/// Whether the keyboard is in another program's window: neither in one
+	/// of the process's windows nor in none at all.
+	bool UserIsElsewhere() const;
+	/// Marks the window for the user's attention (the urgency hint and the
+	/// window manager's demands-attention state), or takes the mark away.
+	void SetDemandsAttention(bool demands);
+	/// The cursor theme's busy pointer over the window, or the default one.
+	void SetBusyPointer(bool busy);
 	/// Raises the window and gives it the keyboard focus.
 	void Activate();
 	/// Moves the content's top-left corner to a point on the screen.
