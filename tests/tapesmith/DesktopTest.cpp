@@ -144,6 +144,48 @@ protected:
 		EXPECT_EQ(hints.find("user specified location"), std::string::npos) << hints;
 	}
 
+	// Whether the window asks for the user's attention, in both of the ways
+	// window managers read.
+	bool AsksForAttention(const std::string& window) const
+	{
+		bool urgent = Property(window, "WM_HINTS").find("urgency") != std::string::npos;
+		bool demands = Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_DEMANDS_ATTENTION")
+			!= std::string::npos;
+		EXPECT_EQ(urgent, demands) << "the urgency hint and the window state disagree";
+		return urgent || demands;
+	}
+
+	// The window's _NET_WM_USER_TIME, or -1 when it has none.
+	long UserTime(const std::string& window) const
+	{
+		std::string answer = Property(window, "_NET_WM_USER_TIME");
+		size_t equals = answer.find("= ");
+		return equals == std::string::npos ? -1 : strtol(answer.c_str() + equals + 2, NULL, 10);
+	}
+
+	// Starts another program's window and gives it the keyboard, as a user
+	// who turns to other work.
+	std::string WorkElsewhere()
+	{
+		fElsewhere = std::make_unique<Process>(std::vector<std::string>{"xmessage", "-title",
+			"Elsewhere", "other work"}, Environment{{"DISPLAY", sDisplay->Name()}});
+		std::string window = fApp->Keys().WaitForWindow("Elsewhere");
+		EXPECT_NE(window, "") << "xmessage showed no window";
+		fApp->Keys().Xdotool({"windowactivate", "--sync", window});
+		EXPECT_TRUE(fApp->Keys().WaitForFocus(window)) << "the other program got no keyboard";
+		return window;
+	}
+
+	// Starts a build whose compile takes a moment and then fails.
+	std::string StartFailingBuild()
+	{
+		FakeTool("gcc", "sleep 2\necho 'bf.cpp:1:1: error: no compiler here' >&2\nexit 1\n");
+		fApp->Driver().TypeInput(HELLO_BF);
+		fApp->Driver().TypeOutput(fScratch.Path() + "/failed");
+		fApp->Driver().ClickOK();
+		return fApp->Driver().WaitForProgress();
+	}
+
 	// Replaces a tool the build runs with a shell script, found first on PATH.
 	void FakeTool(const std::string& name, const std::string& script) const
 	{
@@ -155,6 +197,7 @@ protected:
 	ScratchFolder fScratch;
 	std::unique_ptr<App> fApp;
 	std::string fSetup;
+	std::unique_ptr<Process> fElsewhere;
 };
 
 XvfbServer* Desktop::sDisplay = nullptr;
@@ -244,6 +287,80 @@ TEST_F(Desktop, TheFileChooserBelongsToTheSetupWindowAndStartsInTheFieldsFolder)
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
 	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
 	EXPECT_TRUE(Exists(folder + "/second")) << "the chooser did not start in " << folder;
+	fApp->Quit();
+}
+
+TEST_F(Desktop, ABuildThatEndsWhileTheUserIsElsewhereCallsThemBackWithoutTakingTheKeyboard)
+{
+	std::string progress = StartFailingBuild();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	// Asked for by a click: it may take the keyboard.
+	EXPECT_GT(UserTime(progress), 0);
+	EXPECT_GT(UserTime(fSetup), 0);
+	std::string elsewhere = WorkElsewhere();
+
+	std::string failure = fApp->Keys().WaitForWindow(kAlertTitle, 20);
+	ASSERT_NE(failure, "") << "the failed build showed no alert";
+	EXPECT_EQ(UserTime(failure), 0) << "the alert the user did not ask for may take the keyboard";
+	usleep(500000);
+	EXPECT_TRUE(fApp->Keys().WaitForFocus(elsewhere, 0)) << "the alert took the keyboard";
+	EXPECT_TRUE(AsksForAttention(progress));
+	EXPECT_FALSE(AsksForAttention(fSetup));
+
+	// Coming back to the app ends the call.
+	fApp->Keys().Click(progress, 8, 8);
+	bool answered = false;
+	for (int i = 0; i < 100 && !answered; i++, usleep(50000))
+		answered = !AsksForAttention(progress);
+	EXPECT_TRUE(answered) << "the progress window still asks for attention";
+	fApp->Keys().Focus(failure);
+	fApp->Keys().Key("space");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAlertTitle));
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, TheFailureOfABuildWhoseWindowWasClosedShowsOverTheCallingSetupWindow)
+{
+	std::string progress = StartFailingBuild();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	fApp->Keys().Focus(progress);
+	fApp->Keys().Key("alt+F4");
+	ASSERT_TRUE(fApp->Keys().WaitForNoWindow(kProgressTitle)) << "Alt+F4 left the progress window";
+	WorkElsewhere();
+	std::string failure = fApp->Keys().WaitForWindow(kAlertTitle, 20);
+	ASSERT_NE(failure, "") << "the failure of the closed window's build was never shown";
+	EXPECT_EQ(TransientFor(failure), fSetup);
+	EXPECT_TRUE(AsksForAttention(fSetup));
+	fApp->Keys().Focus(failure);
+	fApp->Keys().Key("space");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAlertTitle));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, ThePointerIsBusyOverTheProgressWindowWhileItsBuildRuns)
+{
+	FakeTool("gcc", "sleep 2\nexec /usr/bin/gcc \"$@\"\n");
+	fApp->Driver().TypeInput(HELLO_BF);
+	fApp->Driver().TypeOutput(fScratch.Path() + "/built");
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	auto pointerOver = [&](const std::string& window) {
+		fApp->Keys().Xdotool({"mousemove", "--sync", "--window", window, "20", "20"});
+		usleep(100000);
+		std::string answer = RunOnDisplay({POINTER_CURSOR_PATH}, sDisplay->Name());
+		return answer.substr(0, answer.find('\n'));
+	};
+	EXPECT_EQ(pointerOver(progress), "busy");
+	EXPECT_EQ(pointerOver(fSetup), "not busy") << "the setup window is not the one that is busy";
+	bool over = false;
+	for (int i = 0; i < 200 && !over && !Exists(fScratch.Path() + "/built"); i++)
+		usleep(100000);
+	for (int i = 0; i < 100 && !over; i++, usleep(100000))
+		over = pointerOver(progress) == "not busy";
+	EXPECT_TRUE(over) << "the pointer stayed busy after the build";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
 	fApp->Quit();
 }
 
