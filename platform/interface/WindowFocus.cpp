@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A window's focus, default button and activation, the mark that asks for
-// the user's attention until they come back, and the busy pointer. Tab
+// the user's attention until they come back, waiting for another program's
+// dialog, and the busy pointer. Tab
 // moving the focus and Enter pressing the default button are in
 // WindowEvents.cpp.
 #include <Button.h>
@@ -10,7 +11,10 @@
 
 #include <Backend.h>
 #include <Registry.h>
+#include "WindowPrivate.h"
 #include "WindowState.h"
+
+#include <poll.h>
 
 #include <atomic>
 
@@ -104,6 +108,15 @@ BWindow::ApplicationActivated()
 		if (other.window != this)
 			BMessenger(other.looper).SendMessage(BPrivate::kMsgUserCameBack);
 	}
+}
+
+void
+BWindow::WaitModally(int fd)
+{
+	BPrivate::WindowPrivate::WaitForModal(this, fd, [fd] {
+		pollfd readable = {fd, POLLIN, 0};
+		return poll(&readable, 1, 0) != 0;
+	});
 }
 
 void

@@ -262,7 +262,7 @@ TEST_F(Desktop, TheProgressWindowAndItsFailureAlertStayAboveTheSetupWindow)
 	fApp->Quit();
 }
 
-TEST_F(Desktop, TheFileChooserBelongsToTheSetupWindowAndStartsInTheFieldsFolder)
+TEST_F(Desktop, TheFileChooserBelongsToTheSetupWindowAndStartsWithTheFieldsFolderAndName)
 {
 	std::string tools = fScratch.Path() + "/boot/home/config/bin";
 	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
@@ -276,17 +276,64 @@ TEST_F(Desktop, TheFileChooserBelongsToTheSetupWindowAndStartsInTheFieldsFolder)
 	std::string save = fApp->Keys().WaitForWindow("Save Binary As", 20);
 	ASSERT_NE(save, "") << "Browse opened no file dialog";
 	EXPECT_EQ(TransientFor(save), fSetup);
-	// A bare name is taken in the folder the chooser started in.
+	EXPECT_EQ(Property(save, "WM_CLASS"), Property(fSetup, "WM_CLASS"))
+		<< "task bars do not group the chooser with the app";
+	// The name field holds the field's file name, in the chooser's folder.
 	fApp->Keys().Focus(save);
-	const Input& keys = fApp->Keys();
-	ASSERT_TRUE(AnswerFileChooser(keys, "second",
-		[&keys] { return keys.WaitForNoWindow("Save Binary As", 0); }));
+	fApp->Keys().Key("End");
+	fApp->Keys().Type("-more");
+	fApp->Keys().Key("Return");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow("Save Binary As", 20)) << "the chooser stayed open";
 
 	fApp->Driver().ClickOK();
 	std::string progress = fApp->Driver().WaitForProgress();
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
 	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
-	EXPECT_TRUE(Exists(folder + "/second")) << "the chooser did not start in " << folder;
+	EXPECT_TRUE(Exists(folder + "/first-more")) << "the chooser did not start with " << folder
+		<< "/first";
+	fApp->Quit();
+}
+
+TEST_F(Desktop, WhileTheChooserIsOpenTheSetupWindowDrawsAndAnswersButTakesNoInput)
+{
+	std::string tools = fScratch.Path() + "/boot/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	std::string output = fScratch.Path() + "/built";
+	fApp->Driver().TypeInput(HELLO_BF);
+	fApp->Driver().TypeOutput(output);
+	// As the window looks while another one has the keyboard.
+	WorkElsewhere();
+	Image before;
+	ASSERT_TRUE(fApp->Keys().Snapshot(fSetup, &before));
+
+	fApp->Driver().ClickBrowseOutput();
+	std::string save = fApp->Keys().WaitForWindow("Save Binary As", 20);
+	ASSERT_NE(save, "") << "Browse opened no file dialog";
+	EXPECT_EQ(RunOnDisplay({XPROBE_PATH, "ping", fSetup}, sDisplay->Name()), "answered\n")
+		<< "the window manager would offer to kill the waiting setup window";
+	// The chooser is dragged across the window and away from it again.
+	for (const char* x : {"300", "0", "900"}) {
+		fApp->Keys().Xdotool({"windowmove", "--sync", save, x, "0"});
+		usleep(200000);
+	}
+	Image after;
+	ASSERT_TRUE(fApp->Keys().Snapshot(fSetup, &after));
+	EXPECT_TRUE(after.rgb == before.rgb) << "the setup window kept the chooser's pixels";
+
+	// Cancel and the close box mean nothing now, nor once the chooser is gone.
+	fApp->Driver().ClickCancel();
+	RunOnDisplay({XPROBE_PATH, "close", fSetup}, sDisplay->Name());
+	fApp->Keys().Focus(save);
+	fApp->Keys().Key("Escape");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow("Save Binary As", 20)) << "Escape left the chooser";
+	usleep(500000);
+	ASSERT_NE(fApp->Keys().WaitForWindow(kSetupTitle, 0), "") << "the app quit after the chooser";
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "the setup window takes no input after the chooser";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	EXPECT_TRUE(Exists(output));
 	fApp->Quit();
 }
 
@@ -349,7 +396,7 @@ TEST_F(Desktop, ThePointerIsBusyOverTheProgressWindowWhileItsBuildRuns)
 	auto pointerOver = [&](const std::string& window) {
 		fApp->Keys().Xdotool({"mousemove", "--sync", "--window", window, "20", "20"});
 		usleep(100000);
-		std::string answer = RunOnDisplay({POINTER_CURSOR_PATH}, sDisplay->Name());
+		std::string answer = RunOnDisplay({XPROBE_PATH, "cursor"}, sDisplay->Name());
 		return answer.substr(0, answer.find('\n'));
 	};
 	EXPECT_EQ(pointerOver(progress), "busy");
@@ -362,6 +409,73 @@ TEST_F(Desktop, ThePointerIsBusyOverTheProgressWindowWhileItsBuildRuns)
 	EXPECT_TRUE(over) << "the pointer stayed busy after the build";
 	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
 	fApp->Quit();
+}
+
+// The numbers after "name" in a command's answer, e.g. xwininfo's
+// "Absolute upper-left X:  92" or xprop's "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
+std::vector<long>
+NumbersAfter(const std::string& answer, const std::string& name)
+{
+	std::vector<long> numbers;
+	size_t at = answer.find(name);
+	if (at == std::string::npos)
+		return numbers;
+	const char* p = answer.c_str() + at + name.size();
+	while (*p != '\0' && *p != '\n') {
+		char* end;
+		long number = strtol(p, &end, 10);
+		if (end == p) {
+			p++;
+			continue;
+		}
+		numbers.push_back(number);
+		p = end;
+	}
+	return numbers;
+}
+
+TEST(Chooser, FitsTheWorkAreaFrameAndAllUnderEachWindowManager)
+{
+	const std::vector<std::vector<std::string>> windowManagers = {{"openbox", "--sm-disable"},
+		{"icewm"}};
+	for (const std::vector<std::string>& command : windowManagers) {
+		SCOPED_TRACE(command.front());
+		XvfbServer display(1280, 800);
+		ASSERT_TRUE(display.Ready()) << display.Problem();
+		WindowManager windowManager(display.Name(), command);
+		ASSERT_TRUE(windowManager.Ready()) << command.front() << " did not start";
+		ScratchFolder scratch;
+		std::string tools = scratch.Path() + "/boot/home/config/bin";
+		ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+		ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+		App app(display.Name(), scratch);
+		ASSERT_TRUE(app.Ready()) << app.Errors();
+
+		app.Driver().ClickBrowseOutput();
+		std::string save = app.Keys().WaitForWindow("Save Binary As", 20);
+		ASSERT_NE(save, "") << "Browse opened no file dialog";
+		// Placed and sized by now, as a user would see it.
+		usleep(500000);
+		std::string window = RunOnDisplay({"xwininfo", "-id", save}, display.Name());
+		long x = NumbersAfter(window, "Absolute upper-left X:").at(0);
+		long y = NumbersAfter(window, "Absolute upper-left Y:").at(0);
+		long width = NumbersAfter(window, "Width:").at(0);
+		long height = NumbersAfter(window, "Height:").at(0);
+		std::vector<long> frame = NumbersAfter(RunOnDisplay({"xprop", "-id", save,
+			"_NET_FRAME_EXTENTS"}, display.Name()), "=");
+		std::vector<long> area = NumbersAfter(RunOnDisplay({"xprop", "-root", "_NET_WORKAREA"},
+			display.Name()), "=");
+		ASSERT_EQ(frame.size(), 4u);
+		ASSERT_GE(area.size(), 4u);
+		EXPECT_GE(x - frame[0], area[0]);
+		EXPECT_GE(y - frame[2], area[1]);
+		EXPECT_LE(x + width + frame[1], area[0] + area[2]);
+		EXPECT_LE(y + height + frame[3], area[1] + area[3]) << "the chooser's buttons are off the screen";
+		app.Keys().Focus(save);
+		app.Keys().Key("Escape");
+		EXPECT_TRUE(app.Keys().WaitForNoWindow("Save Binary As", 20));
+		app.Quit();
+	}
 }
 
 // The runs of one colour at least 24 pixels long in each row and column of an

@@ -196,8 +196,11 @@ protected:
 	void Answer(const std::string& answer)
 	{
 		WriteFile(Boot() + "/answer", answer);
+		// The window waits for the answer without its lock, so the dialog
+		// tells it was asked only a moment after answering: by then the
+		// window holds its lock again until it has taken the answer.
 		WriteFile(Boot() + "/home/config/bin/filedlg",
-			"#!/bin/sh\ncat '" + Boot() + "/answer'\nprintf '%s\\n' \"$@\" > '" + Boot()
+			"#!/bin/sh\ncat '" + Boot() + "/answer'\nsleep 0.2\nprintf '%s\\n' \"$@\" > '" + Boot()
 				+ "/arguments'\necho \"$1\" >> '" + Boot() + "/asked'\n",
 			true);
 	}
@@ -214,7 +217,6 @@ protected:
 	std::string Field(CFilenameWindow* window, int which)
 	{
 		std::string text;
-		// The command holds the window's lock until it is done.
 		harness::WithLocked(window, [&] {
 			text = (which == 0 ? window->fInputText : window->fOutputText)->Text();
 		});
@@ -266,19 +268,22 @@ TEST_F(Browse, TakesTheFirstLineOfTheAnswerWhenItFits)
 	EXPECT_EQ(harness::WaitForAlert(0.3), nullptr) << "Browse showed an alert";
 }
 
-TEST_F(Browse, TellsTheDialogItsWindowAndTheFolderOfTheFieldsPath)
+TEST_F(Browse, TellsTheDialogItsWindowTheFolderOfTheFieldsPathAndTheNameToSave)
 {
 	const int kInput = 0, kOutput = 1;
 	struct {
 		int field;
 		std::string text;
 		std::string folder;	// "" for none: the dialog starts at home
+		std::string name;	// the file name the save dialog starts with, or ""
 	} cases[] = {
-		{kInput, "/some/where/program.bf", "/some/where"},
-		{kInput, "", ""},
-		{kOutput, "bare-name", "."},
-		{kOutput, "/top-level", "/"},
-		{kOutput, "it's here/out\nsecond line/x", "it's here"},
+		{kInput, "/some/where/program.bf", "/some/where", ""},
+		{kInput, "", "", ""},
+		{kOutput, "bare-name", ".", "bare-name"},
+		{kOutput, "/top-level", "/", "top-level"},
+		{kOutput, "it's here/out\nsecond line/x", "it's here", "out"},
+		{kOutput, "/some/folder/", "/some/folder", ""},
+		{kOutput, "", "", ""},
 	};
 	CFilenameWindow* window = ShowSetupWindow();
 	unsigned long handle = 0;
@@ -293,6 +298,8 @@ TEST_F(Browse, TellsTheDialogItsWindowAndTheFolderOfTheFieldsPath)
 			+ "\n--parent\n" + std::to_string(handle) + "\n";
 		if (!each.folder.empty())
 			expected += "--folder\n" + each.folder + "\n";
+		if (!each.name.empty())
+			expected += "--name\n" + each.name + "\n";
 		EXPECT_EQ(ReadFile(Boot() + "/arguments"), expected);
 	}
 }

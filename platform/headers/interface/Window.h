@@ -74,6 +74,12 @@ public:
 	/// Shows the busy pointer over the window while busy, the default one
 	/// otherwise.
 	void SetBusyPointer(bool busy);
+	/// Waits, in the window's own thread, until fd has something to read or
+	/// has reached its end, as the owner of a modal dialog waits for it
+	/// (another program's, such as a file chooser): the window keeps drawing
+	/// and answering the window manager, and drops input and close requests
+	/// meanwhile.
+	void WaitModally(int fd);
 	/// Draws every invalidated view now.
 	void UpdateIfNeeded();
 
