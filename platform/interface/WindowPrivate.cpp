@@ -33,6 +33,8 @@ WindowPrivate::SetDefaultOwner(BWindow* alert, BWindow* owner)
 void
 WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done)
 {
+	if (caller != NULL)
+		caller->fWindowState->waitingModally = true;
 	int32 lockCount = caller != NULL ? caller->UnlockFully() : 0;
 	while (!done()) {
 		int connectionFD = -1;
@@ -50,8 +52,10 @@ WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<b
 			break;
 		WaitForInput({answerFD, connectionFD, wakeFD});
 	}
-	if (caller != NULL)
+	if (caller != NULL) {
 		caller->RelockFully(lockCount);
+		caller->fWindowState->waitingModally = false;
+	}
 }
 
 }	// namespace BPrivate

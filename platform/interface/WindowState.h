@@ -49,6 +49,7 @@ struct WindowState {
 
 	unsigned long transientFor = 0;	// X window of the owner (SetOwner), or 0
 	bool demandsAttention = false;
+	bool waitingModally = false;	// its thread waits for an alert or another program
 	bool busyPointer = false;
 
 	std::vector<uint32> icon;

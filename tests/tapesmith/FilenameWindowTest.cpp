@@ -196,11 +196,8 @@ protected:
 	void Answer(const std::string& answer)
 	{
 		WriteFile(Boot() + "/answer", answer);
-		// The window waits for the answer without its lock, so the dialog
-		// tells it was asked only a moment after answering: by then the
-		// window holds its lock again until it has taken the answer.
 		WriteFile(Boot() + "/home/config/bin/filedlg",
-			"#!/bin/sh\ncat '" + Boot() + "/answer'\nsleep 0.2\nprintf '%s\\n' \"$@\" > '" + Boot()
+			"#!/bin/sh\ncat '" + Boot() + "/answer'\nprintf '%s\\n' \"$@\" > '" + Boot()
 				+ "/arguments'\necho \"$1\" >> '" + Boot() + "/asked'\n",
 			true);
 	}
@@ -212,6 +209,8 @@ protected:
 		harness::Click(ButtonLabelled(window, "Browse\u2026", which));
 		ASSERT_TRUE(harness::WaitFor([this] { return Exists(Boot() + "/asked"); }))
 			<< "Browse did not run the file dialog";
+		// The window waits for the dialog without its lock.
+		ASSERT_TRUE(harness::WaitUntilNotModal(window)) << "the window still waits for the dialog";
 	}
 
 	std::string Field(CFilenameWindow* window, int which)
