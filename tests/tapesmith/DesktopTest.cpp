@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +224,18 @@ TEST_F(Desktop, TypingRightAfterStartFillsTheInputField)
 	ASSERT_NE(progress, "") << "the typed path did not reach the input field";
 	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
 	EXPECT_TRUE(Exists(output));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, TheDesktopEntryNamesTheClassOfTheWindows)
+{
+	std::string entry = ReadFile(DESKTOP_ENTRY_PATH);
+	size_t key = entry.find("\nStartupWMClass=");
+	ASSERT_NE(key, std::string::npos) << "docks cannot pair the windows with the launcher";
+	size_t start = key + strlen("\nStartupWMClass=");
+	std::string startupClass = entry.substr(start, entry.find('\n', start) - start);
+	std::string windowClass = Property(fSetup, "WM_CLASS");
+	EXPECT_NE(windowClass.find(", \"" + startupClass + "\"\n"), std::string::npos) << windowClass;
 	fApp->Quit();
 }
 
