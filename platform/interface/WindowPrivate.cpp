@@ -6,6 +6,8 @@
 #include "WindowState.h"
 #include <WaitForInput.h>
 #include <Backend.h>
+#include <OS.h>
+#include <Registry.h>
 
 namespace BPrivate {
 
@@ -28,6 +30,18 @@ WindowPrivate::SetDefaultOwner(BWindow* alert, BWindow* owner)
 {
 	if (owner != NULL && alert->fWindowState->transientFor == 0)
 		alert->SetOwner(owner);
+}
+
+BWindow*
+WindowPrivate::CallingWindow(BWindow* except)
+{
+	BWindow* caller = NULL;
+	thread_id self = find_thread(NULL);
+	for (const RegisteredWindow& entry : LiveWindows()) {
+		if (entry.window != except && entry.looper->Thread() == self)
+			caller = entry.window;
+	}
+	return caller;
 }
 
 void

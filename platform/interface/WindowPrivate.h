@@ -22,6 +22,9 @@ public:
 	/// Makes alert belong to owner for the window manager, unless SetOwner
 	/// gave it an owner already; owner may be NULL.
 	static void SetDefaultOwner(BWindow* alert, BWindow* owner);
+	/// The window whose thread is the calling one, other than except; NULL
+	/// when the caller is no window's thread.
+	static BWindow* CallingWindow(BWindow* except);
 	/// Sleeps until done() holds, waking when answerFD can be read. The
 	/// caller (the window whose thread is waiting, or NULL) is unlocked
 	/// meanwhile and keeps drawing but gets no input; it is locked again as

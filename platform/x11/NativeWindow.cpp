@@ -132,7 +132,8 @@ SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes
 		(unsigned char*)&motif, 5);
 
 	Atom windowType = XInternAtom(display, attributes.type == B_MODAL_WINDOW
-		? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
+		? "_NET_WM_WINDOW_TYPE_DIALOG" : attributes.type == B_POPUP_MENU_WINDOW
+		? "_NET_WM_WINDOW_TYPE_POPUP_MENU" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
 	XChangeProperty(display, data.window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
 		XA_ATOM, 32, PropModeReplace, (unsigned char*)&windowType, 1);
 	if (attributes.type == B_MODAL_WINDOW) {
@@ -241,11 +242,14 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	settings.background_pixmap = None;
 	settings.bit_gravity = NorthWestGravity;
 	settings.event_mask = eventMask;
+	// A menu is placed and stacked by the program, not the window manager.
+	data.popup = attributes.type == B_POPUP_MENU_WINDOW;
+	settings.override_redirect = data.popup ? True : False;
 	data.window = XCreateWindow(display, DefaultRootWindow(display),
 		(int)std::lround(attributes.frame.left) * data.scale,
 		(int)std::lround(attributes.frame.top) * data.scale, data.width, data.height, 0,
-		CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask,
-		&settings);
+		CopyFromParent, InputOutput, CopyFromParent,
+		CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &settings);
 
 	AddLiveWindow(data.window);
 	SetWindowManagerHints(data, attributes);

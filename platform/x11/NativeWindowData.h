@@ -50,6 +50,7 @@ struct NativeWindowData {
 	int32 clickCount = 0;
 
 	bool mayTakeFocus = true;	// mapped with a user time: the user asked for it
+	bool popup = false;		// a menu, which holds the pointer and keyboard while mapped
 	Cursor busyCursor = None;
 
 	void ResizeBuffers(int newWidth, int newHeight);

@@ -259,6 +259,15 @@ TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 void
 TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
 {
+	// A menu takes every press, so that one outside closes it, and the keys.
+	// The grabs end when it is unmapped.
+	if (data.popup) {
+		XGrabPointer(data.display, data.window, False,
+			ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+			GrabModeAsync, None, None, CurrentTime);
+		XGrabKeyboard(data.display, data.window, False, GrabModeAsync, GrabModeAsync,
+			CurrentTime);
+	}
 	// Without a window manager nobody hands out the focus; ask for it, for
 	// a window the user asked for.
 	if ((data.flags & B_AVOID_FOCUS) == 0 && data.mayTakeFocus)
