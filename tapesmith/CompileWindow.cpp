@@ -8,6 +8,8 @@
 #include "Placement.h"
 
 #include <Alert.h>
+#include <AppDefs.h>
+#include <Application.h>
 #include <HGroup.h>
 #include <MBorder.h>
 #include <MButton.h>
@@ -134,6 +136,10 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 	SetBusyPointer(true);
+	// Keys that close a finished build's window as Close does, and quit as Cancel does.
+	AddShortcut(B_ESCAPE, 0, new BMessage(kMsgClose));
+	AddShortcut('w', B_CONTROL_KEY, new BMessage(kMsgClose));
+	AddShortcut('q', B_CONTROL_KEY, new BMessage(B_QUIT_REQUESTED), be_app);
 
 	CompileSettings* settings = new CompileSettings(parent->Settings());
 	sBuildRunning.store(true);
@@ -154,7 +160,9 @@ void
 CCompileWindow::MessageReceived(BMessage* message)
 {
 	if (message->what == kMsgClose) {
-		Quit();
+		// Only a finished build's window closes: Close is enabled then.
+		if (fCloseButton->IsEnabled())
+			Quit();
 		return;
 	}
 	MWindow::MessageReceived(message);

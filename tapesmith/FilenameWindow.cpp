@@ -154,6 +154,7 @@ CFilenameWindow::CFilenameWindow()
 	fInputText->MakeFocus(true);
 	fOptimize->SetValue(B_CONTROL_ON);
 	DivideSame(fInputText, fOutputText, NULL);
+	AddShortcut('q', B_CONTROL_KEY, new BMessage(kMsgCancel));
 
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 }

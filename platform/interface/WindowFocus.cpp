@@ -40,6 +40,13 @@ BWindow::SetDefaultButton(BButton* button)
 		button->MakeDefault(true);
 }
 
+void
+BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
+{
+	fWindowState->shortcuts.push_back({key, modifiers & (B_CONTROL_KEY | B_COMMAND_KEY),
+		std::unique_ptr<BMessage>(message), BMessenger(target != NULL ? target : this)});
+}
+
 BButton*
 BWindow::DefaultButton() const
 {

@@ -8,6 +8,10 @@
 #include <View.h>
 #include <Window.h>
 
+#include <Message.h>
+#include <Messenger.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,13 @@ class NativeWindow;
 // Sent by a window the user comes back to, to the others of the application.
 enum {
 	kMsgUserCameBack = '_UCB'
+};
+
+struct Shortcut {
+	uint32 key;
+	uint32 modifiers;
+	std::unique_ptr<BMessage> message;
+	BMessenger target;
 };
 
 struct WindowState {
@@ -51,6 +62,8 @@ struct WindowState {
 	bool demandsAttention = false;
 	bool waitingModally = false;	// its thread waits for an alert or another program
 	bool busyPointer = false;
+
+	std::vector<Shortcut> shortcuts;
 
 	std::vector<uint32> icon;
 	int32 iconWidth = 0;

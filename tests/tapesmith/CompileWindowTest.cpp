@@ -169,9 +169,32 @@ TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
 	EXPECT_TRUE(ThreadNamed("Compiler")) << "no thread named Compiler";
 	EXPECT_TRUE(CCompileWindow::BuildRunning());
 
-	// Close does nothing while the build runs.
+	// Close, Escape and Ctrl+W do nothing while the build runs.
 	harness::Click(window->fCloseButton);
+	ASSERT_TRUE(harness::WaitUntilActive(window));
+	harness::Key("Escape");
+	harness::Key("w", B_CONTROL_KEY);
 	EXPECT_FALSE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }, 0.3));
+}
+
+TEST_F(ProgressWindow, EscapeAndCtrlWCloseAFinishedBuildsWindowAndCtrlQQuits)
+{
+	for (const char* key : {"Escape", "w"}) {
+		SCOPED_TRACE(key);
+		CCompileWindow* window = fSetup == NULL ? StartBuild() : PressOK();
+		ASSERT_NE(window, nullptr);
+		ASSERT_TRUE(WaitForClose(window));
+		ASSERT_TRUE(harness::WaitUntilActive(window));
+		harness::Key(key, key[1] == '\0' ? B_CONTROL_KEY : 0);
+		EXPECT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
+			<< "the finished build's window stayed";
+	}
+	CCompileWindow* window = PressOK();
+	ASSERT_NE(window, nullptr);
+	ASSERT_TRUE(harness::WaitUntilActive(window));
+	harness::Key("q", B_CONTROL_KEY);
+	EXPECT_TRUE(harness::WaitFor([this] { return fRunner->Finished(); }))
+		<< "Ctrl+Q in the progress window did not quit";
 }
 
 TEST_F(ProgressWindow, MarkersTurnBlackInOrderAndCloseEndsOnlyThisWindow)
@@ -214,8 +237,8 @@ TEST_F(ProgressWindow, TheBuildKeepsTheSettingsOKWasPressedWith)
 	CloseGate();
 	fSetup = ShowSetupWindow();
 	SetPaths(fSetup, fSource, fOutput);
-	harness::Click(fSetup->fOptimize);
-	harness::Click(fSetup->fLeaveSources);
+	harness::Click(fSetup->fOptimize, BPoint(30, 8));
+	harness::Click(fSetup->fLeaveSources, BPoint(30, 8));
 	ASSERT_TRUE(harness::WaitFor([&] {
 		bool toggled = false;
 		harness::WithLocked(fSetup, [&] { toggled = fSetup->fLeaveSources->Value() != 0; });

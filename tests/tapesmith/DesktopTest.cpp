@@ -430,6 +430,43 @@ TEST_F(Desktop, ThePointerIsBusyOverTheProgressWindowWhileItsBuildRuns)
 	fApp->Quit();
 }
 
+TEST_F(Desktop, KeysAndClicksDoWhatTheyDoOnEveryDesktop)
+{
+	FakeTool("gcc", "echo \"$@\" > '" + fScratch.Path() + "/gcc-arguments'\nexec /usr/bin/gcc \"$@\"\n");
+	fApp->Driver().TypeInput(HELLO_BF);
+	// Ctrl+BackSpace takes the last word back, Ctrl+Z its replacement.
+	fApp->Driver().TypeOutput(fScratch.Path() + "/first");
+	fApp->Keys().Key("ctrl+BackSpace");
+	fApp->Keys().Type("typo");
+	fApp->Keys().Key("ctrl+z");
+	fApp->Keys().Type("second");
+	// A click right of "Optimize", on nothing, leaves it on.
+	int x, y, width, height;
+	ASSERT_TRUE(fApp->Keys().Geometry(fSetup, &x, &y, &width, &height));
+	fApp->Keys().Click(fSetup, width - 30, height - 85);
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	for (int i = 0; i < 300 && !Exists(fScratch.Path() + "/second"); i++)
+		usleep(100000);
+	ASSERT_TRUE(Exists(fScratch.Path() + "/second")) << "the edited output name was not built";
+	EXPECT_NE(ReadFile(fScratch.Path() + "/gcc-arguments").find("-O3"), std::string::npos)
+		<< "a click beside the check box turned Optimize off";
+
+	// Escape closes the finished build's window; Ctrl+Q then quits as Cancel does.
+	bool closed = false;
+	for (int attempt = 0; attempt < 50 && !closed; attempt++) {
+		fApp->Keys().Focus(progress);
+		fApp->Keys().Key("Escape");
+		closed = fApp->Keys().WaitForNoWindow(kProgressTitle, 0.2);
+	}
+	EXPECT_TRUE(closed) << "Escape left the finished build's window";
+	fApp->Keys().Focus(fSetup);
+	fApp->Keys().Key("ctrl+q");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kSetupTitle)) << "Ctrl+Q did not quit";
+	fApp->Quit();
+}
+
 // The numbers after "name" in a command's answer, e.g. xwininfo's
 // "Absolute upper-left X:  92" or xprop's "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
 std::vector<long>

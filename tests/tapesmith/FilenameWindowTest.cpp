@@ -89,11 +89,17 @@ TEST_F(SetupWindow, StartsEmptyWithOptimizeOnAndOKAsDefault)
 	});
 }
 
-TEST_F(SetupWindow, CheckBoxesOnlyToggle)
+TEST_F(SetupWindow, CheckBoxesOnlyToggleAndOnlyOnTheirBoxOrLabel)
 {
 	CFilenameWindow* window = ShowSetupWindow();
-	harness::Click(window->fOptimize);
-	harness::Click(window->fLeaveSources);
+	// The blank room right of a label is no part of its box.
+	float blank = 0;
+	harness::WithLocked(window, [&] { blank = window->fOptimize->Bounds().right - 10; });
+	ASSERT_GT(blank, 150);
+	harness::Click(window->fOptimize, BPoint(blank, 8));
+	harness::Click(window->fLeaveSources, BPoint(blank, 8));
+	harness::Click(window->fOptimize, BPoint(30, 8));
+	harness::Click(window->fLeaveSources, BPoint(6, 8));
 	ASSERT_TRUE(harness::WaitFor([&] {
 		int32 optimize = -1, leave = -1;
 		harness::WithLocked(window, [&] {
@@ -320,20 +326,24 @@ TEST_F(Browse, AMissingDialogChangesNothingAndTheWindowGoesOn)
 
 using Quitting = AppWindowsTest;
 
-TEST_F(Quitting, CancelAndTheCloseBoxEndTheApplication)
+TEST_F(Quitting, CancelCtrlQAndTheCloseBoxEndTheApplication)
 {
-	for (bool closeBox : {false, true}) {
-		SCOPED_TRACE(closeBox ? "close box" : "Cancel");
-		if (closeBox) {
+	enum { kCancel, kCtrlQ, kCloseBox };
+	for (int way : {kCancel, kCtrlQ, kCloseBox}) {
+		SCOPED_TRACE(way == kCancel ? "Cancel" : way == kCtrlQ ? "Ctrl+Q" : "close box");
+		if (way != kCancel) {
 			delete fRunner;
 			delete fApp;
 			fApp = new BApplication(kAppSignature);
 			fRunner = new harness::AppRunner();
 		}
 		CFilenameWindow* window = ShowSetupWindow();
-		if (closeBox)
+		if (way == kCloseBox) {
 			window->PostMessage(B_QUIT_REQUESTED);
-		else
+		} else if (way == kCtrlQ) {
+			ASSERT_TRUE(harness::WaitUntilActive(window));
+			harness::Key("q", B_CONTROL_KEY);
+		} else
 			harness::Click(ButtonLabelled(window, "Cancel"));
 		EXPECT_TRUE(harness::WaitFor([this] { return fRunner->Finished(); }))
 			<< "the application loop went on";

@@ -58,6 +58,11 @@ public:
 	uint32 Flags() const;
 	uint32 Workspaces() const;
 
+	/// Posts a copy of message to target (this window when NULL) when key is
+	/// pressed with exactly these of B_CONTROL_KEY and B_COMMAND_KEY held,
+	/// whatever has the focus: a letter in lower case, or a key byte such as
+	/// B_ESCAPE. The window owns the message.
+	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target = NULL);
 	/// The button that Enter invokes, or NULL.
 	void SetDefaultButton(BButton* button);
 	BButton* DefaultButton() const;
