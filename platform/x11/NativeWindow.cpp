@@ -70,8 +70,8 @@ SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes
 	// The program chose the place, not the user: PPosition without USPosition.
 	XSizeHints* size = XAllocSizeHints();
 	size->flags = PPosition | PWinGravity;
-	size->x = (int)std::lround(attributes.frame.left) * data.scale;
-	size->y = (int)std::lround(attributes.frame.top) * data.scale;
+	size->x = data.ToScreen(std::lround(attributes.frame.left));
+	size->y = data.ToScreen(std::lround(attributes.frame.top));
 	size->win_gravity = StaticGravity;
 	if (fixedSize) {
 		size->flags |= PMinSize | PMaxSize;
@@ -222,8 +222,8 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	data.display = display;
 	data.flags = attributes.flags;
 	data.scale = DisplayScale();
-	data.width = std::max(1, (int)std::lround(attributes.frame.Width()) + 1) * data.scale;
-	data.height = std::max(1, (int)std::lround(attributes.frame.Height()) + 1) * data.scale;
+	data.width = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Width()) + 1));
+	data.height = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Height()) + 1));
 	data.visual = DefaultVisual(display, DefaultScreen(display));
 
 	data.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -246,8 +246,8 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	data.popup = attributes.type == B_POPUP_MENU_WINDOW;
 	settings.override_redirect = data.popup ? True : False;
 	data.window = XCreateWindow(display, DefaultRootWindow(display),
-		(int)std::lround(attributes.frame.left) * data.scale,
-		(int)std::lround(attributes.frame.top) * data.scale, data.width, data.height, 0,
+		data.ToScreen(std::lround(attributes.frame.left)),
+		data.ToScreen(std::lround(attributes.frame.top)), data.width, data.height, 0,
 		CopyFromParent, InputOutput, CopyFromParent,
 		CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &settings);
 
@@ -312,8 +312,8 @@ NativeWindow::Activate()
 void
 NativeWindow::Move(BPoint leftTop)
 {
-	XMoveWindow(fData->display, fData->window, (int)std::lround(leftTop.x) * fData->scale,
-		(int)std::lround(leftTop.y) * fData->scale);
+	XMoveWindow(fData->display, fData->window, fData->ToScreen(std::lround(leftTop.x)),
+		fData->ToScreen(std::lround(leftTop.y)));
 	XFlush(fData->display);
 }
 
@@ -321,8 +321,8 @@ void
 NativeWindow::Resize(float width, float height)
 {
 	NativeWindowData& data = *fData;
-	int pixelWidth = std::max(1, (int)std::lround(width) + 1) * data.scale;
-	int pixelHeight = std::max(1, (int)std::lround(height) + 1) * data.scale;
+	int pixelWidth = data.ToScreen(std::max(1, (int)std::lround(width) + 1));
+	int pixelHeight = data.ToScreen(std::max(1, (int)std::lround(height) + 1));
 	if ((data.flags & B_NOT_RESIZABLE) != 0) {
 		XSizeHints* size = XAllocSizeHints();
 		long supplied;
@@ -366,14 +366,16 @@ NativeWindow::SetIcon(const uint32* argbPixels, int32 width, int32 height)
 	// scaled screen a copy enlarged pixel by pixel comes first, so the
 	// window manager need not blur the small one.
 	std::vector<long> icon;
-	int scale = fData->scale;
-	icon.reserve(2 + (size_t)width * height * (1 + scale * scale) + 2);
-	if (scale > 1) {
-		icon.push_back(width * scale);
-		icon.push_back(height * scale);
-		for (int32 y = 0; y < height * scale; y++) {
-			for (int32 x = 0; x < width * scale; x++)
-				icon.push_back((long)argbPixels[(y / scale) * width + x / scale]);
+	int32 largeWidth = fData->ToScreen(width);
+	int32 largeHeight = fData->ToScreen(height);
+	icon.reserve(2 + (size_t)largeWidth * largeHeight + 2 + (size_t)width * height);
+	if (fData->scale > 1) {
+		icon.push_back(largeWidth);
+		icon.push_back(largeHeight);
+		for (int32 y = 0; y < largeHeight; y++) {
+			for (int32 x = 0; x < largeWidth; x++)
+				icon.push_back((long)argbPixels[(y * height / largeHeight) * width
+					+ x * width / largeWidth]);
 		}
 	}
 	icon.push_back(width);
@@ -410,9 +412,11 @@ NativeWindow::Show(BRect rect)
 	NativeWindowData& data = *fData;
 	cairo_t* context = cairo_create(data.windowSurface);
 	cairo_set_source_surface(context, data.backBuffer, 0, 0);
-	int scale = data.scale;
-	AddPixelRect(context, BPoint(0, 0), BRect(rect.left * scale, rect.top * scale,
-		(rect.right + 1) * scale - 1, (rect.bottom + 1) * scale - 1));
+	// Every screen pixel that the kit's pixels touch.
+	double scale = data.scale;
+	AddPixelRect(context, BPoint(0, 0), BRect(std::floor(rect.left * scale),
+		std::floor(rect.top * scale), std::ceil((rect.right + 1) * scale) - 1,
+		std::ceil((rect.bottom + 1) * scale) - 1));
 	cairo_fill(context);
 	cairo_destroy(context);
 	cairo_surface_flush(data.windowSurface);

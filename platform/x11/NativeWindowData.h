@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <cairo.h>
 
+#include <cmath>
 #include <deque>
 #include <optional>
 #include <string>
@@ -30,7 +31,7 @@ struct NativeWindowData {
 	long eventMask = 0;
 	int width = 1;		// in the screen's pixels: the window's size times scale
 	int height = 1;
-	int scale = 1;
+	double scale = 1;	// screen pixels per kit pixel
 	uint32 flags = 0;
 
 	cairo_surface_t* backBuffer = nullptr;
@@ -52,6 +53,9 @@ struct NativeWindowData {
 	bool mayTakeFocus = true;	// mapped with a user time: the user asked for it
 	bool popup = false;		// a menu, which holds the pointer and keyboard while mapped
 	Cursor busyCursor = None;
+
+	/// A length or position in kit pixels as whole screen pixels.
+	int ToScreen(double kit) const { return (int)std::lround(kit * scale); }
 
 	void ResizeBuffers(int newWidth, int newHeight);
 	/// Opens the input method and context once, adding the events they

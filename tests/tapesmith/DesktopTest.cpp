@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -26,7 +28,7 @@ namespace {
 // The app on a display, with its files in a scratch folder of its own.
 class App {
 public:
-	App(const std::string& display, const ScratchFolder& scratch, int scale = 1)
+	App(const std::string& display, const ScratchFolder& scratch, double scale = 1)
 		:
 		fDriver(display, scale)
 	{
@@ -565,15 +567,27 @@ LongRuns(const Image& image, int scale)
 	return runs;
 }
 
-TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
+// The colours of an image's long runs: its frame lines' colours.
+std::set<int>
+LineColours(const std::vector<std::vector<int>>& runs)
 {
-	Image images[2];
-	for (int scale : {1, 2}) {
-		SCOPED_TRACE(96 * scale);
-		XvfbServer display(1024 * scale, 768 * scale);
+	std::set<int> colours;
+	for (const std::vector<int>& run : runs)
+		colours.insert(run[4]);
+	return colours;
+}
+
+TEST(HiDpi, TheSetupWindowGrowsByTheExactFactorWithSharpLines)
+{
+	const int dpis[] = {96, 144, 192};
+	Image images[3];
+	for (int i = 0; i < 3; i++) {
+		double scale = dpis[i] / 96.0;
+		SCOPED_TRACE(dpis[i]);
+		XvfbServer display(int(1024 * scale), int(768 * scale));
 		ASSERT_TRUE(display.Ready()) << display.Problem();
-		if (scale != 1) {
-			ASSERT_TRUE(SetResourceDpi(display.Name(), 96 * scale)) << "xrdb failed";
+		if (dpis[i] != 96) {
+			ASSERT_TRUE(SetResourceDpi(display.Name(), dpis[i])) << "xrdb failed";
 		}
 		ScratchFolder scratch;
 		App app(display.Name(), scratch, scale);
@@ -581,13 +595,13 @@ TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
 		int x, y, width, height;
 		ASSERT_TRUE(app.Keys().Geometry(app.Driver().SetupWindow(), &x, &y, &width, &height));
 		// Centred at the top edge of 100, in the screen's own pixels.
-		EXPECT_EQ(y, 100 * scale);
+		EXPECT_EQ(y, int(std::lround(100 * scale)));
 		EXPECT_NEAR(x, (1024 * scale - width) / 2, scale);
 		// The window may be mapped a moment before it is drawn, and drawn a
 		// moment before it has the focus, the more so in a sanitizer build: it
 		// is given the focus and taken once two snapshots in a row agree.
 		app.Keys().Focus(app.Driver().SetupWindow());
-		Image& image = images[scale - 1];
+		Image& image = images[i];
 		Image previous;
 		bool settled = false;
 		for (int attempt = 0; attempt < 50 && !settled; attempt++) {
@@ -600,14 +614,22 @@ TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
 		// The 32-pixel icon also comes enlarged, for the window manager's large places.
 		std::string icon = RunOnDisplay({"xprop", "-id", app.Driver().SetupWindow(),
 			"_NET_WM_ICON"}, display.Name());
-		EXPECT_EQ(icon.find("Icon (64 x 64)") != std::string::npos, scale == 2);
+		std::string large = std::to_string(int(std::lround(32 * scale)));
+		EXPECT_NE(icon.find("Icon (" + large + " x " + large + ")"), std::string::npos);
 		app.Quit();
 	}
-	EXPECT_EQ(images[1].width, 2 * images[0].width);
-	EXPECT_EQ(images[1].height, 2 * images[0].height);
 	std::vector<std::vector<int>> runs = LongRuns(images[0], 1);
 	EXPECT_GT(runs.size(), 20u) << "the window shows hardly any frame lines";
-	EXPECT_EQ(LongRuns(images[1], 2), runs) << "the layout at 192 dpi is not the one at 96 doubled";
+	// 1.5 times, not rounded to 1 or 2, with every frame line in one of the
+	// colours it has at 96 dpi: none blurred into the panel.
+	EXPECT_NEAR(images[1].width, 1.5 * images[0].width, 1);
+	EXPECT_NEAR(images[1].height, 1.5 * images[0].height, 1);
+	std::set<int> colours = LineColours(runs);
+	for (int colour : LineColours(LongRuns(images[1], 1)))
+		EXPECT_EQ(colours.count(colour), 1u) << "a blurred line of colour " << std::hex << colour;
+	EXPECT_EQ(images[2].width, 2 * images[0].width);
+	EXPECT_EQ(images[2].height, 2 * images[0].height);
+	EXPECT_EQ(LongRuns(images[2], 2), runs) << "the layout at 192 dpi is not the one at 96 doubled";
 }
 
 }

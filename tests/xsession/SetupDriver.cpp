@@ -44,8 +44,8 @@ SetupDriver::ClickSpot(const std::string& window, const Spot& spot) const
 	if (!fInput.Geometry(window, &x, &y, &width, &height))
 		return;
 	fInput.Focus(window);
-	fInput.Click(window, int(width * spot.xFraction) + spot.xOffset * fScale,
-		spot.yFromTop >= 0 ? spot.yFromTop * fScale : height + spot.yFromTop * fScale);
+	fInput.Click(window, int(width * spot.xFraction + spot.xOffset * fScale),
+		int(spot.yFromTop >= 0 ? spot.yFromTop * fScale : height + spot.yFromTop * fScale));
 }
 
 // Clicks into the setup window's field at spot, empties it and types text.

@@ -23,7 +23,7 @@ struct Spot;
 class SetupDriver {
 public:
 	/// scale: screen pixels per pixel of the app's layout (Xft.dpi / 96).
-	explicit SetupDriver(const std::string& display, int scale = 1)
+	explicit SetupDriver(const std::string& display, double scale = 1)
 		: fInput(display), fScale(scale) {}
 
 	const Input& Keys() const { return fInput; }
@@ -64,7 +64,7 @@ private:
 	void TypeInto(const Spot& spot, const std::string& text) const;
 
 	Input fInput;
-	int fScale;
+	double fScale;
 	std::string fSetup;
 };
 

@@ -85,10 +85,11 @@ ConfirmReplace(GtkWidget* chooser, const char* path)
 }
 
 // GTK takes its text's resolution from Xft.dpi but scales its windows only
-// by GDK_SCALE, so on a HiDPI desktop the chooser's text grows and nothing
-// else does, or, with GDK_SCALE set, its text grows twice. The chooser is
-// scaled as a whole instead, by GDK_SCALE or else as the app is, by Xft.dpi
-// over 96 rounded to a whole number, and its text keeps the desktop's size.
+// by GDK_SCALE, a whole number, so on a HiDPI desktop the chooser's text
+// grows and nothing else does, or, with GDK_SCALE set, its text grows twice.
+// The app scales by Xft.dpi over 96 exactly; the chooser follows as near as
+// GTK can: its windows by the whole part of that factor (or GDK_SCALE), its
+// text by the rest, so that text is as large as the app's.
 static void
 ScaleForScreen()
 {
@@ -100,7 +101,7 @@ ScaleForScreen()
 	g_object_get(settings, "gtk-xft-dpi", &xftDpi, NULL);
 	double dpi = xftDpi > 0 ? xftDpi / 1024.0 : 96;
 	const char* fixed = g_getenv("GDK_SCALE");
-	int scale = fixed != NULL && atoi(fixed) > 0 ? atoi(fixed) : (int)lround(dpi / 96);
+	int scale = fixed != NULL && atoi(fixed) > 0 ? atoi(fixed) : (int)floor(dpi / 96 + 1e-6);
 	if (scale <= 1 || scale > 8)
 		return;
 	gdk_x11_display_set_window_scale(display, scale);

@@ -106,10 +106,10 @@ private:
 /// in the kit's coordinates: screen pixels divided by DisplayScale.
 bool MainScreenFrame(BRect* frame);
 
-/// How many screen pixels one of the kit's pixels spans: Xft.dpi over 96,
-/// rounded to a whole number, 1 when unset. Read once, from the first
-/// connection; windows, their events and the screen's frame all use it.
-int DisplayScale();
+/// How many screen pixels one of the kit's pixels spans: Xft.dpi over 96
+/// exactly (1.5 at 144 dpi), at least 1, 1 when unset. Read once, from the
+/// first connection; windows, their events and the screen's frame all use it.
+double DisplayScale();
 
 /// Prints "cannot open display" and ends the process with status 1.
 [[noreturn]] void ExitNoDisplay();
