@@ -117,7 +117,7 @@ BWindow::Show()
 	bool firstShow = state.native == nullptr;
 	if (firstShow) {
 		BPrivate::WindowAttributes attributes = {state.frame, state.title.c_str(), state.type, state.flags,
-			state.transientFor};
+			state.owner};
 		state.native = BPrivate::NativeWindow::Create(attributes);
 		if (state.native == nullptr)
 			BPrivate::ExitNoDisplay();
@@ -222,17 +222,18 @@ void
 BWindow::SetOwner(BWindow* owner)
 {
 	BPrivate::WindowState& state = *fWindowState;
-	state.transientFor = owner != NULL ? owner->NativeHandle() : 0;
+	state.owner = owner != NULL && owner->fWindowState->native != nullptr
+		? owner->fWindowState->native->Name() : BPrivate::NativeWindowName();
 	if (state.native != nullptr) {
-		state.native->SetTransientFor(state.transientFor);
+		state.native->SetTransientFor(state.owner);
 		WakeUp();
 	}
 }
 
-unsigned long
-BWindow::NativeHandle() const
+std::string
+BWindow::HelperWindowArgument() const
 {
-	return fWindowState->native != nullptr ? fWindowState->native->Handle() : 0;
+	return fWindowState->native != nullptr ? fWindowState->native->Name().HelperArgument() : "";
 }
 
 void

@@ -28,7 +28,7 @@ WindowPrivate::RequestSelection(BWindow* window, bool clipboard)
 void
 WindowPrivate::SetDefaultOwner(BWindow* alert, BWindow* owner)
 {
-	if (owner != NULL && alert->fWindowState->transientFor == 0)
+	if (owner != NULL && alert->fWindowState->owner.IsEmpty())
 		alert->SetOwner(owner);
 }
 

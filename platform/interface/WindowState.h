@@ -3,6 +3,7 @@
 #ifndef PLATFORM_INTERFACE_WINDOW_STATE_H
 #define PLATFORM_INTERFACE_WINDOW_STATE_H
 
+#include <Backend.h>
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <View.h>
@@ -18,8 +19,6 @@
 class BButton;
 
 namespace BPrivate {
-
-class NativeWindow;
 
 // Sent by a window the user comes back to, to the others of the application.
 enum {
@@ -58,7 +57,7 @@ struct WindowState {
 	BRect dirty;		// to draw again, in window coordinates
 	BRect exposed;		// to copy from the back buffer to the screen again
 
-	unsigned long transientFor = 0;	// X window of the owner (SetOwner), or 0
+	NativeWindowName owner;	// the owner's window (SetOwner), or none
 	bool demandsAttention = false;
 	bool waitingModally = false;	// its thread waits for an alert or another program
 	bool busyPointer = false;

@@ -253,8 +253,8 @@ NativeWindow::Create(const WindowAttributes& attributes)
 
 	AddLiveWindow(data.window);
 	SetWindowManagerHints(data, attributes);
-	if (attributes.transientFor != 0)
-		XSetTransientForHint(display, data.window, (Window)attributes.transientFor);
+	if (!attributes.owner.IsEmpty())
+		XSetTransientForHint(display, data.window, (Window)attributes.owner.fValue);
 	data.eventMask = eventMask;
 
 	data.ResizeBuffers(data.width, data.height);
@@ -348,10 +348,10 @@ NativeWindow::SetTitle(const char* title)
 }
 
 void
-NativeWindow::SetTransientFor(unsigned long owner)
+NativeWindow::SetTransientFor(NativeWindowName owner)
 {
-	if (owner != 0)
-		XSetTransientForHint(fData->display, fData->window, (Window)owner);
+	if (!owner.IsEmpty())
+		XSetTransientForHint(fData->display, fData->window, (Window)owner.fValue);
 	else
 		XDeleteProperty(fData->display, fData->window, XA_WM_TRANSIENT_FOR);
 	XFlush(fData->display);
@@ -429,10 +429,24 @@ NativeWindow::Flush()
 	XFlush(fData->display);
 }
 
+NativeWindowName
+NativeWindow::Name() const
+{
+	NativeWindowName name;
+	name.fValue = fData->window;
+	return name;
+}
+
 unsigned long
 NativeWindow::Handle() const
 {
 	return fData->window;
+}
+
+std::string
+NativeWindowName::HelperArgument() const
+{
+	return std::to_string(fValue);
 }
 
 }	// namespace BPrivate

@@ -56,7 +56,7 @@ ReadProgress(CCompileWindow* window)
 		return progress;
 	for (int i = 0; i < 5; i++)
 		progress.marks[i] = MarkOf(window->Marker(kStages[i])->HighColor());
-	progress.closeEnabled = window->fCloseButton->IsEnabled();
+	progress.closeEnabled = window->fViews.close->IsEnabled();
 	progress.read = true;
 	window->Unlock();
 	return progress;
@@ -158,8 +158,8 @@ TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
 			EXPECT_EQ(labelFont, plainFont);
 			EXPECT_EQ(label->HighColor(), plain.HighColor());
 		}
-		EXPECT_FALSE(window->fCloseButton->IsEnabled());
-		EXPECT_EQ(window->DefaultButton(), window->fCloseButton);
+		EXPECT_FALSE(window->fViews.close->IsEnabled());
+		EXPECT_EQ(window->DefaultButton(), window->fViews.close);
 		BRect frame = window->Frame();
 		// The screen has whole pixels; the kit rounds the unrounded centre.
 		EXPECT_NEAR(frame.left, CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), frame), 0.5);
@@ -170,7 +170,7 @@ TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
 	EXPECT_TRUE(CCompileWindow::BuildRunning());
 
 	// Close, Escape and Ctrl+W do nothing while the build runs.
-	harness::Click(window->fCloseButton);
+	harness::Click(window->fViews.close);
 	ASSERT_TRUE(harness::WaitUntilActive(window));
 	harness::Key("Escape");
 	harness::Key("w", B_CONTROL_KEY);
@@ -224,7 +224,7 @@ TEST_F(ProgressWindow, MarkersTurnBlackInOrderAndCloseEndsOnlyThisWindow)
 		EXPECT_EQ(window->fFailureLine, nullptr) << "a good build's window tells of a failure";
 	});
 
-	harness::Click(window->fCloseButton);
+	harness::Click(window->fViews.close);
 	EXPECT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
 		<< "Close did not close the progress window";
 	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));
@@ -237,11 +237,11 @@ TEST_F(ProgressWindow, TheBuildKeepsTheSettingsOKWasPressedWith)
 	CloseGate();
 	fSetup = ShowSetupWindow();
 	SetPaths(fSetup, fSource, fOutput);
-	harness::Click(fSetup->fOptimize, BPoint(30, 8));
-	harness::Click(fSetup->fLeaveSources, BPoint(30, 8));
+	harness::Click(fSetup->fViews.optimize, BPoint(30, 8));
+	harness::Click(fSetup->fViews.leaveSources, BPoint(30, 8));
 	ASSERT_TRUE(harness::WaitFor([&] {
 		bool toggled = false;
-		harness::WithLocked(fSetup, [&] { toggled = fSetup->fLeaveSources->Value() != 0; });
+		harness::WithLocked(fSetup, [&] { toggled = fSetup->fViews.leaveSources->Value() != 0; });
 		return toggled;
 	}));
 	CCompileWindow* window = PressOK();
@@ -249,10 +249,10 @@ TEST_F(ProgressWindow, TheBuildKeepsTheSettingsOKWasPressedWith)
 
 	// Edited while the build waits at its first step; the build must not see it.
 	harness::WithLocked(fSetup, [&] {
-		fSetup->fInputText->SetText("/no/such/source.bf");
-		fSetup->fOutputText->SetText((Scratch() + "/edited").c_str());
-		fSetup->fOptimize->SetValue(B_CONTROL_ON);
-		fSetup->fLeaveSources->SetValue(B_CONTROL_OFF);
+		fSetup->fViews.input->SetText("/no/such/source.bf");
+		fSetup->fViews.output->SetText((Scratch() + "/edited").c_str());
+		fSetup->fViews.optimize->SetValue(B_CONTROL_ON);
+		fSetup->fViews.leaveSources->SetValue(B_CONTROL_OFF);
 	});
 	OpenGate();
 	ASSERT_TRUE(WaitForClose(window));
@@ -358,8 +358,8 @@ TEST_F(ProgressWindow, AFailureAfterTheStagesStaysWrittenInTheFinishedWindow)
 		EXPECT_EQ(window->fFailureLine->HighColor(), kFailedColor);
 		// Under the stages, above Close, inside the window.
 		BRect line = window->fFailureLine->ConvertToScreen(window->fFailureLine->Bounds());
-		BRect close = window->fCloseButton->ConvertToScreen(window->fCloseButton->Bounds());
-		BRect lastRow = window->fMimesetMark->ConvertToScreen(window->fMimesetMark->Bounds());
+		BRect close = window->fViews.close->ConvertToScreen(window->fViews.close->Bounds());
+		BRect lastRow = window->fViews.markers[kStageMimeset]->ConvertToScreen(window->fViews.markers[kStageMimeset]->Bounds());
 		EXPECT_GT(line.top, lastRow.bottom);
 		EXPECT_LT(line.bottom, close.top);
 		EXPECT_TRUE(window->Frame().Contains(line));
@@ -380,14 +380,15 @@ TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetu
 	ASSERT_NE(alert, nullptr) << "the closed window's failed build showed no alert";
 	EXPECT_TRUE(Exists(Scratch() + "/compiled")) << "the build stopped with its window";
 	EXPECT_EQ(ReadAlert(alert).text, "The build failed at \u201cCompiling\u201d.\n\nbroken");
-	unsigned long owner = 0, shown = 0;
-	harness::WithLocked(fSetup, [&] { owner = fSetup->NativeHandle(); });
-	harness::WithLocked(alert, [&] { shown = alert->NativeHandle(); });
-	std::string transient = xsession::RunOnDisplay({"xprop", "-id", std::to_string(shown),
-		"WM_TRANSIENT_FOR"}, getenv("DISPLAY"));
+	// On X a window's helper argument is its window id, which xprop reads.
+	std::string owner, shown;
+	harness::WithLocked(fSetup, [&] { owner = fSetup->HelperWindowArgument(); });
+	harness::WithLocked(alert, [&] { shown = alert->HelperWindowArgument(); });
+	std::string transient = xsession::RunOnDisplay({"xprop", "-id", shown, "WM_TRANSIENT_FOR"},
+		getenv("DISPLAY"));
 	size_t hash = transient.find("# ");
 	ASSERT_NE(hash, std::string::npos) << transient;
-	EXPECT_EQ(strtoul(transient.c_str() + hash + 2, NULL, 16), owner)
+	EXPECT_EQ(strtoul(transient.c_str() + hash + 2, NULL, 16), strtoul(owner.c_str(), NULL, 0))
 		<< "the alert does not belong to the setup window";
 	harness::PressAlertButton(alert, 0);
 	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));

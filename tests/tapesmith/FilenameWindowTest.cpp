@@ -65,15 +65,15 @@ TEST_F(SetupWindow, StartsEmptyWithOptimizeOnAndOKAsDefault)
 		EXPECT_STREQ(window->Title(), "Compiler Setup");
 		EXPECT_EQ(window->Type(), B_TITLED_WINDOW);
 		EXPECT_EQ(window->Flags(), uint32(B_NOT_RESIZABLE | B_NOT_ZOOMABLE));
-		EXPECT_STREQ(window->fInputText->Text(), "");
-		EXPECT_STREQ(window->fOutputText->Text(), "");
-		EXPECT_EQ(window->fOptimize->Value(), B_CONTROL_ON);
-		EXPECT_EQ(window->fLeaveSources->Value(), B_CONTROL_OFF);
+		EXPECT_STREQ(window->fViews.input->Text(), "");
+		EXPECT_STREQ(window->fViews.output->Text(), "");
+		EXPECT_EQ(window->fViews.optimize->Value(), B_CONTROL_ON);
+		EXPECT_EQ(window->fViews.leaveSources->Value(), B_CONTROL_OFF);
 		EXPECT_EQ(window->DefaultButton(), ok);
 
 		// The two entry fields begin at the same x, though the labels differ.
-		BRect input = window->fInputText->ConvertToWindow(window->fInputText->TextRect());
-		BRect output = window->fOutputText->ConvertToWindow(window->fOutputText->TextRect());
+		BRect input = window->fViews.input->ConvertToWindow(window->fViews.input->TextRect());
+		BRect output = window->fViews.output->ConvertToWindow(window->fViews.output->TextRect());
 		EXPECT_EQ(input.left, output.left);
 
 		// The bottom row reads About, Cancel, OK from left to right.
@@ -94,17 +94,17 @@ TEST_F(SetupWindow, CheckBoxesOnlyToggleAndOnlyOnTheirBoxOrLabel)
 	CFilenameWindow* window = ShowSetupWindow();
 	// The blank room right of a label is no part of its box.
 	float blank = 0;
-	harness::WithLocked(window, [&] { blank = window->fOptimize->Bounds().right - 10; });
+	harness::WithLocked(window, [&] { blank = window->fViews.optimize->Bounds().right - 10; });
 	ASSERT_GT(blank, 150);
-	harness::Click(window->fOptimize, BPoint(blank, 8));
-	harness::Click(window->fLeaveSources, BPoint(blank, 8));
-	harness::Click(window->fOptimize, BPoint(30, 8));
-	harness::Click(window->fLeaveSources, BPoint(6, 8));
+	harness::Click(window->fViews.optimize, BPoint(blank, 8));
+	harness::Click(window->fViews.leaveSources, BPoint(blank, 8));
+	harness::Click(window->fViews.optimize, BPoint(30, 8));
+	harness::Click(window->fViews.leaveSources, BPoint(6, 8));
 	ASSERT_TRUE(harness::WaitFor([&] {
 		int32 optimize = -1, leave = -1;
 		harness::WithLocked(window, [&] {
-			optimize = window->fOptimize->Value();
-			leave = window->fLeaveSources->Value();
+			optimize = window->fViews.optimize->Value();
+			leave = window->fViews.leaveSources->Value();
 		});
 		return optimize == B_CONTROL_OFF && leave == B_CONTROL_ON;
 	})) << "clicking the check boxes did not toggle them";
@@ -174,8 +174,8 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 		EXPECT_EQ(gCompileWnd.load(), nullptr) << "a build started";
 		std::string input, output;
 		harness::WithLocked(window, [&] {
-			input = window->fInputText->Text();
-			output = window->fOutputText->Text();
+			input = window->fViews.input->Text();
+			output = window->fViews.output->Text();
 		});
 		EXPECT_EQ(input, each.input);
 		EXPECT_EQ(output, each.output);
@@ -223,7 +223,7 @@ protected:
 	{
 		std::string text;
 		harness::WithLocked(window, [&] {
-			text = (which == 0 ? window->fInputText : window->fOutputText)->Text();
+			text = (which == 0 ? window->fViews.input : window->fViews.output)->Text();
 		});
 		return text;
 	}
@@ -291,16 +291,16 @@ TEST_F(Browse, TellsTheDialogItsWindowTheFolderOfTheFieldsPathAndTheNameToSave)
 		{kOutput, "", "", ""},
 	};
 	CFilenameWindow* window = ShowSetupWindow();
-	unsigned long handle = 0;
-	harness::WithLocked(window, [&] { handle = window->NativeHandle(); });
-	ASSERT_NE(handle, 0u);
+	std::string parent;
+	harness::WithLocked(window, [&] { parent = window->HelperWindowArgument(); });
+	ASSERT_FALSE(parent.empty());
 	Answer("");
 	for (const auto& each : cases) {
 		SCOPED_TRACE("field \"" + each.text + "\"");
 		SetPaths(window, each.field == kInput ? each.text : "", each.field == kOutput ? each.text : "");
 		Press(window, each.field);
 		std::string expected = std::string(each.field == kInput ? "--open" : "--save")
-			+ "\n--parent\n" + std::to_string(handle) + "\n";
+			+ "\n--parent\n" + parent + "\n";
 		if (!each.folder.empty())
 			expected += "--folder\n" + each.folder + "\n";
 		if (!each.name.empty())

@@ -8,6 +8,8 @@
 #include <InterfaceDefs.h>
 #include <Rect.h>
 
+#include <string>
+
 
 class BMessage;
 
@@ -30,12 +32,26 @@ public:
 	virtual void Deliver(BMessage* message) = 0;
 };
 
+/// Names a shown window to the backend, and to a helper program that opens a
+/// window of its own for it. Only the backend reads what is inside; a default
+/// one names no window.
+class NativeWindowName {
+public:
+	bool IsEmpty() const { return fValue == 0; }
+	/// How a helper's command line names the window ("--parent" takes it).
+	std::string HelperArgument() const;
+
+private:
+	friend class NativeWindow;
+	unsigned long fValue = 0;
+};
+
 struct WindowAttributes {
 	BRect frame;
 	const char* title;
 	window_type type;
 	uint32 flags;
-	unsigned long transientFor;	// the X window of the window this one belongs to, or 0
+	NativeWindowName owner;	// the window this one belongs to, or none
 };
 
 struct NativeWindowData;
@@ -78,9 +94,9 @@ public:
 	void Resize(float width, float height);
 	void SetTitle(const char* title);
 	void SetIcon(const uint32* argbPixels, int32 width, int32 height);
-	/// Asks the window manager to keep this window above the X window owner
-	/// (0: above none).
-	void SetTransientFor(unsigned long owner);
+	/// Asks the window manager to keep this window above owner (an empty
+	/// name: above none).
+	void SetTransientFor(NativeWindowName owner);
 
 	/// Drawing goes to a back buffer; EndPaint puts the dirty part on screen.
 	Painter& BeginPaint(BRect dirty);
@@ -94,6 +110,7 @@ public:
 	void RequestSelection(bool clipboard);
 
 	void Flush();
+	NativeWindowName Name() const;
 	/// The X window's id, for the test driver.
 	unsigned long Handle() const;
 
