@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A window's focus, default button and activation, the mark that asks for
-// the user's attention until they come back, waiting for another program's
-// dialog, and the busy pointer. Tab
-// moving the focus and Enter pressing the default button are in
-// WindowEvents.cpp.
+// A window's focus, default button, shortcuts and activation, the mark that
+// asks for the user's attention until they come back, waiting for another
+// program's dialog, and the busy pointer. Tab moving the focus and Enter
+// pressing the default button are in WindowEvents.cpp.
 #include <Button.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -83,12 +82,6 @@ BWindow::DemandAttention()
 	state.demandsAttention = true;
 	sMarkedWindows++;
 	state.native->SetDemandsAttention(true);
-}
-
-bool
-BWindow::DemandsAttention() const
-{
-	return fWindowState->demandsAttention;
 }
 
 void

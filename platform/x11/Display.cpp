@@ -127,7 +127,7 @@ MainScreenFrame(BRect* frame)
 	}
 	XCloseDisplay(display);
 	double scale = DisplayScale();
-	*frame = BRect(std::ceil(frame->left / scale), std::ceil(frame->top / scale),
+	*frame = BRect(frame->left / scale, frame->top / scale,
 		std::floor((frame->right + 1) / scale) - 1, std::floor((frame->bottom + 1) / scale) - 1);
 	return true;
 }

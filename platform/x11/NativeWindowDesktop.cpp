@@ -107,14 +107,20 @@ NativeWindow::Map()
 	// A window the user asked for, by input in one of ours or by starting
 	// the program, carries the time of that; one that comes while they work
 	// elsewhere carries 0, so the window manager leaves their keyboard be.
-	Time userTime = 0;
-	if (!sMappedBefore.exchange(true) || !UserIsElsewhere())
-		userTime = sLastUserTime.load() != 0 ? sLastUserTime.load() : ServerTime(data);
-	long property = (long)userTime;
-	XChangeProperty(data.display, data.window,
-		XInternAtom(data.display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
-		PropModeReplace, (unsigned char*)&property, 1);
-	data.mayTakeFocus = userTime != 0;
+	// Before any input, only the first window has a time: its thread has not
+	// started, so nothing else reads its events while the server stamps one.
+	bool first = !sMappedBefore.exchange(true);
+	bool elsewhere = !first && UserIsElsewhere();
+	Time userTime = elsewhere ? 0 : sLastUserTime.load();
+	if (first && userTime == 0)
+		userTime = ServerTime(data);
+	if (userTime != 0 || elsewhere) {
+		long property = (long)userTime;
+		XChangeProperty(data.display, data.window,
+			XInternAtom(data.display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
+			PropModeReplace, (unsigned char*)&property, 1);
+	}
+	data.mayTakeFocus = !elsewhere;
 	XMapRaised(data.display, data.window);
 	XFlush(data.display);
 }

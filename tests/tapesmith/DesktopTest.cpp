@@ -48,17 +48,10 @@ public:
 	const Input& Keys() const { return fDriver.Keys(); }
 	std::string Errors() const { return fProcess->Errors(); }
 
-	/// Cancel ends the app with status 0. A window that waits for a chooser
-	/// takes no clicks until the chooser's program has ended, a moment
-	/// after its window has gone, so Cancel is pressed until the app ends.
+	/// Cancel ends the app with status 0.
 	void Quit()
 	{
-		bool ended = false;
-		for (int attempt = 0; attempt < 20 && !ended; attempt++) {
-			fDriver.ClickCancel();
-			ended = fProcess->Wait(1);
-		}
-		EXPECT_TRUE(ended) << "tapesmith did not end after Cancel";
+		EXPECT_TRUE(fDriver.CancelUntilEnded(*fProcess)) << "tapesmith did not end after Cancel";
 		EXPECT_EQ(fProcess->ExitStatus(), 0) << fProcess->Errors();
 	}
 

@@ -74,6 +74,18 @@ void SetupDriver::ClickCancel() { ClickSpot(fSetup, kCancel); }
 void SetupDriver::ClickAbout() { ClickSpot(fSetup, kAbout); }
 void SetupDriver::ClickBrowseInput() { ClickSpot(fSetup, kBrowseInput); }
 void SetupDriver::ClickBrowseOutput() { ClickSpot(fSetup, kBrowseOutput); }
+bool
+SetupDriver::CancelUntilEnded(Process& app, double seconds)
+{
+	double deadline = MonotonicSeconds() + seconds;
+	do {
+		ClickCancel();
+		if (app.Wait(1))
+			return true;
+	} while (MonotonicSeconds() < deadline);
+	return false;
+}
+
 void SetupDriver::ClickOptimize() { ClickSpot(fSetup, kOptimize); }
 void SetupDriver::ClickLeaveSources() { ClickSpot(fSetup, kLeaveSources); }
 

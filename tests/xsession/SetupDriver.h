@@ -45,6 +45,11 @@ public:
 	void ClickOptimize();
 	void ClickLeaveSources();
 
+	/// Presses Cancel until the app ends (false if it is still running after
+	/// `seconds`): a setup window that waits for the chooser takes no clicks
+	/// until the chooser's program has ended, a moment after its window.
+	bool CancelUntilEnded(Process& app, double seconds = 20);
+
 	/// Presses Return in the setup window (its default button is OK).
 	void PressReturn();
 

@@ -77,7 +77,6 @@ public:
 	/// end of a long task asks: the window manager flashes it in its task
 	/// bar until the user comes back to one of the application's windows.
 	void DemandAttention();
-	bool DemandsAttention() const;
 	/// Shows the busy pointer over the window while busy, the default one
 	/// otherwise.
 	void SetBusyPointer(bool busy);

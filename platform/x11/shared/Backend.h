@@ -74,8 +74,9 @@ public:
 	void ProcessEvents(EventSink& sink, bool updatesOnly);
 
 	/// Maps the window, with the time of the user's last input in the
-	/// process's windows as its user time, or 0 (it may not take the
-	/// keyboard) when it comes while the user works in another program.
+	/// process's windows (or of the program's start, for its first window)
+	/// as its user time, or 0 (it may not take the keyboard) when it comes
+	/// while the user works in another program.
 	void Map();
 	void Unmap();
 	/// Whether the keyboard is in another program's window: neither in one
