@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -45,6 +46,22 @@ public:
 
 	bool Ready() const { return fReady; }
 	SetupDriver& Driver() { return fDriver; }
+
+	/// Waits until the app runs no other program (the chooser, its shell).
+	bool WaitForNoChildren(double seconds = 30)
+	{
+		for (double waited = 0; waited < seconds; waited += 0.05) {
+			std::string children;
+			std::error_code error;
+			for (const auto& task : std::filesystem::directory_iterator(
+					"/proc/" + std::to_string(fProcess->Pid()) + "/task", error))
+				children += ReadFile(task.path() / "children");
+			if (children.empty())
+				return true;
+			usleep(50000);
+		}
+		return false;
+	}
 	const Input& Keys() const { return fDriver.Keys(); }
 	std::string Errors() const { return fProcess->Errors(); }
 
@@ -341,7 +358,8 @@ TEST_F(Desktop, WhileTheChooserIsOpenTheSetupWindowDrawsAndAnswersButTakesNoInpu
 	fApp->Keys().Focus(save);
 	fApp->Keys().Key("Escape");
 	EXPECT_TRUE(fApp->Keys().WaitForNoWindow("Save Binary As", 20)) << "Escape left the chooser";
-	usleep(500000);
+	ASSERT_TRUE(fApp->WaitForNoChildren()) << "the chooser did not end";
+	usleep(300000);
 	ASSERT_NE(fApp->Keys().WaitForWindow(kSetupTitle, 0), "") << "the app quit after the chooser";
 	fApp->Driver().ClickOK();
 	std::string progress = fApp->Driver().WaitForProgress();
