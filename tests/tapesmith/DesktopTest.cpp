@@ -399,6 +399,31 @@ TEST_F(Desktop, ABuildThatEndsWhileTheUserIsElsewhereCallsThemBackWithoutTakingT
 	fApp->Quit();
 }
 
+TEST_F(Desktop, AFailureAfterTheLastStageStaysWrittenInTheFinishedWindow)
+{
+	// Every stage is done and every marker black; the move to the output fails.
+	fApp->Driver().TypeInput(HELLO_BF);
+	fApp->Driver().TypeOutput(fScratch.Path() + "/no such folder/built");
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	std::string failure = fApp->Keys().WaitForWindow(kAlertTitle, 60);
+	ASSERT_NE(failure, "") << "the failed build showed no alert";
+	fApp->Keys().Focus(failure);
+	fApp->Keys().Key("space");
+	ASSERT_TRUE(fApp->Keys().WaitForNoWindow(kAlertTitle));
+	Image image;
+	ASSERT_TRUE(fApp->Keys().Snapshot(progress, &image));
+	int red = 0;
+	for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+		unsigned char r = image.rgb[i], g = image.rgb[i + 1], b = image.rgb[i + 2];
+		red += r > 150 && g < 80 && b < 80 ? 1 : 0;
+	}
+	EXPECT_GT(red, 20) << "the finished window does not say that the build failed";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	fApp->Quit();
+}
+
 TEST_F(Desktop, TheFailureOfABuildWhoseWindowWasClosedShowsOverTheCallingSetupWindow)
 {
 	std::string progress = StartFailingBuild();
