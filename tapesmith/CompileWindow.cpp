@@ -142,6 +142,9 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
 	fViews(AddProgressTree(this))
 {
+	// Running before the window can be seen, so that whoever finds the
+	// window finds its build running.
+	sBuildRunning.store(true);
 	gParentWnd = parent;
 	gCompileWnd.store(this);
 	// Stays above the setup window, which it stands inside of, so that a
@@ -156,7 +159,6 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 	AddShortcut('q', B_CONTROL_KEY, new BMessage(B_QUIT_REQUESTED), be_app);
 
 	CompileSettings* settings = new CompileSettings(parent->Settings());
-	sBuildRunning.store(true);
 	thread_id compiler = spawn_thread(Compiler, "Compiler", B_NORMAL_PRIORITY, settings);
 	if (compiler < 0 || resume_thread(compiler) != B_OK) {
 		sBuildRunning.store(false);
