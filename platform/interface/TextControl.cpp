@@ -8,7 +8,10 @@
 #include <Window.h>
 
 #include "TextEditState.h"
+#include "ValidUTF8.h"
 #include "WindowPrivate.h"
+
+#include <string.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,7 @@ using BPrivate::IsWordByte;
 using BPrivate::TextEditKind;
 using BPrivate::TextSnapshot;
 using BPrivate::kFieldPadding;
+using BPrivate::MakeValidUTF8;
 using BPrivate::NextBoundary;
 using BPrivate::PreviousBoundary;
 
@@ -54,7 +58,7 @@ BTextControl::Text() const
 void
 BTextControl::SetText(const char* text)
 {
-	std::string replacement = text != NULL ? text : "";
+	std::string replacement = text != NULL ? MakeValidUTF8(text, strlen(text)) : "";
 	// A program's new text is a step the user can undo, as a chooser's answer.
 	if (replacement != fEdit->text) {
 		fEdit->undo.push_back({fEdit->text, fEdit->anchor, fEdit->caret});
@@ -142,12 +146,17 @@ BTextControl::GetSelection(int32* start, int32* end) const
 void
 BTextControl::Insert(const char* text)
 {
-	if (text == NULL)
-		return;
-	// One line only: line breaks that arrive by paste become spaces.
-	std::string line(text);
-	std::replace(line.begin(), line.end(), '\n', ' ');
-	std::replace(line.begin(), line.end(), '\r', ' ');
+	if (text != NULL)
+		InsertLine(text, strlen(text));
+}
+
+// One line only: a path copied from a terminal brings its line feed along,
+// and what follows a line break is not part of it.
+void
+BTextControl::InsertLine(const char* bytes, size_t length)
+{
+	std::string line = MakeValidUTF8(bytes, length);
+	line.resize(std::min(line.find_first_of("\n\r"), line.size()));
 	Edit(BPrivate::kSingleEdit, line.c_str(), (int32)line.size());
 }
 

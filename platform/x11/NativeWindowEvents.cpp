@@ -334,6 +334,8 @@ MakeTranslators()
 	table[ClientMessage] = TranslateClientMessage;
 	table[SelectionRequest] = TranslateSelectionRequest;
 	table[SelectionNotify] = TranslateSelectionNotify;
+	table[SelectionClear] = TranslateSelectionClear;
+	table[PropertyNotify] = TranslatePropertyNotify;
 	table[MappingNotify] = TranslateMapping;
 	return table;
 }
@@ -353,6 +355,7 @@ void
 NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
 	NativeWindowData& data = *fData;
+	ExpireSelectionTransfers(data);
 	for (;;) {
 		if (!data.synthesized.empty()) {
 			BMessage message = data.synthesized.front();
