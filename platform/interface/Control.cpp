@@ -7,6 +7,7 @@
 #include <Window.h>
 
 #include <Registry.h>
+#include "AccessibleViews.h"
 
 #include <cmath>
 #include <stdlib.h>
@@ -55,6 +56,7 @@ BControl::SetValue(int32 value)
 		return;
 	fValue = value;
 	Invalidate();
+	BPrivate::AccessibleViews::ValueChanged(this);
 }
 
 int32
@@ -72,6 +74,7 @@ BControl::SetEnabled(bool enabled)
 	if (!enabled && IsFocus())
 		MakeFocus(false);
 	Invalidate();
+	BPrivate::AccessibleViews::EnabledChanged(this);
 }
 
 bool

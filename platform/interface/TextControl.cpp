@@ -7,11 +7,13 @@
 #include <TextControl.h>
 #include <Window.h>
 
+#include "AccessibleViews.h"
 #include "TextEditState.h"
 #include "WindowPrivate.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string.h>
 #include <string>
 
 using BPrivate::IsContinuationByte;
@@ -51,7 +53,10 @@ BTextControl::Text() const
 void
 BTextControl::SetText(const char* text)
 {
-	fEdit->text = text != NULL ? text : "";
+	const char* newText = text != NULL ? text : "";
+	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, 0, (int32)fEdit->text.size(),
+		newText, (int32)strlen(newText));
+	fEdit->text = newText;
 	fEdit->positions.clear();
 	fEdit->caret = fEdit->anchor = (int32)fEdit->text.size();
 	fEdit->scroll = 0;
@@ -145,6 +150,7 @@ BTextControl::ReplaceSelection(const char* text, int32 length)
 {
 	int32 start, end;
 	GetSelection(&start, &end);
+	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, start, end - start, text, length);
 	fEdit->text.replace(start, end - start, text, length);
 	MeasureChange(start, end - start, length);
 	fEdit->caret = fEdit->anchor = start + length;

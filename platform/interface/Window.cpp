@@ -9,6 +9,7 @@
 
 #include <Registry.h>
 #include <Backend.h>
+#include "AccessibleViews.h"
 #include "AppIcon.h"
 #include "WindowState.h"
 
@@ -67,6 +68,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 
 BWindow::~BWindow()
 {
+	BPrivate::AccessibleViews::WindowGone(this);
 	BPrivate::UnregisterWindow(this);
 	fWindowState->closing = true;
 	delete fWindowState->root;
@@ -138,8 +140,10 @@ BWindow::Show()
 	}
 	// The thread starts while this thread still holds the lock, so no other
 	// thread can lock and quit the window between its creation and its start.
-	if (firstShow)
+	if (firstShow) {
+		BPrivate::AccessibleViews::WindowShown(this);
 		Run();
+	}
 	Unlock();
 }
 

@@ -4,7 +4,10 @@
 
 #include <Control.h>
 
-namespace BPrivate { struct TextEditState; }
+namespace BPrivate {
+class AccessibleViews;
+struct TextEditState;
+}
 
 /// A label and a one-line editable field to its right, starting at the
 /// divider. The field takes any UTF-8 text through the input method, has a
@@ -49,6 +52,8 @@ public:
 	BRect TextRect() const;
 
 private:
+	friend class BPrivate::AccessibleViews;
+
 	int32 OffsetAt(float x) const;
 	double TextWidthTo(int32 offset) const;
 	/// Where offset 0 of the text lies, in the control's coordinates.
