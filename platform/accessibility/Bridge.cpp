@@ -230,8 +230,10 @@ Bridge::Send(const AccessibleEvent& event)
 		case AccessibleEvent::kSelectionChanged:
 			EmitObjectEvent(event.id, "TextSelectionChanged", "", 0, 0, g_variant_new_int32(0));
 			break;
+		case AccessibleEvent::kNameChanged:
 		case AccessibleEvent::kDescriptionChanged:
-			EmitObjectEvent(event.id, "PropertyChange", "accessible-description", 0, 0,
+			EmitObjectEvent(event.id, "PropertyChange", event.kind == AccessibleEvent::kNameChanged
+				? "accessible-name" : "accessible-description", 0, 0,
 				g_variant_new_string(event.text.c_str()));
 			break;
 		case AccessibleEvent::kChildAdded:

@@ -242,6 +242,21 @@ AccessibleViews::CaretMayHaveMoved(BTextControl* control, const std::string& tex
 }
 
 void
+AccessibleViews::NameChanged(BHandler* object, const char* name)
+{
+	if (!AccessibilityBridgeActive())
+		return;
+	accessible_id id = TokenOf(object);
+	AccessibleEvent event{AccessibleEvent::kNameChanged, id};
+	event.text = name != NULL ? name : "";
+	PostAccessibleEvent(event);
+	if (dynamic_cast<BTextControl*>(object) != NULL) {
+		event.id = id | kLabelPart;
+		PostAccessibleEvent(std::move(event));
+	}
+}
+
+void
 AccessibleViews::DescriptionChanged(BView* view, const char* description)
 {
 	if (!AccessibilityBridgeActive())

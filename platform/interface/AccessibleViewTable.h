@@ -16,6 +16,10 @@ class BView;
 
 namespace BPrivate {
 
+/// A text control is two objects: its field, named by its token, and its
+/// label, named by its token with this bit set.
+constexpr uint64 kLabelPart = uint64(1) << 62;
+
 enum class ViewKind {
 	None,		// arranges others only
 	Panel,

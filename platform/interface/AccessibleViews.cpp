@@ -30,8 +30,6 @@ namespace BPrivate {
 
 namespace {
 
-// A text control's label is its token with this bit set; its field is the token.
-constexpr accessible_id kLabelPart = accessible_id(1) << 62;
 // How long the bridge waits for a busy window before it answers with an error.
 constexpr bigtime_t kLockTimeout = 250000;
 

@@ -15,6 +15,7 @@
 #include <string>
 
 class BControl;
+class BHandler;
 class BMessage;
 class BTextControl;
 class BView;
@@ -54,6 +55,8 @@ public:
 	/// After any change that may have moved the caret or the selection.
 	static void CaretMayHaveMoved(BTextControl* control, const std::string& text, int32 anchor,
 		int32 caret);
+	/// A window's title, a control's label or a string view's text.
+	static void NameChanged(BHandler* object, const char* name);
 	static void DescriptionChanged(BView* view, const char* description);
 	static void ViewGone(BView* view);
 

@@ -41,6 +41,7 @@ BControl::SetLabel(const char* label)
 	free(fLabel);
 	fLabel = copy;
 	Invalidate();
+	BPrivate::AccessibleViews::NameChanged(this, fLabel);
 }
 
 const char*

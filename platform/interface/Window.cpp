@@ -195,6 +195,7 @@ void
 BWindow::SetTitle(const char* title)
 {
 	fWindowState->title = title != NULL ? title : "";
+	BPrivate::AccessibleViews::NameChanged(this, fWindowState->title.c_str());
 	if (fWindowState->native != nullptr) {
 		fWindowState->native->SetTitle(fWindowState->title.c_str());
 		WakeUp();

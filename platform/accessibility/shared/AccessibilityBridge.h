@@ -122,6 +122,7 @@ struct AccessibleEvent {
 		kTextDeleted,		// offset, length, text
 		kCaretMoved,		// offset
 		kSelectionChanged,
+		kNameChanged,		// text
 		kDescriptionChanged,	// text
 		kChildAdded,		// child, index
 		kChildRemoved,		// child, index
