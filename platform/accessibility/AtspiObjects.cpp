@@ -99,6 +99,9 @@ const char* const kInterfaces = R"xml(<node>
   <method name="GetAttributeRun"><arg direction="in" type="i"/><arg direction="in" type="b"/><arg direction="out" type="a{ss}"/><arg direction="out" type="i"/><arg direction="out" type="i"/></method>
   <method name="GetDefaultAttributeSet"><arg direction="out" type="a{ss}"/></method>
 </interface>
+<interface name="org.a11y.atspi.Cache">
+  <method name="GetItems"><arg direction="out" type="a((so)(so)(so)iiassusau)"/></method>
+</interface>
 <interface name="org.a11y.atspi.EditableText">
   <method name="SetTextContents"><arg direction="in" type="s"/><arg direction="out" type="b"/></method>
   <method name="InsertText"><arg direction="in" type="i"/><arg direction="in" type="s"/><arg direction="in" type="i"/><arg direction="out" type="b"/></method>
@@ -115,6 +118,7 @@ constexpr const char* kComponent = "org.a11y.atspi.Component";
 constexpr const char* kAction = "org.a11y.atspi.Action";
 constexpr const char* kText = "org.a11y.atspi.Text";
 constexpr const char* kEditableText = "org.a11y.atspi.EditableText";
+constexpr const char* kCache = "org.a11y.atspi.Cache";
 
 // AT-SPI's coordinate types and layers.
 enum : uint32 {
@@ -173,6 +177,17 @@ const std::pair<uint32, uint32> kStates[] = {
 	{kStateVisible, 30},
 	{kStateSelectableText, 38}
 };
+
+GVariant*
+StatesOf(const AccessibleNode& node)
+{
+	uint32 words[2] = {0, 0};
+	for (const auto& [state, number] : kStates) {
+		if ((node.states & state) != 0)
+			words[number / 32] |= 1u << (number % 32);
+	}
+	return g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, words, 2, sizeof(uint32));
+}
 
 bool
 IsWindow(AccessibleRole role)
@@ -315,15 +330,8 @@ AccessibleCall(Bridge& bridge, accessible_id id, const AccessibleNode& node, con
 		return g_variant_new("(u)", RoleOf(node.role).atspiRole);
 	if (strcmp(method, "GetRoleName") == 0 || strcmp(method, "GetLocalizedRoleName") == 0)
 		return g_variant_new("(s)", RoleOf(node.role).name);
-	if (strcmp(method, "GetState") == 0) {
-		uint32 words[2] = {0, 0};
-		for (const auto& [state, number] : kStates) {
-			if ((node.states & state) != 0)
-				words[number / 32] |= 1u << (number % 32);
-		}
-		return g_variant_new("(@au)", g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, words, 2,
-			sizeof(uint32)));
-	}
+	if (strcmp(method, "GetState") == 0)
+		return g_variant_new("(@au)", StatesOf(node));
 	if (strcmp(method, "GetAttributes") == 0)
 		return g_variant_new("(@a{ss})", EmptyAttributes());
 	if (strcmp(method, "GetApplication") == 0)
@@ -695,6 +703,39 @@ SetProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar* inte
 
 const GDBusInterfaceVTable kInterfaceVTable = {MethodCall, GetProperty, SetProperty, {}};
 
+// Every object of the application at once, for a tool that meets it first.
+void
+CacheCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+	GVariant*, GDBusMethodInvocation* invocation, gpointer data)
+{
+	Bridge& bridge = *static_cast<Bridge*>(data);
+	if (strcmp(method, "GetItems") != 0) {
+		ReturnError(invocation, "The cache cannot do this.");
+		return;
+	}
+	GVariantBuilder items;
+	g_variant_builder_init(&items, G_VARIANT_TYPE("a((so)(so)(so)iiassusau)"));
+	std::vector<accessible_id> pending = {0};
+	while (!pending.empty()) {
+		accessible_id id = pending.back();
+		pending.pop_back();
+		AccessibleNode node;
+		if (!Describe(bridge, id, &node))
+			continue;
+		std::vector<const char*> interfaces = InterfacesOf(id, node);
+		g_variant_builder_add(&items, "(@(so)@(so)@(so)ii@assus@au)", bridge.Reference(id),
+			bridge.Reference(0), id == 0 ? bridge.DesktopReference() : bridge.Reference(node.parent),
+			node.indexInParent, (int32)node.children.size(),
+			g_variant_new_strv(interfaces.data(), (gssize)interfaces.size()), node.name.c_str(),
+			RoleOf(node.role).atspiRole, node.description.c_str(), StatesOf(node));
+		pending.insert(pending.end(), node.children.rbegin(), node.children.rend());
+	}
+	g_dbus_method_invocation_return_value(invocation, g_variant_new("(@a((so)(so)(so)iiassusau))",
+		g_variant_builder_end(&items)));
+}
+
+const GDBusInterfaceVTable kCacheVTable = {CacheCall, NULL, NULL, {}};
+
 gchar**
 EnumerateNodes(GDBusConnection*, const gchar*, const gchar*, gpointer)
 {
@@ -714,8 +755,11 @@ IntrospectNode(GDBusConnection*, const gchar*, const gchar*, const gchar* node, 
 	while (sInterfaces->interfaces[count] != NULL)
 		count++;
 	GDBusInterfaceInfo** interfaces = g_new0(GDBusInterfaceInfo*, count + 1);
-	for (guint i = 0; i < count; i++)
-		interfaces[i] = g_dbus_interface_info_ref(sInterfaces->interfaces[i]);
+	guint added = 0;
+	for (guint i = 0; i < count; i++) {
+		if (strcmp(sInterfaces->interfaces[i]->name, kCache) != 0)
+			interfaces[added++] = g_dbus_interface_info_ref(sInterfaces->interfaces[i]);
+	}
 	return interfaces;
 }
 
@@ -743,6 +787,12 @@ RegisterAtspiObjects(GDBusConnection* connection, Bridge* bridge)
 	guint registration = g_dbus_connection_register_subtree(connection,
 		"/org/a11y/atspi/accessible", &kSubtreeVTable,
 		G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, bridge, NULL, &error);
+	g_clear_error(&error);
+	if (registration == 0)
+		return false;
+	registration = g_dbus_connection_register_object(connection, "/org/a11y/atspi/cache",
+		g_dbus_node_info_lookup_interface(sInterfaces, kCache), &kCacheVTable, bridge, NULL,
+		&error);
 	g_clear_error(&error);
 	return registration != 0;
 }
