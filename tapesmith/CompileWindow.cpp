@@ -43,6 +43,22 @@ StageRow(MStringView** marker, BuildStage stage, std::index_sequence<Filler...>)
 	return new HGroup(*marker, label, ((void)Filler, new Space())..., NULL);
 }
 
+// A stage's row; the compile row has more room to share.
+HGroup*
+StageRow(MStringView** marker, BuildStage stage)
+{
+	return stage == kStageCompile ? StageRow(marker, stage, std::make_index_sequence<6>())
+		: StageRow(marker, stage, std::make_index_sequence<4>());
+}
+
+// One row per stage, top to bottom, with each stage's marker in markers.
+template <size_t... Stage>
+VGroup*
+StageRows(std::vector<MStringView*>& markers, std::index_sequence<Stage...>)
+{
+	return new VGroup(StageRow(&markers[Stage], BuildStage(Stage))..., NULL);
+}
+
 // Carries the build's reports to the window gCompileWnd names when they come.
 // The pointer may dangle by the time it is used, so the lock is taken through
 // a messenger, which never reads a window that has gone; holding the lock
@@ -102,43 +118,41 @@ GiveOwner(BAlert* alert)
 
 }
 
+ProgressViews
+AddProgressTree(MWindow* window)
+{
+	ProgressViews views;
+	views.markers.resize(kStageCount);
+	VGroup* rows = StageRows(views.markers, std::make_index_sequence<kStageCount>());
+	views.close = new MButton("Close", new BMessage(kMsgClose), NULL,
+		minimax(-1, -1, 1000000, 1000000, 1.0));
+	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
+		new VGroup(
+			new MBorder(M_LABELED_BORDER, 7, "Progress", rows),
+			new HGroup(new Space(), views.close, new Space(), NULL),
+			NULL));
+	window->AddChild(top, NULL);
+
+	views.close->MakeDefault(true);
+	views.close->SetEnabled(false);
+	for (MStringView* marker : views.markers) {
+		marker->SetFont(be_bold_font, B_FONT_ALL);
+		marker->SetHighColor(kWaitingColor);
+	}
+	return views;
+}
+
 CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 	:
-	MWindow(BRect(50, 50, 300, 50), "Compiler", B_TITLED_WINDOW,
-		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
+	MWindow(kProgressWindowFrame, "Compiler", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
+	fViews(AddProgressTree(this))
 {
 	gParentWnd = parent;
 	gCompileWnd.store(this);
 	// Stays above the setup window, which it stands inside of, so that a
 	// click there does not hide the build.
 	SetOwner(parent);
-
-	fCloseButton = new MButton("Close", new BMessage(kMsgClose), NULL,
-		minimax(-1, -1, 1000000, 1000000, 1.0));
-	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
-		new VGroup(
-			new MBorder(M_LABELED_BORDER, 7, "Progress",
-				new VGroup(
-					StageRow(&fStripSourceMark, kStageStripSource, std::make_index_sequence<4>()),
-					StageRow(&fGenerateMark, kStageGenerateSources,
-						std::make_index_sequence<4>()),
-					StageRow(&fCompileMark, kStageCompile, std::make_index_sequence<6>()),
-					StageRow(&fStripBinaryMark, kStageStripBinary, std::make_index_sequence<4>()),
-					StageRow(&fMimesetMark, kStageMimeset, std::make_index_sequence<4>()),
-					NULL)),
-			new HGroup(new Space(), fCloseButton, new Space(), NULL),
-			NULL));
-	AddChild(top, NULL);
-
-	fCloseButton->MakeDefault(true);
-	fCloseButton->SetEnabled(false);
-
-	MStringView* markers[] = {fStripSourceMark, fGenerateMark, fCompileMark, fStripBinaryMark,
-		fMimesetMark};
-	for (MStringView* marker : markers)
-		marker->SetFont(be_bold_font, B_FONT_ALL);
-	for (MStringView* marker : markers)
-		marker->SetHighColor(kWaitingColor);
 
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 
@@ -170,20 +184,7 @@ CCompileWindow::MessageReceived(BMessage* message)
 MStringView*
 CCompileWindow::Marker(BuildStage stage) const
 {
-	switch (stage) {
-		case kStageStripSource:
-			return fStripSourceMark;
-		case kStageGenerateSources:
-			return fGenerateMark;
-		case kStageCompile:
-			return fCompileMark;
-		case kStageStripBinary:
-			return fStripBinaryMark;
-		case kStageMimeset:
-			return fMimesetMark;
-		default:
-			return NULL;
-	}
+	return stage < kStageCount ? fViews.markers[stage] : NULL;
 }
 
 void
@@ -202,10 +203,10 @@ CCompileWindow::StageDone(BuildStage stage, bool ok)
 void
 CCompileWindow::BuildFinished(bool)
 {
-	if (!fCloseButton->LockLooper())
+	if (!fViews.close->LockLooper())
 		return;
-	fCloseButton->SetEnabled(true);
-	fCloseButton->UnlockLooper();
+	fViews.close->SetEnabled(true);
+	fViews.close->UnlockLooper();
 }
 
 bool
