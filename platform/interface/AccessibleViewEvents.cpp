@@ -182,6 +182,7 @@ AccessibleViews::EnabledChanged(BControl* control)
 	accessible_id id = TokenOf(control);
 	PostState(id, kStateEnabled, control->IsEnabled());
 	PostState(id, kStateSensitive, control->IsEnabled());
+	PostState(id, kStateFocusable, control->IsNavigable());
 }
 
 void
