@@ -37,24 +37,6 @@ TheShownWindows()
 	return *windows;
 }
 
-accessible_id
-TokenOf(const BHandler* handler)
-{
-	std::lock_guard<std::mutex> lock(RegistryMutex());
-	return HandlerTokenLocked(handler);
-}
-
-int32
-CharacterCountOf(const char* text, int32 bytes)
-{
-	int32 count = 0;
-	for (int32 i = 0; i < bytes; i++) {
-		if (!IsContinuationByte(text[i]))
-			count++;
-	}
-	return count;
-}
-
 void
 PostState(accessible_id id, AccessibleState state, bool on)
 {
@@ -192,18 +174,18 @@ AccessibleViews::TextReplaced(BTextControl* control, const std::string& oldText,
 	if (!AccessibilityBridgeActive())
 		return;
 	accessible_id id = TokenOf(control);
-	int32 offset = CharacterCountOf(oldText.c_str(), start);
+	int32 offset = CountCharacters(oldText.c_str(), start);
 	if (removed > 0) {
 		AccessibleEvent event{AccessibleEvent::kTextDeleted, id};
 		event.offset = offset;
-		event.length = CharacterCountOf(oldText.c_str() + start, removed);
+		event.length = CountCharacters(oldText.c_str() + start, removed);
 		event.text = oldText.substr(start, removed);
 		PostAccessibleEvent(std::move(event));
 	}
 	if (insertedLength > 0) {
 		AccessibleEvent event{AccessibleEvent::kTextInserted, id};
 		event.offset = offset;
-		event.length = CharacterCountOf(inserted, insertedLength);
+		event.length = CountCharacters(inserted, insertedLength);
 		event.text.assign(inserted, insertedLength);
 		PostAccessibleEvent(std::move(event));
 	}
@@ -215,9 +197,9 @@ AccessibleViews::CaretMayHaveMoved(BTextControl* control, const std::string& tex
 {
 	if (!AccessibilityBridgeActive())
 		return;
-	int32 caretOffset = CharacterCountOf(text.c_str(), caret);
-	int32 selectionStart = CharacterCountOf(text.c_str(), std::min(anchor, caret));
-	int32 selectionEnd = CharacterCountOf(text.c_str(), std::max(anchor, caret));
+	int32 caretOffset = CountCharacters(text.c_str(), caret);
+	int32 selectionStart = CountCharacters(text.c_str(), std::min(anchor, caret));
+	int32 selectionEnd = CountCharacters(text.c_str(), std::max(anchor, caret));
 	bool caretMoved, selectionChanged;
 	{
 		ViewTable& table = TheViewTable();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What the accessible tree keeps beside a view, for what its class does not
-// tell: an override of what it is, a description, and the caret and
-// selection last reported for a text field. Shared by AccessibleViews.cpp
-// and AccessibleViewEvents.cpp; entries go with their view.
+// What AccessibleViews.cpp and AccessibleViewEvents.cpp share: the table the
+// accessible tree keeps beside a view for what its class does not tell (an
+// override of what it is, a description, the caret and selection last
+// reported for a text field), whose entries go with their view; the tokens
+// that name objects; and counting characters, as assistive tools do.
 #ifndef PLATFORM_INTERFACE_ACCESSIBLE_VIEW_TABLE_H
 #define PLATFORM_INTERFACE_ACCESSIBLE_VIEW_TABLE_H
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+class BHandler;
 class BView;
 
 namespace BPrivate {
@@ -49,6 +51,14 @@ ViewTable& TheViewTable();
 
 /// A copy of what is kept for view (the defaults when nothing is).
 ViewExtras ExtrasOf(const BView* view);
+
+/// The token of a live handler, which names it to assistive tools.
+uint64 TokenOf(const BHandler* handler);
+
+/// How many characters the first bytes bytes of UTF-8 text hold.
+int32 CountCharacters(const char* text, int32 bytes);
+/// The byte offset of a character offset of UTF-8 text, at most its end.
+int32 ByteOffsetOfCharacter(const std::string& text, int32 characters);
 
 }	// namespace BPrivate
 

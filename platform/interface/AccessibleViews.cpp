@@ -33,13 +33,6 @@ namespace {
 // How long the bridge waits for a busy window before it answers with an error.
 constexpr bigtime_t kLockTimeout = 250000;
 
-accessible_id
-TokenOf(const BHandler* handler)
-{
-	std::lock_guard<std::mutex> lock(RegistryMutex());
-	return HandlerTokenLocked(handler);
-}
-
 void
 SetKind(BView* view, ViewKind kind, const char* name)
 {
@@ -147,26 +140,6 @@ ScreenExtents(BRect rect)
 	return extents;
 }
 
-int32
-CharacterCountOf(const std::string& text, int32 bytes)
-{
-	int32 count = 0;
-	for (int32 i = 0; i < bytes && i < (int32)text.size(); i++) {
-		if (!IsContinuationByte(text[i]))
-			count++;
-	}
-	return count;
-}
-
-int32
-ByteOffsetOf(const std::string& text, int32 characters)
-{
-	int32 offset = 0;
-	for (int32 i = 0; i < characters && offset < (int32)text.size(); i++)
-		offset = NextBoundary(text, offset);
-	return offset;
-}
-
 // The handler of an object with its window locked for as long as this lives.
 class LockedObject {
 public:
@@ -223,6 +196,33 @@ ExtrasOf(const BView* view)
 	std::lock_guard<std::mutex> lock(table.mutex);
 	auto found = table.views.find(view);
 	return found != table.views.end() ? found->second : ViewExtras();
+}
+
+uint64
+TokenOf(const BHandler* handler)
+{
+	std::lock_guard<std::mutex> lock(RegistryMutex());
+	return HandlerTokenLocked(handler);
+}
+
+int32
+CountCharacters(const char* text, int32 bytes)
+{
+	int32 count = 0;
+	for (int32 i = 0; i < bytes; i++) {
+		if (!IsContinuationByte(text[i]))
+			count++;
+	}
+	return count;
+}
+
+int32
+ByteOffsetOfCharacter(const std::string& text, int32 characters)
+{
+	int32 offset = 0;
+	for (int32 i = 0; i < characters && offset < (int32)text.size(); i++)
+		offset = NextBoundary(text, offset);
+	return offset;
 }
 
 AccessibleViews&
@@ -334,9 +334,11 @@ AccessibleViews::Describe(accessible_id id, AccessibleNode* node)
 			const TextEditState& edit = *field->fEdit;
 			node->hasText = true;
 			node->text = edit.text;
-			node->caret = CharacterCountOf(edit.text, edit.caret);
-			node->selectionStart = CharacterCountOf(edit.text, std::min(edit.anchor, edit.caret));
-			node->selectionEnd = CharacterCountOf(edit.text, std::max(edit.anchor, edit.caret));
+			node->caret = CountCharacters(edit.text.c_str(), edit.caret);
+			node->selectionStart = CountCharacters(edit.text.c_str(),
+				std::min(edit.anchor, edit.caret));
+			node->selectionEnd = CountCharacters(edit.text.c_str(),
+				std::max(edit.anchor, edit.caret));
 			bounds = field->TextRect();
 			break;
 		}
@@ -416,8 +418,8 @@ AccessibleViews::ReplaceText(accessible_id id, int32 start, int32 end, const std
 	if (field == NULL || !field->IsEnabled())
 		return false;
 	const std::string& current = field->fEdit->text;
-	int32 from = ByteOffsetOf(current, std::max(start, (int32)0));
-	int32 to = ByteOffsetOf(current, std::max(end, start));
+	int32 from = ByteOffsetOfCharacter(current, std::max(start, (int32)0));
+	int32 to = ByteOffsetOfCharacter(current, std::max(end, start));
 	field->Select(from, to);
 	field->Insert(text.c_str());
 	return true;
@@ -431,8 +433,8 @@ AccessibleViews::Select(accessible_id id, int32 start, int32 end)
 	if (field == NULL)
 		return false;
 	const std::string& text = field->fEdit->text;
-	field->Select(ByteOffsetOf(text, std::max(start, (int32)0)),
-		ByteOffsetOf(text, std::max(end, (int32)0)));
+	field->Select(ByteOffsetOfCharacter(text, std::max(start, (int32)0)),
+		ByteOffsetOfCharacter(text, std::max(end, (int32)0)));
 	return true;
 }
 
@@ -444,8 +446,8 @@ AccessibleViews::Copy(accessible_id id, int32 start, int32 end, bool cut)
 	if (field == NULL || (cut && !field->IsEnabled()))
 		return false;
 	const std::string& text = field->fEdit->text;
-	field->Select(ByteOffsetOf(text, std::max(start, (int32)0)),
-		ByteOffsetOf(text, std::max(end, (int32)0)));
+	field->Select(ByteOffsetOfCharacter(text, std::max(start, (int32)0)),
+		ByteOffsetOfCharacter(text, std::max(end, (int32)0)));
 	// The clipboard is the window's to own, from its own thread.
 	BMessage command(cut ? B_CUT : B_COPY);
 	return field->Window()->PostMessage(&command, field) == B_OK;
@@ -458,7 +460,7 @@ AccessibleViews::Paste(accessible_id id, int32 offset)
 	BTextControl* field = object.Field();
 	if (field == NULL || !field->IsEnabled())
 		return false;
-	int32 byte = ByteOffsetOf(field->fEdit->text, std::max(offset, (int32)0));
+	int32 byte = ByteOffsetOfCharacter(field->fEdit->text, std::max(offset, (int32)0));
 	field->Select(byte, byte);
 	BMessage command(B_PASTE);
 	return field->Window()->PostMessage(&command, field) == B_OK;
@@ -472,7 +474,7 @@ AccessibleViews::CharacterExtents(accessible_id id, int32 offset, AccessibleExte
 	if (field == NULL)
 		return false;
 	const std::string& text = field->fEdit->text;
-	int32 byte = ByteOffsetOf(text, std::max(offset, (int32)0));
+	int32 byte = ByteOffsetOfCharacter(text, std::max(offset, (int32)0));
 	float left = field->PositionOf(byte);
 	float right = byte < (int32)text.size() ? field->PositionOf(NextBoundary(text, byte)) : left + 1;
 	BRect rect = field->TextRect();
@@ -493,7 +495,7 @@ AccessibleViews::OffsetAtPoint(accessible_id id, int32 x, int32 y)
 	BPoint where = field->ConvertFromScreen(BPoint(x / scale, y / scale));
 	if (!field->TextRect().Contains(where))
 		return -1;
-	return CharacterCountOf(field->fEdit->text, field->OffsetAt(where.x));
+	return CountCharacters(field->fEdit->text.c_str(), field->OffsetAt(where.x));
 }
 
 void
