@@ -585,7 +585,7 @@ TEST_F(Accessibility, TheInputFieldIsEditedAndReadThroughTheTextInterfaces)
 TEST_F(Accessibility, AboutPressedByItsActionShowsAReadableModalAlert)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
-	EventLog log({"window:create", "window:destroy"});
+	EventLog log({"window:create", "window:activate", "window:deactivate", "window:destroy"});
 	ASSERT_TRUE(DoAction(Control(ATSPI_ROLE_PUSH_BUTTON, "About"), "press"));
 	Object alert;
 	ASSERT_TRUE(WaitUntil([&] {
@@ -597,8 +597,13 @@ TEST_F(Accessibility, AboutPressedByItsActionShowsAReadableModalAlert)
 	ASSERT_TRUE(text) << "the alert has no label";
 	EXPECT_NE(NameOf(text).find("a BrainFsck compiler"), std::string::npos) << NameOf(text);
 	EXPECT_EQ(TextOf(text), NameOf(text));
+	for (const char* type : {"window:create", "window:activate"}) {
+		EXPECT_TRUE(log.WaitFor([type](const Event& event) {
+			return event.type == type && event.sourceRole == ATSPI_ROLE_ALERT;
+		})) << log.Summary();
+	}
 	EXPECT_TRUE(log.WaitFor([](const Event& event) {
-		return event.type == "window:create" && event.sourceRole == ATSPI_ROLE_ALERT;
+		return event.type == "window:deactivate" && event.sourceName == kSetupTitle;
 	})) << log.Summary();
 
 	Object ok = Find(alert, ATSPI_ROLE_PUSH_BUTTON, "OK");
@@ -609,6 +614,9 @@ TEST_F(Accessibility, AboutPressedByItsActionShowsAReadableModalAlert)
 		<< "the alert stayed after its OK was pressed";
 	EXPECT_TRUE(log.WaitFor([](const Event& event) { return event.type == "window:destroy"; }))
 		<< log.Summary();
+	EXPECT_TRUE(log.WaitFor([](const Event& event) {
+		return event.type == "window:activate" && event.sourceName == kSetupTitle;
+	})) << "the setup window was not active again; " << log.Summary();
 }
 
 TEST_F(Accessibility, TheFocusIsReportedAsTabMovesIt)
@@ -631,6 +639,15 @@ TEST_F(Accessibility, TheFocusIsReportedAsTabMovesIt)
 	EXPECT_TRUE(log.WaitFor(focused("Binary Output:", ATSPI_ROLE_ENTRY, 1))) << log.Summary();
 	EXPECT_TRUE(HasState(Control(ATSPI_ROLE_ENTRY, "Binary Output:"), ATSPI_STATE_FOCUSED));
 	EXPECT_FALSE(HasState(Control(ATSPI_ROLE_ENTRY, "BF Source Input:"), ATSPI_STATE_FOCUSED));
+
+	// A tool moves the focus itself, as a magnifier's "focus this" does.
+	Object box = Control(ATSPI_ROLE_CHECK_BOX, "Optimize");
+	AtspiComponent* component = atspi_accessible_get_component_iface(box.Get());
+	ASSERT_NE(component, nullptr);
+	EXPECT_TRUE(atspi_component_grab_focus(component, NULL));
+	g_object_unref(component);
+	EXPECT_TRUE(log.WaitFor(focused("Optimize", ATSPI_ROLE_CHECK_BOX, 1))) << log.Summary();
+	EXPECT_TRUE(HasState(box, ATSPI_STATE_FOCUSED));
 }
 
 TEST_F(Accessibility, TheProgressRowsSayWaitingAndDoneDuringABuild)
