@@ -459,13 +459,23 @@ TEST_F(Accessibility, TheSetupWindowShowsItsControlsWithRolesNamesAndStates)
 		EXPECT_LE(extents.y + extents.height, frame.y + frame.height);
 	}
 
-	// The frame is as large as the window on the screen, and a control's place
-	// in the window is its place on the screen less the frame's.
+	// The frame is where the window is on the screen, as the X server says
+	// (xdotool's geometry counts a window manager's frame in), and a
+	// control's place in the window is its place on the screen less the frame's.
 	Input keys(sDisplay->Name());
-	int x = 0, y = 0, width = 0, height = 0;
-	ASSERT_TRUE(keys.Geometry(keys.WaitForWindow(kSetupTitle), &x, &y, &width, &height));
-	EXPECT_EQ(frame.width, width);
-	EXPECT_EQ(frame.height, height);
+	std::string shown = RunOnDisplay({"xwininfo", "-id", keys.WaitForWindow(kSetupTitle)},
+		sDisplay->Name());
+	auto number = [&shown](const std::string& name) {
+		size_t at = shown.find(name + ":");
+		return at != std::string::npos ? atoi(shown.c_str() + at + name.size() + 1) : -1;
+	};
+	EXPECT_TRUE(WaitUntil([&] {
+		frame = ExtentsOf(fSetup);
+		return frame.x == number("Absolute upper-left X") && frame.y == number(
+			"Absolute upper-left Y") && frame.width == number("Width")
+			&& frame.height == number("Height");
+	})) << "the frame is at " << frame.x << ", " << frame.y << ", " << frame.width << " x "
+		<< frame.height << "; the X server says:\n" << shown;
 	Object ok = Control(ATSPI_ROLE_PUSH_BUTTON, "OK");
 	AtspiComponent* component = atspi_accessible_get_component_iface(ok.Get());
 	ASSERT_NE(component, nullptr);
