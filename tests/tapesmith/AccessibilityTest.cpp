@@ -340,6 +340,27 @@ protected:
 		return Object();
 	}
 
+	// The setup frame's extents are where the window is on the screen, as the
+	// X server says (xdotool's geometry counts a window manager's frame in).
+	void ExpectTheFrameWhereTheServerShowsTheWindow()
+	{
+		Input keys(sDisplay->Name());
+		std::string shown = RunOnDisplay({"xwininfo", "-id", keys.WaitForWindow(kSetupTitle)},
+			sDisplay->Name());
+		auto number = [&shown](const std::string& name) {
+			size_t at = shown.find(name + ":");
+			return at != std::string::npos ? atoi(shown.c_str() + at + name.size() + 1) : -1;
+		};
+		AtspiRect frame = {};
+		EXPECT_TRUE(WaitUntil([&] {
+			frame = ExtentsOf(fSetup);
+			return frame.x == number("Absolute upper-left X") && frame.y == number(
+				"Absolute upper-left Y") && frame.width == number("Width")
+				&& frame.height == number("Height");
+		})) << "the frame is at " << frame.x << ", " << frame.y << ", " << frame.width << " x "
+			<< frame.height << "; the X server says:\n" << shown;
+	}
+
 	Object Control(AtspiRole role, const std::string& name)
 	{
 		Object control = Find(fSetup, role, name);
@@ -459,23 +480,9 @@ TEST_F(Accessibility, TheSetupWindowShowsItsControlsWithRolesNamesAndStates)
 		EXPECT_LE(extents.y + extents.height, frame.y + frame.height);
 	}
 
-	// The frame is where the window is on the screen, as the X server says
-	// (xdotool's geometry counts a window manager's frame in), and a
-	// control's place in the window is its place on the screen less the frame's.
-	Input keys(sDisplay->Name());
-	std::string shown = RunOnDisplay({"xwininfo", "-id", keys.WaitForWindow(kSetupTitle)},
-		sDisplay->Name());
-	auto number = [&shown](const std::string& name) {
-		size_t at = shown.find(name + ":");
-		return at != std::string::npos ? atoi(shown.c_str() + at + name.size() + 1) : -1;
-	};
-	EXPECT_TRUE(WaitUntil([&] {
-		frame = ExtentsOf(fSetup);
-		return frame.x == number("Absolute upper-left X") && frame.y == number(
-			"Absolute upper-left Y") && frame.width == number("Width")
-			&& frame.height == number("Height");
-	})) << "the frame is at " << frame.x << ", " << frame.y << ", " << frame.width << " x "
-		<< frame.height << "; the X server says:\n" << shown;
+	ExpectTheFrameWhereTheServerShowsTheWindow();
+	// A control's place in the window is its place on the screen less the frame's.
+	frame = ExtentsOf(fSetup);
 	Object ok = Control(ATSPI_ROLE_PUSH_BUTTON, "OK");
 	AtspiComponent* component = atspi_accessible_get_component_iface(ok.Get());
 	ASSERT_NE(component, nullptr);
@@ -506,6 +513,20 @@ TEST_F(Accessibility, TheSetupWindowShowsItsControlsWithRolesNamesAndStates)
 	};
 	EXPECT_EQ(related(field, ATSPI_RELATION_LABELLED_BY).Get(), label.Get());
 	EXPECT_EQ(related(label, ATSPI_RELATION_LABEL_FOR).Get(), field.Get());
+}
+
+TEST_F(Accessibility, OnAHiDpiScreenTheExtentsAreInScreenPixels)
+{
+	ASSERT_TRUE(SetResourceDpi(sDisplay->Name(), 192));
+	ASSERT_NO_FATAL_FAILURE(Start());
+	ExpectTheFrameWhereTheServerShowsTheWindow();
+	AtspiRect frame = ExtentsOf(fSetup);
+	AtspiRect ok = ExtentsOf(Control(ATSPI_ROLE_PUSH_BUTTON, "OK"));
+	EXPECT_GT(frame.width, 600) << "the window did not grow to twice its size";
+	EXPECT_LE(ok.x + ok.width, frame.x + frame.width);
+	EXPECT_LE(ok.y + ok.height, frame.y + frame.height);
+	EXPECT_GT(ok.x + ok.width, frame.x + frame.width - 30) << "OK is not at the window's right";
+	EXPECT_TRUE(SetResourceDpi(sDisplay->Name(), 96));
 }
 
 TEST_F(Accessibility, LeaveCSourcesTogglesByItsAction)
