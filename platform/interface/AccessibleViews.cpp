@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <unordered_map>
 
 namespace BPrivate {
 
