@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Starting dbus-daemon with --print-address and at-spi-bus-launcher with
-// --launch-immediately, and waiting until the session bus names the
-// accessibility bus.
+// --launch-immediately, and waiting until the launcher owns org.a11y.Bus on
+// the session bus.
 #include "AccessibilityBus.h"
 
 #include "Program.h"
@@ -47,9 +47,12 @@ AccessibilityBus::AccessibilityBus(const std::string& display, const std::string
 	std::vector<std::string> entries = EnvironmentWith(environment);
 	deadline = MonotonicSeconds() + 15;
 	while (MonotonicSeconds() < deadline) {
-		ProgramRun run = RunProgram({"dbus-send", "--session", "--print-reply",
-			"--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"}, "", 5, 0, &entries);
-		if (run.exitStatus == 0)
+		// Asking org.a11y.Bus itself would have the session bus start a
+		// launcher of its own, in its environment, for every test at once.
+		ProgramRun run = RunProgram({"dbus-send", "--session", "--print-reply=literal",
+			"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+			"org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"}, "", 5, 0, &entries);
+		if (run.exitStatus == 0 && run.output.find("true") != std::string::npos)
 			return;
 		if (!fLauncher->Running())
 			break;
