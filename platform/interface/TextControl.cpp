@@ -9,15 +9,18 @@
 
 #include "AccessibleViews.h"
 #include "TextEditState.h"
+#include "ValidUTF8.h"
 #include "WindowPrivate.h"
+
+#include <string.h>
 
 #include <algorithm>
 #include <cmath>
-#include <string.h>
 #include <string>
 
 using BPrivate::IsContinuationByte;
 using BPrivate::kFieldPadding;
+using BPrivate::MakeValidUTF8;
 using BPrivate::NextBoundary;
 using BPrivate::PreviousBoundary;
 
@@ -53,10 +56,10 @@ BTextControl::Text() const
 void
 BTextControl::SetText(const char* text)
 {
-	const char* newText = text != NULL ? text : "";
+	std::string valid = text != NULL ? MakeValidUTF8(text, strlen(text)) : "";
 	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, 0, (int32)fEdit->text.size(),
-		newText, (int32)strlen(newText));
-	fEdit->text = newText;
+		valid.c_str(), (int32)valid.size());
+	fEdit->text = std::move(valid);
 	fEdit->positions.clear();
 	fEdit->caret = fEdit->anchor = (int32)fEdit->text.size();
 	fEdit->scroll = 0;
@@ -136,12 +139,17 @@ BTextControl::GetSelection(int32* start, int32* end) const
 void
 BTextControl::Insert(const char* text)
 {
-	if (text == NULL)
-		return;
-	// One line only: line breaks that arrive by paste become spaces.
-	std::string line(text);
-	std::replace(line.begin(), line.end(), '\n', ' ');
-	std::replace(line.begin(), line.end(), '\r', ' ');
+	if (text != NULL)
+		InsertLine(text, strlen(text));
+}
+
+// One line only: a path copied from a terminal brings its line feed along,
+// and what follows a line break is not part of it.
+void
+BTextControl::InsertLine(const char* bytes, size_t length)
+{
+	std::string line = MakeValidUTF8(bytes, length);
+	line.resize(std::min(line.find_first_of("\n\r"), line.size()));
 	ReplaceSelection(line.c_str(), (int32)line.size());
 }
 

@@ -12,6 +12,10 @@ namespace BPrivate {
 /// and an error handler that does not end the process; NULL on failure.
 Display* OpenDisplay();
 
+/// Says on standard error that the kit cannot draw on the display's
+/// default visual, and ends the process with status 1.
+[[noreturn]] void ExitUndrawableDisplay(Display* display);
+
 }	// namespace BPrivate
 
 #endif
