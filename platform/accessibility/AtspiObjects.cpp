@@ -15,10 +15,6 @@
 #include <string>
 #include <vector>
 
-#ifndef PLATFORM_VERSION
-#define PLATFORM_VERSION ""
-#endif
-
 namespace BPrivate {
 
 namespace {
