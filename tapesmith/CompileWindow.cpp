@@ -7,6 +7,7 @@
 #include "FilenameWindow.h"
 #include "Placement.h"
 
+#include <Accessibility.h>
 #include <Alert.h>
 #include <AppDefs.h>
 #include <Application.h>
@@ -34,13 +35,15 @@ std::atomic<bool> sBuildRunning(false);
 const minimax kStringLimits(10, 10, 65536, 65536, 1.0);
 
 // A stage row: its marker, its label and one Space per index of the sequence.
+// What the marker's colour shows, the label's description tells a screen reader.
 template <size_t... Filler>
 HGroup*
 StageRow(MStringView** marker, BuildStage stage, std::index_sequence<Filler...>)
 {
 	*marker = new MStringView("X ", B_ALIGN_LEFT, kStringLimits);
-	return new HGroup(*marker, new MStringView(BuildStageLabel(stage), B_ALIGN_LEFT,
-		kStringLimits), ((void)Filler, new Space())..., NULL);
+	MStringView* label = new MStringView(BuildStageLabel(stage), B_ALIGN_LEFT, kStringLimits);
+	set_accessible_description(label, "waiting");
+	return new HGroup(*marker, label, ((void)Filler, new Space())..., NULL);
 }
 
 // A stage's row; the compile row has more room to share.
@@ -198,6 +201,8 @@ CCompileWindow::StageDone(BuildStage stage, bool ok)
 		return;
 	marker->SetHighColor(ok ? kDoneColor : kFailedColor);
 	marker->Invalidate();
+	// The row's label follows its marker.
+	set_accessible_description(marker->NextSibling(), ok ? "done" : "failed");
 	marker->UnlockLooper();
 }
 
