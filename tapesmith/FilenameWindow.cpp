@@ -95,8 +95,9 @@ bool
 AskFileDialog(const char* mode, const BWindow* window, const char* fieldText, std::string* line)
 {
 	std::string command = ShellQuoted(boot_path("/boot/home/config/bin/filedlg")) + " " + mode;
-	if (window->NativeHandle() != 0)
-		command += " --parent " + std::to_string(window->NativeHandle());
+	std::string parent = window->HelperWindowArgument();
+	if (!parent.empty())
+		command += " --parent " + ShellQuoted(parent);
 	std::string folder = FolderOf(FirstLine(fieldText));
 	if (!folder.empty())
 		command += " --folder " + ShellQuoted(folder);

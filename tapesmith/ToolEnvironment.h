@@ -12,7 +12,7 @@ std::string HelperProgramFolder();
 
 /// Where the headers are that produced programs compile against (File.h and
 /// what it includes): <prefix>/share/tapesmith/include when installed, the
-/// source tree's platform/headers for the build tree's programs.
+/// same folder of the build tree for the build tree's programs.
 std::string ProgramHeaderFolder();
 
 /// The environment for the outside tools: this process's own, with the

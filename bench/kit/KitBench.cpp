@@ -13,9 +13,9 @@
 #include <Window.h>
 
 #include "Harness.h"
-#include <private/interface/WindowPrivate.h>
-#include <private/x11/Backend.h>
-#include <private/x11/TestDriver.h>
+#include <WindowPrivate.h>
+#include <Backend.h>
+#include <TestDriver.h>
 
 #include <stdio.h>
 #include <sys/resource.h>

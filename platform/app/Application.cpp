@@ -6,7 +6,7 @@
 #include <Message.h>
 #include <Roster.h>
 
-#include <private/app/Registry.h>
+#include <Registry.h>
 
 #include <limits.h>
 #include <stdlib.h>

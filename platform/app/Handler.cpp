@@ -5,8 +5,8 @@
 #include <Looper.h>
 #include <Message.h>
 
-#include <private/app/LooperState.h>
-#include <private/app/Registry.h>
+#include "LooperState.h"
+#include <Registry.h>
 
 #include <stdlib.h>
 #include <string.h>

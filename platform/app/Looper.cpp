@@ -6,9 +6,9 @@
 #include <Looper.h>
 #include <Message.h>
 
-#include <private/app/LooperState.h>
-#include <private/app/Registry.h>
-#include <private/kernel/WaitForInput.h>
+#include "LooperState.h"
+#include <Registry.h>
+#include <WaitForInput.h>
 
 #include <errno.h>
 #include <sys/eventfd.h>

@@ -4,8 +4,8 @@
 #include <Message.h>
 #include <Messenger.h>
 
-#include <private/app/LooperState.h>
-#include <private/app/Registry.h>
+#include "LooperState.h"
+#include <Registry.h>
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The registry of live handlers (each with its token), loopers and windows,
 // and of looper threads still deleting their looper, under one mutex.
-#include <private/app/Registry.h>
+#include <Registry.h>
 
-#include <private/app/LooperState.h>
+#include "LooperState.h"
 
 #include <unordered_map>
 #include <vector>

@@ -10,8 +10,8 @@
 #include <Screen.h>
 #include <View.h>
 
-#include <private/app/Registry.h>
-#include <private/interface/WindowPrivate.h>
+#include <Registry.h>
+#include "WindowPrivate.h"
 
 #include <stdlib.h>
 #include <string.h>

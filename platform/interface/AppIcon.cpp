@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Reading the running application's icons from its own resources, once.
-#include <private/interface/AppIcon.h>
+#include "AppIcon.h"
 
 #include <ColorMap.h>
 #include <File.h>

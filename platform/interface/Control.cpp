@@ -6,7 +6,7 @@
 #include <Message.h>
 #include <Window.h>
 
-#include <private/app/Registry.h>
+#include <Registry.h>
 
 #include <cmath>
 #include <stdlib.h>

@@ -2,7 +2,7 @@
 // The screen's frame, asked of the display.
 #include <Screen.h>
 
-#include <private/x11/Backend.h>
+#include <Backend.h>
 
 BScreen::BScreen(screen_id id)
 	:

@@ -7,8 +7,8 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <private/interface/TextEditState.h>
-#include <private/interface/WindowPrivate.h>
+#include "TextEditState.h"
+#include "WindowPrivate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <private/interface/TextEditState.h>
+#include "TextEditState.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <private/interface/TextEditState.h>
-#include <private/interface/WindowPrivate.h>
-#include <private/x11/Backend.h>
+#include "TextEditState.h"
+#include "WindowPrivate.h"
+#include <Backend.h>
 
 #include <string>
 

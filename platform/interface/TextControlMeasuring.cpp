@@ -5,8 +5,8 @@
 // caret stays in view.
 #include <TextControl.h>
 
-#include <private/interface/TextEditState.h>
-#include <private/x11/Backend.h>
+#include "TextEditState.h"
+#include <Drawing.h>
 
 #include <algorithm>
 #include <cmath>

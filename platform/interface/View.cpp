@@ -6,7 +6,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include <private/interface/WindowState.h>
+#include "WindowState.h"
 
 #include <string.h>
 

@@ -4,7 +4,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include <private/x11/Backend.h>
+#include <Drawing.h>
 
 #include <string.h>
 

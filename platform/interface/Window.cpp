@@ -7,10 +7,10 @@
 #include <View.h>
 #include <Window.h>
 
-#include <private/app/Registry.h>
-#include <private/x11/Backend.h>
-#include <private/interface/AppIcon.h>
-#include <private/interface/WindowState.h>
+#include <Registry.h>
+#include <Backend.h>
+#include "AppIcon.h"
+#include "WindowState.h"
 
 #include <mutex>
 #include <vector>
@@ -116,7 +116,7 @@ BWindow::Show()
 	bool firstShow = state.native == nullptr;
 	if (firstShow) {
 		BPrivate::WindowAttributes attributes = {state.frame, state.title.c_str(), state.type, state.flags,
-			state.transientFor};
+			state.owner};
 		state.native = BPrivate::NativeWindow::Create(attributes);
 		if (state.native == nullptr)
 			BPrivate::ExitNoDisplay();
@@ -219,17 +219,18 @@ void
 BWindow::SetOwner(BWindow* owner)
 {
 	BPrivate::WindowState& state = *fWindowState;
-	state.transientFor = owner != NULL ? owner->NativeHandle() : 0;
+	state.owner = owner != NULL && owner->fWindowState->native != nullptr
+		? owner->fWindowState->native->Name() : BPrivate::NativeWindowName();
 	if (state.native != nullptr) {
-		state.native->SetTransientFor(state.transientFor);
+		state.native->SetTransientFor(state.owner);
 		WakeUp();
 	}
 }
 
-unsigned long
-BWindow::NativeHandle() const
+std::string
+BWindow::HelperWindowArgument() const
 {
-	return fWindowState->native != nullptr ? fWindowState->native->Handle() : 0;
+	return fWindowState->native != nullptr ? fWindowState->native->Name().HelperArgument() : "";
 }
 
 void

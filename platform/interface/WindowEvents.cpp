@@ -9,8 +9,8 @@
 #include <View.h>
 #include <Window.h>
 
-#include <private/x11/Backend.h>
-#include <private/interface/WindowState.h>
+#include <Backend.h>
+#include "WindowState.h"
 
 #include <string.h>
 

@@ -4,8 +4,8 @@
 #include <Button.h>
 #include <Window.h>
 
-#include <private/x11/Backend.h>
-#include <private/interface/WindowState.h>
+#include <Backend.h>
+#include "WindowState.h"
 
 void
 BWindow::SetDefaultButton(BButton* button)

@@ -5,9 +5,9 @@
 // invalidated (Redraw). Views are drawn only here, in the window's thread.
 #include <Window.h>
 
-#include <private/x11/Backend.h>
-#include <private/interface/WindowState.h>
-#include <private/kernel/WaitForInput.h>
+#include <Backend.h>
+#include "WindowState.h"
+#include <WaitForInput.h>
 
 namespace {
 

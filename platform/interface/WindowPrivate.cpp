@@ -2,10 +2,10 @@
 // What controls and alerts may ask of a window's backend; see WindowPrivate.h.
 #include <Window.h>
 
-#include <private/interface/WindowPrivate.h>
-#include <private/interface/WindowState.h>
-#include <private/kernel/WaitForInput.h>
-#include <private/x11/Backend.h>
+#include "WindowPrivate.h"
+#include "WindowState.h"
+#include <WaitForInput.h>
+#include <Backend.h>
 
 namespace BPrivate {
 
@@ -26,7 +26,7 @@ WindowPrivate::RequestSelection(BWindow* window, bool clipboard)
 void
 WindowPrivate::SetDefaultOwner(BWindow* alert, BWindow* owner)
 {
-	if (owner != NULL && alert->fWindowState->transientFor == 0)
+	if (owner != NULL && alert->fWindowState->owner.IsEmpty())
 		alert->SetOwner(owner);
 }
 

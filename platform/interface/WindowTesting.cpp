@@ -3,8 +3,8 @@
 // driver library, not of the interface kit.
 #include <Window.h>
 
-#include <private/interface/WindowPrivate.h>
-#include <private/interface/WindowState.h>
+#include "WindowPrivate.h"
+#include "WindowState.h"
 
 namespace BPrivate {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Sleeping in poll() until a descriptor can be read, through signals.
-#include <private/kernel/WaitForInput.h>
+#include <WaitForInput.h>
 
 #include <errno.h>
 #include <poll.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The arithmetic of a group: what its children need together, and where each
 // goes in the room the group is given.
-#include <private/layout/GroupLayout.h>
-#include <private/layout/ShareLine.h>
+#include "GroupLayout.h"
+#include "ShareLine.h"
 
 #include <algorithm>
 

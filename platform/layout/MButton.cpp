@@ -2,7 +2,7 @@
 // A button that reports its limits to the layout.
 #include <MButton.h>
 
-#include <private/layout/PreferredSize.h>
+#include "PreferredSize.h"
 
 MButton::MButton(const char* label, BMessage* message, BHandler* handler, const minimax& limits)
 	: MView(limits), BButton(BRect(0, 0, 0, 0), label, label, message, B_FOLLOW_NONE)

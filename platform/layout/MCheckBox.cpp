@@ -3,7 +3,7 @@
 #include <MCheckBox.h>
 #include <Message.h>
 
-#include <private/layout/PreferredSize.h>
+#include "PreferredSize.h"
 
 MCheckBox::MCheckBox(const char* label, unsigned long id, bool state)
 	: MView(minimax()),

@@ -3,7 +3,7 @@
 #include <MGroup.h>
 #include <Space.h>
 
-#include <private/layout/GroupLayout.h>
+#include "GroupLayout.h"
 
 MGroup::MGroup(orientation axis, std::initializer_list<MView*> items)
 	: MView(minimax()),

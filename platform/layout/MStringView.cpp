@@ -2,7 +2,7 @@
 // Static text that reports its limits to the layout.
 #include <MStringView.h>
 
-#include <private/layout/PreferredSize.h>
+#include "PreferredSize.h"
 
 MStringView::MStringView(const char* text, alignment align, const minimax& limits)
 	: MView(limits), BStringView(BRect(0, 0, 0, 0), text, text, B_FOLLOW_NONE)

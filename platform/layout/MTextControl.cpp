@@ -2,7 +2,7 @@
 // A text field that reports its limits to the layout and aligns its label.
 #include <MTextControl.h>
 
-#include <private/layout/PreferredSize.h>
+#include "PreferredSize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Turning a control's preferred size into layout limits, in whole pixels.
-#include <private/layout/PreferredSize.h>
+#include "PreferredSize.h"
 
 #include <View.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Sharing a line's length among items between their minimum and maximum, in
 // proportion to their weights.
-#include <private/layout/ShareLine.h>
+#include "ShareLine.h"
 
 #include <algorithm>
 #include <cmath>

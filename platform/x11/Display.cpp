@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Connections, screens, the scale the desktop asks for and the fatal
 // no-display exit.
-#include <private/x11/Backend.h>
-#include <private/x11/XSupport.h>
+#include <Backend.h>
+#include "XSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>

@@ -4,8 +4,8 @@
 // painting. Drawing goes to an image back buffer that EndPaint copies to the
 // window, so nothing flickers and an expose needs no redraw. Events are in
 // NativeWindowEvents.cpp, the selections in NativeWindowSelection.cpp.
-#include <private/x11/NativeWindowData.h>
-#include <private/x11/XSupport.h>
+#include "NativeWindowData.h"
+#include "XSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -248,8 +248,8 @@ NativeWindow::Create(const WindowAttributes& attributes)
 		&settings);
 
 	SetWindowManagerHints(data, attributes);
-	if (attributes.transientFor != 0)
-		XSetTransientForHint(display, data.window, (Window)attributes.transientFor);
+	if (!attributes.owner.IsEmpty())
+		XSetTransientForHint(display, data.window, (Window)attributes.owner.fValue);
 	data.eventMask = eventMask;
 
 	data.ResizeBuffers(data.width, data.height);
@@ -346,10 +346,10 @@ NativeWindow::SetTitle(const char* title)
 }
 
 void
-NativeWindow::SetTransientFor(unsigned long owner)
+NativeWindow::SetTransientFor(NativeWindowName owner)
 {
-	if (owner != 0)
-		XSetTransientForHint(fData->display, fData->window, (Window)owner);
+	if (!owner.IsEmpty())
+		XSetTransientForHint(fData->display, fData->window, (Window)owner.fValue);
 	else
 		XDeleteProperty(fData->display, fData->window, XA_WM_TRANSIENT_FOR);
 	XFlush(fData->display);
@@ -423,10 +423,24 @@ NativeWindow::Flush()
 	XFlush(fData->display);
 }
 
+NativeWindowName
+NativeWindow::Name() const
+{
+	NativeWindowName name;
+	name.fValue = fData->window;
+	return name;
+}
+
 unsigned long
 NativeWindow::Handle() const
 {
 	return fData->window;
+}
+
+std::string
+NativeWindowName::HelperArgument() const
+{
+	return std::to_string(fValue);
 }
 
 }	// namespace BPrivate

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A window's X events become the kit's messages. Start at ProcessEvents:
 // each event goes through kTranslators, a table indexed by event type.
-#include <private/x11/NativeWindowData.h>
-#include <private/x11/XSupport.h>
+#include "NativeWindowData.h"
+#include "XSupport.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace BPrivate {
 

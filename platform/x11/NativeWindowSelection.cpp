@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The clipboard and the primary selection: offering a window's text to
 // other programs, and asking for theirs.
-#include <private/x11/NativeWindowData.h>
+#include "NativeWindowData.h"
 
 #include <Message.h>
 

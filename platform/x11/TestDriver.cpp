@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Driving the X server as a user would, through XTest, and reading what is on
 // screen, for tests and benchmarks; no product program links it.
-#include <private/x11/TestDriver.h>
-#include <private/x11/XSupport.h>
+#include "TestDriver.h"
+#include "XSupport.h"
 
 #include <InterfaceDefs.h>
 

@@ -8,8 +8,8 @@
 #include <Application.h>
 #include <Button.h>
 
-#include <private/interface/WindowPrivate.h>
-#include <private/x11/TestDriver.h>
+#include <WindowPrivate.h>
+#include <TestDriver.h>
 
 #include <gtest/gtest.h>
 

@@ -281,16 +281,16 @@ TEST_F(Browse, TellsTheDialogItsWindowAndTheFolderOfTheFieldsPath)
 		{kOutput, "it's here/out\nsecond line/x", "it's here"},
 	};
 	CFilenameWindow* window = ShowSetupWindow();
-	unsigned long handle = 0;
-	harness::WithLocked(window, [&] { handle = window->NativeHandle(); });
-	ASSERT_NE(handle, 0u);
+	std::string parent;
+	harness::WithLocked(window, [&] { parent = window->HelperWindowArgument(); });
+	ASSERT_FALSE(parent.empty());
 	Answer("");
 	for (const auto& each : cases) {
 		SCOPED_TRACE("field \"" + each.text + "\"");
 		SetPaths(window, each.field == kInput ? each.text : "", each.field == kOutput ? each.text : "");
 		Press(window, each.field);
 		std::string expected = std::string(each.field == kInput ? "--open" : "--save")
-			+ "\n--parent\n" + std::to_string(handle) + "\n";
+			+ "\n--parent\n" + parent + "\n";
 		if (!each.folder.empty())
 			expected += "--folder\n" + each.folder + "\n";
 		EXPECT_EQ(ReadFile(Boot() + "/arguments"), expected);

@@ -18,7 +18,7 @@ namespace {
 TEST(ToolEnvironmentTest, BuildTreeProgramsFindHelpersAndHeadersInTheTrees)
 {
 	EXPECT_EQ(HelperProgramFolder(), BuildFolder());
-	EXPECT_EQ(ProgramHeaderFolder(), SourceFolder() + "/platform/headers");
+	EXPECT_EQ(ProgramHeaderFolder(), BuildFolder() + "/" INSTALL_INCLUDEDIR);
 }
 
 // Copied anywhere, with the build tree still in place, an installed program

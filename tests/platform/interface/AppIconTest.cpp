@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 
-#include <private/interface/AppIcon.h>
+#include <AppIcon.h>
 #include <ColorMap.h>
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <private/x11/Backend.h>
+#include <Drawing.h>
 
 #include <gtest/gtest.h>
 

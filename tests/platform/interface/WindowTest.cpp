@@ -8,7 +8,7 @@
 
 #include "KitTest.h"
 
-#include <private/x11/TestDriver.h>
+#include <TestDriver.h>
 
 #include <dirent.h>
 #include <fcntl.h>

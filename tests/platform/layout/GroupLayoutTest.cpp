@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Horizontal and vertical groups laid out to exact frames, each twice.
-#include <private/layout/GroupLayout.h>
+#include <GroupLayout.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Sharing spare room along a line by weight, within the maxima.
-#include <private/layout/ShareLine.h>
+#include <ShareLine.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The icons drawn from the resources: their pixels and the hicolor PNGs.
 #include "TestSupport.h"
 
-#include <private/interface/AppIcon.h>
+#include <AppIcon.h>
 #include <ColorMap.h>
 
 #include <gtest/gtest.h>

@@ -185,7 +185,7 @@ protected:
 		WriteFile(folder + "/bf.h", kHeader);
 		WriteFile(folder + "/bf.cpp", ReadFile(source));
 		std::string executable = folder + "/program";
-		ProgramRun run = RunProgram({"gcc", level, "-I" + SourceFolder() + "/platform/headers",
+		ProgramRun run = RunProgram({"gcc", level, "-I" + BuildFolder() + "/" INSTALL_INCLUDEDIR,
 			folder + "/bf.cpp", "-o", executable}, "", 60);
 		*errors = run.errorOutput;
 		return run.exitStatus == 0 ? executable : "";

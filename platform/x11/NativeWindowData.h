@@ -6,7 +6,8 @@
 #ifndef PLATFORM_X11_NATIVE_WINDOW_DATA_H
 #define PLATFORM_X11_NATIVE_WINDOW_DATA_H
 
-#include <private/x11/Backend.h>
+#include <Backend.h>
+#include <Drawing.h>
 
 #include <Message.h>
 

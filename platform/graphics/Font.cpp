@@ -2,7 +2,7 @@
 // Fonts: family, style and size, measured through the backend.
 #include <Font.h>
 
-#include <private/x11/Backend.h>
+#include <Drawing.h>
 
 #include <string.h>
 

@@ -2,8 +2,7 @@
 // Text measuring and drawing with pango, shapes with cairo. Pango is used
 // through one font map and context under one mutex, so measuring works the
 // same from any thread and without a display.
-#include <private/x11/Backend.h>
-#include <private/x11/XSupport.h>
+#include <Drawing.h>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>

@@ -1,24 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Shared by the x11/ sources only: opening connections the same way
-// everywhere, and the pixels a rect covers.
+// everywhere.
 #ifndef PLATFORM_X11_X_SUPPORT_H
 #define PLATFORM_X11_X_SUPPORT_H
 
-#include <Point.h>
-#include <Rect.h>
-
 #include <X11/Xlib.h>
-#include <cairo.h>
 
 namespace BPrivate {
 
 /// Opens a connection to $DISPLAY, close-on-exec, with Xlib's thread support
 /// and an error handler that does not end the process; NULL on failure.
 Display* OpenDisplay();
-
-/// Adds the whole pixels that rect covers, moved by offset, to the path. A
-/// rect's edges are inside it, so it covers Width() + 1 pixels.
-void AddPixelRect(cairo_t* context, BPoint offset, BRect rect);
 
 }	// namespace BPrivate
 

@@ -1,65 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The seam between the interface kit and X11, cairo and pango. Everything
-// here speaks the kit's own types; only x11/*.cpp know what is behind it.
+// The seam between the interface kit and X11. Everything here speaks the
+// kit's own types; only x11/*.cpp know what is behind it.
 #ifndef PLATFORM_X11_BACKEND_H
 #define PLATFORM_X11_BACKEND_H
 
-#include <Font.h>
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>
 
-#include <vector>
+#include <string>
 
 
 class BMessage;
-struct _cairo;
 
 namespace BPrivate {
+
+class Painter;
 
 // Messages the backend makes that only the kit sees.
 enum {
 	kMsgUpdate = '_UPD',		// "rect": part of the window to show again
 	kMsgPasteText = '_PTX',		// "text", "clipboard": a selection's contents arrived
 	kMsgMapped = '_MAP'			// the window is on screen
-};
-
-/// Width in pixels of length bytes of UTF-8 text (all of it when negative).
-/// Works without a display; safe from any thread.
-float MeasureText(const BFont& font, const char* text, int32 length);
-void MeasureFont(const BFont& font, font_height* height);
-/// The x position of every byte offset 0..length of the text as one line, in
-/// one pass over it; an offset inside a character gets that character's
-/// start. Long texts are measured on several threads. Returns whether all
-/// of the text runs left to right: only then are the positions of a part of
-/// it those of the same part measured alone, moved by where it begins.
-bool MeasureOffsets(const BFont& font, const char* text, int32 length,
-	std::vector<double>& positions);
-
-/// Draws into a window's back buffer, in the coordinates of one view at a
-/// time: SetOrigin names where the view's (0, 0) lies in the window.
-class Painter {
-public:
-	explicit Painter(_cairo* context);
-	~Painter();
-
-	void SetOrigin(BPoint origin);
-	/// Limits drawing to a rect in window coordinates.
-	void SetClip(BRect windowRect);
-
-	void FillRect(BRect rect, rgb_color color);
-	void StrokeRect(BRect rect, rgb_color color, float penSize);
-	void StrokeLine(BPoint start, BPoint end, rgb_color color, float penSize);
-	void FillEllipse(BRect rect, rgb_color color);
-	void StrokeEllipse(BRect rect, rgb_color color, float penSize);
-	void FillPolygon(const BPoint* points, int32 count, rgb_color color);
-	/// Returns the width drawn.
-	float DrawString(const char* text, int32 length, BPoint baseline, const BFont& font,
-		rgb_color color);
-
-private:
-	_cairo* fContext;
-	BPoint fOrigin;
 };
 
 /// Receives the messages that a window's X events turn into.
@@ -70,12 +32,26 @@ public:
 	virtual void Deliver(BMessage* message) = 0;
 };
 
+/// Names a shown window to the backend, and to a helper program that opens a
+/// window of its own for it. Only the backend reads what is inside; a default
+/// one names no window.
+class NativeWindowName {
+public:
+	bool IsEmpty() const { return fValue == 0; }
+	/// How a helper's command line names the window ("--parent" takes it).
+	std::string HelperArgument() const;
+
+private:
+	friend class NativeWindow;
+	unsigned long fValue = 0;
+};
+
 struct WindowAttributes {
 	BRect frame;
 	const char* title;
 	window_type type;
 	uint32 flags;
-	unsigned long transientFor;	// the X window of the window this one belongs to, or 0
+	NativeWindowName owner;	// the window this one belongs to, or none
 };
 
 struct NativeWindowData;
@@ -107,9 +83,9 @@ public:
 	void Resize(float width, float height);
 	void SetTitle(const char* title);
 	void SetIcon(const uint32* argbPixels, int32 width, int32 height);
-	/// Asks the window manager to keep this window above the X window owner
-	/// (0: above none).
-	void SetTransientFor(unsigned long owner);
+	/// Asks the window manager to keep this window above owner (an empty
+	/// name: above none).
+	void SetTransientFor(NativeWindowName owner);
 
 	/// Drawing goes to a back buffer; EndPaint puts the dirty part on screen.
 	Painter& BeginPaint(BRect dirty);
@@ -123,6 +99,7 @@ public:
 	void RequestSelection(bool clipboard);
 
 	void Flush();
+	NativeWindowName Name() const;
 	/// The X window's id, for the test driver.
 	unsigned long Handle() const;
 

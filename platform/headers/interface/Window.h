@@ -6,6 +6,8 @@
 #include <Looper.h>
 #include <Rect.h>
 
+#include <string>
+
 class BButton;
 class BView;
 class BWindow;
@@ -72,9 +74,10 @@ public:
 	/// window manager's transient-for); NULL frees it. Call with owner
 	/// locked; an owner not shown yet has nothing to stay above.
 	void SetOwner(BWindow* owner);
-	/// The window system's id of the window (an X window id), 0 before the
-	/// first Show: for a helper program whose window belongs to this one.
-	unsigned long NativeHandle() const;
+	/// How a helper program whose window belongs to this one names it on its
+	/// command line (the words after "--parent"), as the window system's
+	/// backend writes it; empty before the first Show.
+	std::string HelperWindowArgument() const;
 
 	BPoint ConvertToScreen(BPoint point) const;
 	BPoint ConvertFromScreen(BPoint point) const;

@@ -3,6 +3,7 @@
 #ifndef PLATFORM_INTERFACE_WINDOW_STATE_H
 #define PLATFORM_INTERFACE_WINDOW_STATE_H
 
+#include <Backend.h>
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <View.h>
@@ -14,8 +15,6 @@
 class BButton;
 
 namespace BPrivate {
-
-class NativeWindow;
 
 struct WindowState {
 	BRect frame;
@@ -42,7 +41,7 @@ struct WindowState {
 	BRect dirty;		// to draw again, in window coordinates
 	BRect exposed;		// to copy from the back buffer to the screen again
 
-	unsigned long transientFor = 0;	// X window of the owner (SetOwner), or 0
+	NativeWindowName owner;	// the owner's window (SetOwner), or none
 
 	std::vector<uint32> icon;
 	int32 iconWidth = 0;
