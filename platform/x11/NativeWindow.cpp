@@ -211,13 +211,15 @@ NativeWindow::NativeWindow()
 NativeWindow*
 NativeWindow::Create(const WindowAttributes& attributes)
 {
-	Display* display = OpenDisplay();
-	if (display == NULL)
-		return NULL;
-
-	UseUTF8Locale();
 	NativeWindow* native = new NativeWindow;
 	NativeWindowData& data = *native->fData;
+	Display* display = OpenDisplay(&data.connectionLost);
+	if (display == NULL) {
+		delete native;
+		return NULL;
+	}
+
+	UseUTF8Locale();
 	data.display = display;
 	data.flags = attributes.flags;
 	data.scale = DisplayScale();
@@ -272,14 +274,15 @@ NativeWindow::~NativeWindow()
 		XCloseIM(data.inputMethod);
 	if (data.window != None)
 		XDestroyWindow(data.display, data.window);
-	XCloseDisplay(data.display);
+	if (data.display != nullptr)
+		XCloseDisplay(data.display);
 	delete fData;
 }
 
 int
 NativeWindow::ConnectionFD() const
 {
-	return ConnectionNumber(fData->display);
+	return fData->connectionLost.load() ? -1 : ConnectionNumber(fData->display);
 }
 
 void

@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <cairo.h>
 
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ namespace BPrivate {
 
 struct NativeWindowData {
 	Display* display = nullptr;
+	// Set by Xlib's handler when the connection breaks, in whichever thread
+	// made the failing call.
+	std::atomic<bool> connectionLost = false;
+	bool connectionLossReported = false;
 	Window window = None;
 	Visual* visual = nullptr;
 	XIM inputMethod = nullptr;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <string.h>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -27,6 +28,9 @@ namespace {
 
 std::mutex sMutex;
 Display* sDisplay = nullptr;
+// The driver's connection goes with the server; the tests see that through
+// the windows.
+std::atomic<bool> sLost(false);
 std::vector<KeyCode> sSpareKeycodes;
 std::map<KeySym, KeyCode> sBoundKeysyms;
 size_t sNextSpare = 0;
@@ -132,7 +136,7 @@ Connect()
 	std::lock_guard<std::mutex> lock(sMutex);
 	if (sDisplay != nullptr)
 		return true;
-	sDisplay = OpenDisplay();
+	sDisplay = OpenDisplay(&sLost);
 	if (sDisplay == nullptr)
 		return false;
 	int event, error, major, minor;
