@@ -303,7 +303,6 @@ CBuildRun::Prepare()
 		return Fail(kStageStripSource, message);
 	}
 	fLockDescriptor = folder;
-	fRunner.HoldOpen(fLockDescriptor);
 
 	// Whatever an earlier run left (or someone planted: a link, say) goes
 	// before anything is written here, and an old executable can never pass
@@ -433,7 +432,7 @@ CBuildRun::MoveIntoPlace()
 bool
 CBuildRun::RunTool(const std::vector<std::string>& arguments, std::string* error)
 {
-	CommandResult result = fRunner.Run(arguments);
+	CommandResult result = fRunner.Run({arguments, -1, fLockDescriptor, {}});
 	if (result.Succeeded())
 		return true;
 	*error = Trimmed(result.errorOutput);
@@ -488,10 +487,8 @@ CBuildRun::RemoveWorkFiles()
 void
 CBuildRun::Unlock()
 {
-	if (fLockDescriptor >= 0) {
-		fRunner.HoldOpen(-1);
+	if (fLockDescriptor >= 0)
 		close(fLockDescriptor);
-	}
 	fLockDescriptor = -1;
 }
 

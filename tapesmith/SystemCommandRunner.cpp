@@ -100,12 +100,14 @@ RegisterGroup(pid_t group)
 // only. Reports a failed exec's errno on status.
 [[noreturn]] void
 StartTool(const char* program, char* const* argv, char* const* envp, int errorOutput,
-	int held, int status, pid_t parent)
+	int workingFolder, int held, int status, pid_t parent)
 {
 	prctl(PR_SET_PDEATHSIG, SIGKILL);
 	if (getppid() != parent)
 		_exit(127);
 	setpgid(0, 0);
+	if (workingFolder >= 0 && fchdir(workingFolder) != 0)
+		_exit(126);
 
 	// Default handling and an empty mask, even if this process blocks or
 	// ignores signals (a GUI or a test harness may).
@@ -153,8 +155,9 @@ CSystemCommandRunner::AbandonAll()
 }
 
 CommandResult
-CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
+CSystemCommandRunner::Run(const CommandDescription& command)
 {
+	const std::vector<std::string>& arguments = command.arguments;
 	CommandResult result;
 	std::string name = arguments.empty() ? std::string("a command") : arguments[0];
 	if (sAbandoned.load()) {
@@ -163,6 +166,13 @@ CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 		return result;
 	}
 	std::vector<std::string> environment = ToolEnvironment();
+	for (const std::string& entry : command.environment) {
+		std::string name = entry.substr(0, entry.find('=') + 1);
+		std::erase_if(environment, [&](const std::string& present) {
+			return present.compare(0, name.size(), name) == 0;
+		});
+		environment.push_back(entry);
+	}
 	std::string program = arguments.empty() ? "" : FindProgram(arguments[0], environment);
 	if (program.empty()) {
 		result.exitStatus = 127;
@@ -188,8 +198,8 @@ CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
 	pid_t parent = getpid();
 	pid_t child = fork();
 	if (child == 0) {
-		StartTool(program.c_str(), argv.data(), envp.data(), errorPipe[1], fHeldDescriptor,
-			statusPipe[1], parent);
+		StartTool(program.c_str(), argv.data(), envp.data(), errorPipe[1],
+			command.workingFolder, command.heldDescriptor, statusPipe[1], parent);
 	}
 	int forkError = errno;
 	close(errorPipe[1]);

@@ -18,7 +18,7 @@ const size_t kErrorOutputLimit = 64 * 1024;
 /// dies.
 class CSystemCommandRunner : public CCommandRunner {
 public:
-	CommandResult Run(const std::vector<std::string>& arguments) override;
+	CommandResult Run(const CommandDescription& command) override;
 
 	/// Ends every command that runners of this process are running (their
 	/// whole process groups: TERM, then KILL after a short grace) and makes

@@ -28,13 +28,13 @@ using Command = std::vector<std::string>;
 /// in place of a tool.
 class CScriptedRunner : public CCommandRunner {
 public:
-	CommandResult Run(const Command& arguments) override
+	CommandResult Run(const CommandDescription& command) override
 	{
-		commands.push_back(arguments);
-		auto found = substitutes.find(arguments[0]);
+		commands.push_back(command.arguments);
+		auto found = substitutes.find(command.arguments[0]);
 		if (found != substitutes.end())
-			return found->second(arguments);
-		return fReal.Run(arguments);
+			return found->second(command.arguments);
+		return fReal.Run(command);
 	}
 
 	std::vector<Command> commands;
@@ -229,7 +229,7 @@ TEST_F(BuildTest, ReadOnlySourceBuildsAndStaysAsItWas)
 	runner.substitutes["opsift"] = [&](const Command& arguments) {
 		struct stat copy;
 		copyMode = stat(arguments[1].c_str(), &copy) == 0 ? copy.st_mode & 0777 : 0;
-		return CSystemCommandRunner().Run(arguments);
+		return CSystemCommandRunner().Run({arguments});
 	};
 	fReceiver = CRecordingReceiver();
 	ASSERT_TRUE(RunBuild(CompileSettings{Input(), Output(), false, false}, fReceiver, runner))
