@@ -49,11 +49,8 @@ public:
 	/// finished the build.
 	static bool BuildRunning();
 
-	MStringView* fStripSourceMark;
-	MStringView* fGenerateMark;
-	MStringView* fCompileMark;
-	MStringView* fStripBinaryMark;
-	MStringView* fMimesetMark;
+	/// Each stage's marker, in the order of kBuildStages.
+	MStringView* fMarkers[kStageCount];
 	MButton* fCloseButton;
 };
 
