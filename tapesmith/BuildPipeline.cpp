@@ -72,8 +72,9 @@ AppendEscaped(std::string* header, const char* data, size_t size)
 std::string
 Trimmed(const std::string& text)
 {
+	size_t start = text.find_first_not_of(" \t\r\n");
 	size_t end = text.find_last_not_of(" \t\r\n");
-	return end == std::string::npos ? "" : text.substr(0, end + 1);
+	return start == std::string::npos ? "" : text.substr(start, end + 1 - start);
 }
 
 }	// namespace
