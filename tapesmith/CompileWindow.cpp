@@ -42,10 +42,10 @@ StageRow(MStringView** marker, const char* label, std::index_sequence<Filler...>
 		((void)Filler, new Space())..., NULL);
 }
 
-// The rows of kBuildStages, top to bottom; markers[stage] is each one's.
+// The rows of kBuildStages, top to bottom, with each stage's marker in markers.
 template <size_t... Stage>
 VGroup*
-StageRows(MStringView** markers, std::index_sequence<Stage...>)
+StageRows(std::vector<MStringView*>& markers, std::index_sequence<Stage...>)
 {
 	return new VGroup(StageRow(&markers[Stage], kBuildStages[Stage].label,
 		std::make_index_sequence<kBuildStages[Stage].fillers>())..., NULL);
@@ -110,34 +110,41 @@ GiveOwner(BAlert* alert)
 
 }
 
+ProgressViews
+AddProgressTree(MWindow* window)
+{
+	ProgressViews views;
+	views.markers.resize(kStageCount);
+	VGroup* rows = StageRows(views.markers, std::make_index_sequence<kStageCount>());
+	views.close = new MButton("Close", new BMessage(kMsgClose), NULL,
+		minimax(-1, -1, 1000000, 1000000, 1.0));
+	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
+		new VGroup(
+			new MBorder(M_LABELED_BORDER, 7, "Progress", rows),
+			new HGroup(new Space(), views.close, new Space(), NULL),
+			NULL));
+	window->AddChild(top, NULL);
+
+	views.close->MakeDefault(true);
+	views.close->SetEnabled(false);
+	for (MStringView* marker : views.markers) {
+		marker->SetFont(be_bold_font, B_FONT_ALL);
+		marker->SetHighColor(kWaitingColor);
+	}
+	return views;
+}
+
 CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 	:
-	MWindow(BRect(50, 50, 300, 50), "Compiler", B_TITLED_WINDOW,
-		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
+	MWindow(kProgressWindowFrame, "Compiler", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
+	fViews(AddProgressTree(this))
 {
 	gParentWnd = parent;
 	gCompileWnd.store(this);
 	// Stays above the setup window, which it stands inside of, so that a
 	// click there does not hide the build.
 	SetOwner(parent);
-
-	fCloseButton = new MButton("Close", new BMessage(kMsgClose), NULL,
-		minimax(-1, -1, 1000000, 1000000, 1.0));
-	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
-		new VGroup(
-			new MBorder(M_LABELED_BORDER, 7, "Progress",
-				StageRows(fMarkers, std::make_index_sequence<kStageCount>())),
-			new HGroup(new Space(), fCloseButton, new Space(), NULL),
-			NULL));
-	AddChild(top, NULL);
-
-	fCloseButton->MakeDefault(true);
-	fCloseButton->SetEnabled(false);
-
-	for (MStringView* marker : fMarkers)
-		marker->SetFont(be_bold_font, B_FONT_ALL);
-	for (MStringView* marker : fMarkers)
-		marker->SetHighColor(kWaitingColor);
 
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 
@@ -169,7 +176,7 @@ CCompileWindow::MessageReceived(BMessage* message)
 MStringView*
 CCompileWindow::Marker(BuildStage stage) const
 {
-	return stage >= kStageStripSource && stage < kStageCount ? fMarkers[stage] : NULL;
+	return stage < kStageCount ? fViews.markers[stage] : NULL;
 }
 
 void
@@ -186,10 +193,10 @@ CCompileWindow::StageDone(BuildStage stage, bool ok)
 void
 CCompileWindow::BuildFinished(bool)
 {
-	if (!fCloseButton->LockLooper())
+	if (!fViews.close->LockLooper())
 		return;
-	fCloseButton->SetEnabled(true);
-	fCloseButton->UnlockLooper();
+	fViews.close->SetEnabled(true);
+	fViews.close->UnlockLooper();
 }
 
 bool

@@ -54,7 +54,7 @@ ReadProgress(CCompileWindow* window)
 		return progress;
 	for (int stage = 0; stage < kStageCount; stage++)
 		progress.marks[stage] = MarkOf(window->Marker(static_cast<BuildStage>(stage))->HighColor());
-	progress.closeEnabled = window->fCloseButton->IsEnabled();
+	progress.closeEnabled = window->fViews.close->IsEnabled();
 	progress.read = true;
 	window->Unlock();
 	return progress;
@@ -157,8 +157,8 @@ TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
 			EXPECT_EQ(labelFont, plainFont);
 			EXPECT_EQ(label->HighColor(), plain.HighColor());
 		}
-		EXPECT_FALSE(window->fCloseButton->IsEnabled());
-		EXPECT_EQ(window->DefaultButton(), window->fCloseButton);
+		EXPECT_FALSE(window->fViews.close->IsEnabled());
+		EXPECT_EQ(window->DefaultButton(), window->fViews.close);
 		BRect frame = window->Frame();
 		// The screen has whole pixels; the kit rounds the unrounded centre.
 		EXPECT_NEAR(frame.left, CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), frame), 0.5);
@@ -169,7 +169,7 @@ TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
 	EXPECT_TRUE(CCompileWindow::BuildRunning());
 
 	// Close does nothing while the build runs.
-	harness::Click(window->fCloseButton);
+	harness::Click(window->fViews.close);
 	EXPECT_FALSE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }, 0.3));
 }
 
@@ -197,7 +197,7 @@ TEST_F(ProgressWindow, MarkersTurnBlackInOrderAndCloseEndsOnlyThisWindow)
 	}
 	EXPECT_EQ(OutputOf(fOutput), "Hello World!\n");
 
-	harness::Click(window->fCloseButton);
+	harness::Click(window->fViews.close);
 	EXPECT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
 		<< "Close did not close the progress window";
 	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));
@@ -210,11 +210,11 @@ TEST_F(ProgressWindow, TheBuildKeepsTheSettingsOKWasPressedWith)
 	CloseGate();
 	fSetup = ShowSetupWindow();
 	SetPaths(fSetup, fSource, fOutput);
-	harness::Click(fSetup->fOptimize);
-	harness::Click(fSetup->fLeaveSources);
+	harness::Click(fSetup->fViews.optimize);
+	harness::Click(fSetup->fViews.leaveSources);
 	ASSERT_TRUE(harness::WaitFor([&] {
 		bool toggled = false;
-		harness::WithLocked(fSetup, [&] { toggled = fSetup->fLeaveSources->Value() != 0; });
+		harness::WithLocked(fSetup, [&] { toggled = fSetup->fViews.leaveSources->Value() != 0; });
 		return toggled;
 	}));
 	CCompileWindow* window = PressOK();
@@ -222,10 +222,10 @@ TEST_F(ProgressWindow, TheBuildKeepsTheSettingsOKWasPressedWith)
 
 	// Edited while the build waits at its compile; the build must not see it.
 	harness::WithLocked(fSetup, [&] {
-		fSetup->fInputText->SetText("/no/such/source.bf");
-		fSetup->fOutputText->SetText((Scratch() + "/edited").c_str());
-		fSetup->fOptimize->SetValue(B_CONTROL_ON);
-		fSetup->fLeaveSources->SetValue(B_CONTROL_OFF);
+		fSetup->fViews.input->SetText("/no/such/source.bf");
+		fSetup->fViews.output->SetText((Scratch() + "/edited").c_str());
+		fSetup->fViews.optimize->SetValue(B_CONTROL_ON);
+		fSetup->fViews.leaveSources->SetValue(B_CONTROL_OFF);
 	});
 	OpenGate();
 	ASSERT_TRUE(WaitForClose(window));

@@ -115,8 +115,8 @@ AppWindowsTest::SetPaths(CFilenameWindow* window, const std::string& input,
 	const std::string& output)
 {
 	harness::WithLocked(window, [&] {
-		window->fInputText->SetText(input.c_str());
-		window->fOutputText->SetText(output.c_str());
+		window->fViews.input->SetText(input.c_str());
+		window->fViews.output->SetText(output.c_str());
 	});
 }
 
