@@ -76,6 +76,36 @@ TEST(SystemCommandRunnerTest, ToolsGetTheirFolderDescriptorAndEnvironmentInAGrou
 	EXPECT_EQ(plain.exitStatus, 0) << "the folder, descriptor or environment carried over";
 }
 
+// Whatever a tool leaves running when it ends is ended with it, even a
+// process that left the tool's group or session or ignores TERM (which gets
+// KILL after a grace), so the run is over only when all of it is.
+TEST(SystemCommandRunnerTest, NothingAToolLeavesRunningOutlivesIt)
+{
+	const struct {
+		const char* name;
+		const char* start;
+	} cases[] = {
+		{"in the tool's group", "sleep 30"},
+		{"in a session of its own", "setsid sleep 30"},
+		{"ignoring TERM", "sh -c 'trap \"\" TERM; sleep 30; :'"},
+	};
+	ScratchFolder scratch;
+	CSystemCommandRunner runner;
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		double start = MonotonicSeconds();
+		CommandResult result = runner.Run({{"sh", "-c",
+			std::string(test.start) + " >/dev/null 2>&1 & echo $! > \"$1\"", "sh",
+			scratch / "leftover"}});
+		double seconds = MonotonicSeconds() - start;
+		ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
+		std::string process = "/proc/" + std::to_string(std::stoi(ReadFile(scratch / "leftover")));
+		EXPECT_FALSE(Exists(process)) << "the tool's leftover still runs";
+		// Well before the leftover would have ended by itself.
+		EXPECT_LT(seconds, 10) << "the run waited for the leftover";
+	}
+}
+
 // A flood of errors is cut to its first part, with a line that says so.
 TEST(SystemCommandRunnerTest, KeepsOnlyTheStartOfAFloodOfErrors)
 {

@@ -450,51 +450,30 @@ TEST_F(BuilderTest, LowLimitsFailAtTheirStepAndLeaveNothing)
 	}
 }
 
-// Whether process is gone: no longer there, or a zombie waiting for init.
-bool
-Gone(pid_t process)
+// The processes of a builder's session that are left after seconds, as
+// "name (pid)" each, "" when none is.
+std::string
+LeftOf(const Process& builder, double seconds)
 {
-	std::string stat;
-	try {
-		stat = ReadFile("/proc/" + std::to_string(process) + "/stat");
-	} catch (...) {
-		return true;
-	}
-	size_t end = stat.rfind(')');
-	return stat.empty() || (end != std::string::npos && end + 2 < stat.size()
-		&& stat[end + 2] == 'Z');
+	std::string left;
+	for (const FoundProcess& process : ProcessesLeftAfter(builder.Pid(), seconds))
+		left += " " + process.name + " (" + std::to_string(process.pid) + ")";
+	return left;
 }
 
-bool
-GoneWithin(pid_t process, double seconds)
-{
-	for (int waited = 0; waited < seconds * 100; waited++) {
-		if (Gone(process))
-			return true;
-		usleep(10000);
-	}
-	return Gone(process);
-}
-
-// A builder stopped during a slow compile takes its tools with it, or, when
-// it is killed outright, keeps the work folder locked while one of them still
-// runs; the next build never delivers a wrong or stale program.
+// A builder stopped during a slow compile takes its tools with it, even a
+// tool's own child and even when the builder is killed outright, within a
+// second then; the next build starts and never delivers a stale program.
 TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 {
 	std::string bin = fScratch / "bin";
-	std::string pids = fScratch / "pids";
 	mkdir(bin.c_str(), 0700);
-	mkdir(pids.c_str(), 0700);
-	for (std::string& entry : fEnvironment) {
-		if (entry.compare(0, 5, "PATH=") == 0)
-			entry = "PATH=" + bin + ":" + entry.substr(5);
-	}
-	fEnvironment.push_back("TEST_PIDS=" + pids);
-	// A gcc whose own child outlives it unless the whole group is stopped.
+	std::string started = fScratch / "started";
+	// A gcc whose own child outlives it unless every process of the tool is
+	// stopped.
 	const std::string slowCompiler = "#!/bin/sh\n"
-		"echo $$ > \"$TEST_PIDS/gcc\"\n"
 		"sleep 30 &\n"
-		"echo $! > \"$TEST_PIDS/child.new\"; mv \"$TEST_PIDS/child.new\" \"$TEST_PIDS/child\"\n"
+		"touch '" + started + "'\n"
 		"wait\n";
 	WriteFile(fScratch / "A.bf", "++++++++[>++++++++<-]>+.");
 	std::string output = fScratch / "program";
@@ -502,73 +481,73 @@ TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 	const struct {
 		const char* name;
 		int signal;
-		int exitStatus;	// -1: ended by the signal
+		int exitStatus;
+		double seconds;	// until no process of the build is left
 	} cases[] = {
-		{"SIGTERM", SIGTERM, 143},
-		{"SIGINT", SIGINT, 130},
-		{"SIGHUP", SIGHUP, 129},
-		{"SIGKILL", SIGKILL, -1},
+		{"SIGTERM", SIGTERM, 143, 5},
+		{"SIGINT", SIGINT, 130, 5},
+		{"SIGHUP", SIGHUP, 129, 5},
+		{"SIGKILL", SIGKILL, 128 + SIGKILL, 1},
 	};
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.name);
 		WriteFile(output, "the program before");
-		WriteFile(bin + "/gcc", slowCompiler);
-		chmod((bin + "/gcc").c_str(), 0755);
-		std::filesystem::remove_all(pids);
-		mkdir(pids.c_str(), 0700);
+		WriteFile(bin + "/gcc", slowCompiler, true);
+		unlink(started.c_str());
 
-		std::vector<std::string> environment = fEnvironment;
-		std::string tool = Tool("tapesmith-build"), input = fScratch / "hello.bf";
-		std::vector<char*> argv = {tool.data(), input.data(), output.data(), NULL};
-		std::vector<char*> envp;
-		for (std::string& entry : environment)
-			envp.push_back(entry.data());
-		envp.push_back(NULL);
-		pid_t builder = fork();
-		if (builder == 0) {
-			int null = open("/dev/null", O_WRONLY);
-			dup2(null, STDOUT_FILENO);
-			dup2(null, STDERR_FILENO);
-			execve(argv[0], argv.data(), envp.data());
-			_exit(127);
-		}
-		ASSERT_GT(builder, 0);
-		for (int waited = 0; !Exists(pids + "/child") && waited < 2000; waited++)
-			usleep(10000);
-		ASSERT_TRUE(Exists(pids + "/child")) << "the slow gcc never started";
-		pid_t compiler = std::stoi(ReadFile(pids + "/gcc"));
-		pid_t child = std::stoi(ReadFile(pids + "/child"));
+		Process builder({Tool("tapesmith-build"), fScratch / "hello.bf", output},
+			{{"TAPESMITH_BOOT", fScratch / "boot"}, {"PATH", bin + ":" + getenv("PATH")}});
+		for (double deadline = MonotonicSeconds() + 20; !Exists(started)
+				&& MonotonicSeconds() < deadline;)
+			Pause(0.01);
+		ASSERT_TRUE(Exists(started)) << "the slow gcc never started; " << builder.Errors();
 
-		kill(builder, testCase.signal);
-		int status = 0;
-		ASSERT_EQ(waitpid(builder, &status, 0), builder);
-		if (testCase.exitStatus < 0) {
-			EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == testCase.signal);
-		} else {
-			EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == testCase.exitStatus)
-				<< "status " << status;
-		}
-		EXPECT_TRUE(GoneWithin(compiler, 5)) << "the tool outlived its builder";
+		kill(builder.Pid(), testCase.signal);
+		ASSERT_TRUE(builder.Wait(10));
+		EXPECT_EQ(builder.ExitStatus(), testCase.exitStatus);
+		EXPECT_EQ(LeftOf(builder, testCase.seconds), "") << "processes outlived the build";
 		EXPECT_EQ(ReadFile(output), "the program before");
 		unlink((bin + "/gcc").c_str());
-
-		if (testCase.signal == SIGKILL) {
-			// The killed build's folder stays locked while anything it started
-			// may still write there; a new build works in a folder of its own.
-			ProgramRun beside = Builder({fScratch / "A.bf", output});
-			EXPECT_EQ(beside.exitStatus, 0) << beside.errorOutput;
-			kill(child, SIGKILL);
-		} else {
+		if (testCase.signal != SIGKILL) {
 			EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 		}
-		EXPECT_TRUE(GoneWithin(child, 5)) << "the tool's own child outlived the build";
 
 		// The next build removes what a killed one left.
 		ProgramRun next = Builder({fScratch / "A.bf", output});
-		EXPECT_EQ(next.exitStatus, 0) << next.errorOutput;
+		ASSERT_EQ(next.exitStatus, 0) << next.errorOutput;
 		EXPECT_EQ(RunProgram({output}).output, "A");
 		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 	}
+}
+
+// SIGKILL of the builder in the middle of a real compile: a second later no
+// process of the build is left (gcc's cc1plus, as and ld included, which hold
+// the work folder's lock), and the next build starts.
+TEST_F(BuilderTest, KilledBuilderLeavesNoProcessOfARealCompile)
+{
+	// Sixty million commands keep cc1plus busy for well over a second.
+	WriteFile(fScratch / "long.bf", std::string(60000000, '+') + ".");
+	WriteFile(fScratch / "A.bf", "++++++++[>++++++++<-]>+.");
+	std::string output = fScratch / "program";
+	Process builder({Tool("tapesmith-build"), fScratch / "long.bf", output},
+		{{"TAPESMITH_BOOT", fScratch / "boot"}});
+
+	bool compiling = false;
+	for (double deadline = MonotonicSeconds() + 30; !compiling && MonotonicSeconds() < deadline;) {
+		for (const FoundProcess& process : ProcessesInSession(builder.Pid()))
+			compiling = compiling || process.name == "cc1plus";
+		Pause(0.01);
+	}
+	ASSERT_TRUE(compiling) << "cc1plus never ran; " << builder.Errors();
+	kill(builder.Pid(), SIGKILL);
+	ASSERT_TRUE(builder.Wait(10));
+	EXPECT_EQ(builder.ExitStatus(), 128 + SIGKILL);
+
+	EXPECT_EQ(LeftOf(builder, 1), "") << "processes of the killed build ran a second later";
+
+	ProgramRun next = Builder({fScratch / "A.bf", output});
+	ASSERT_EQ(next.exitStatus, 0) << next.errorOutput;
+	EXPECT_EQ(RunProgram({output}).output, "A");
 }
 
 TEST_F(BuilderTest, HelpAndVersionInShortLongAndAbbreviatedForms)
