@@ -260,7 +260,8 @@ TEST_F(ProgressWindow, AFailedCompileTurnsItsRowsRedAndSaysWhy)
 	EXPECT_EQ(shown.text.find("line 21"), std::string::npos);
 
 	Progress progress = ReadProgress(window);
-	EXPECT_EQ(progress.marks, (std::array<Mark, kStageCount>{kBlack, kBlack, kRed, kRed, kRed}));
+	for (int stage = 0; stage < kStageCount; stage++)
+		EXPECT_EQ(progress.marks[stage], stage < kStageCompile ? kBlack : kRed) << stage;
 	EXPECT_TRUE(progress.closeEnabled);
 	EXPECT_EQ(ReadFile(fOutput), "an earlier build");
 	harness::PressAlertButton(alert, 0);

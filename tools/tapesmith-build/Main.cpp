@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tapesmith-build: builds a BF program into an executable from the command
-// line, through the same pipeline as the window app. Start at main(); the
-// progress display is CTerminalProgress.
+// line, through the same pipeline as the window app, in a work folder of its
+// own. Start at main(); the progress display is CTerminalProgress, and
+// --verbose's command lines come from CShowingRunner.
 
 #include "AppSignature.h"
 
