@@ -13,9 +13,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -43,12 +43,7 @@ RandomName()
 	static const char kLetters[] =
 		"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 	unsigned char bytes[kRandomLength];
-	size_t got = 0;
-	while (got < sizeof(bytes)) {
-		ssize_t count = getrandom(bytes + got, sizeof(bytes) - got, 0);
-		if (count > 0)
-			got += count;
-	}
+	arc4random_buf(bytes, sizeof(bytes));
 	std::string name;
 	for (unsigned char byte : bytes)
 		name += kLetters[byte % (sizeof(kLetters) - 1)];
@@ -204,7 +199,16 @@ CreateTemporary(int folder, std::string* name)
 			continue;
 		if (file < 0)
 			return -1;
-		if (flock(file, LOCK_EX) == 0 && IsNamed(folder, *name, file))
+		if (flock(file, LOCK_EX) != 0) {
+			int error = errno;
+			unlinkat(folder, name->c_str(), 0);
+			close(file);
+			errno = error;
+			return -1;
+		}
+		// Between its creation and the lock, the next build may have taken it
+		// for a leftover: then another is made.
+		if (IsNamed(folder, *name, file))
 			return file;
 		close(file);
 	}
@@ -320,12 +324,20 @@ CWorkFolder::OpenOwn()
 				continue;
 			return SystemProblem("create", fPath);
 		}
-		int folder = openat(fParent, fName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-		if (folder < 0)
-			continue;
 		// Between mkdir and the lock, another build may have taken the new
 		// folder for a leftover and removed it: then it is made again.
-		if (flock(folder, LOCK_EX | LOCK_NB) == 0 && IsNamed(fParent, fName, folder)) {
+		int folder = openat(fParent, fName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		if (folder < 0 && errno == ENOENT)
+			continue;
+		if (folder < 0)
+			return SystemProblem("open", fPath);
+		bool locked = flock(folder, LOCK_EX | LOCK_NB) == 0;
+		if (!locked && errno != EWOULDBLOCK) {
+			std::string problem = SystemProblem("lock", fPath);
+			close(folder);
+			return problem;
+		}
+		if (locked && IsNamed(fParent, fName, folder)) {
 			fFolder = folder;
 			return "";
 		}
