@@ -6,6 +6,8 @@
 
 #include "FilenameWindow.h"
 #include "Placement.h"
+#include "RuntimeTemplate.h"
+#include "SourceFile.h"
 
 #include <Alert.h>
 #include <HGroup.h>
@@ -33,11 +35,20 @@ const minimax kStringLimits(10, 10, 65536, 65536, 1.0);
 // A stage row: its marker, its label and one Space per index of the sequence.
 template <size_t... Filler>
 HGroup*
-StageRow(MStringView** marker, BuildStage stage, std::index_sequence<Filler...>)
+StageRow(MStringView** marker, const char* label, std::index_sequence<Filler...>)
 {
 	*marker = new MStringView("X ", B_ALIGN_LEFT, kStringLimits);
-	return new HGroup(*marker, new MStringView(BuildStageLabel(stage), B_ALIGN_LEFT,
-		kStringLimits), ((void)Filler, new Space())..., NULL);
+	return new HGroup(*marker, new MStringView(label, B_ALIGN_LEFT, kStringLimits),
+		((void)Filler, new Space())..., NULL);
+}
+
+// The rows of kBuildStages, top to bottom, with each stage's marker in markers.
+template <size_t... Stage>
+VGroup*
+StageRows(std::vector<MStringView*>& markers, std::index_sequence<Stage...>)
+{
+	return new VGroup(StageRow(&markers[Stage], kBuildStages[Stage].label,
+		std::make_index_sequence<kBuildStages[Stage].fillers>())..., NULL);
 }
 
 // Carries the build's reports to the window gCompileWnd names when they come.
@@ -99,43 +110,41 @@ GiveOwner(BAlert* alert)
 
 }
 
+ProgressViews
+AddProgressTree(MWindow* window)
+{
+	ProgressViews views;
+	views.markers.resize(kStageCount);
+	VGroup* rows = StageRows(views.markers, std::make_index_sequence<kStageCount>());
+	views.close = new MButton("Close", new BMessage(kMsgClose), NULL,
+		minimax(-1, -1, 1000000, 1000000, 1.0));
+	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
+		new VGroup(
+			new MBorder(M_LABELED_BORDER, 7, "Progress", rows),
+			new HGroup(new Space(), views.close, new Space(), NULL),
+			NULL));
+	window->AddChild(top, NULL);
+
+	views.close->MakeDefault(true);
+	views.close->SetEnabled(false);
+	for (MStringView* marker : views.markers) {
+		marker->SetFont(be_bold_font, B_FONT_ALL);
+		marker->SetHighColor(kWaitingColor);
+	}
+	return views;
+}
+
 CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 	:
-	MWindow(BRect(50, 50, 300, 50), "Compiler", B_TITLED_WINDOW,
-		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
+	MWindow(kProgressWindowFrame, "Compiler", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
+	fViews(AddProgressTree(this))
 {
 	gParentWnd = parent;
 	gCompileWnd.store(this);
 	// Stays above the setup window, which it stands inside of, so that a
 	// click there does not hide the build.
 	SetOwner(parent);
-
-	fCloseButton = new MButton("Close", new BMessage(kMsgClose), NULL,
-		minimax(-1, -1, 1000000, 1000000, 1.0));
-	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
-		new VGroup(
-			new MBorder(M_LABELED_BORDER, 7, "Progress",
-				new VGroup(
-					StageRow(&fStripSourceMark, kStageStripSource, std::make_index_sequence<4>()),
-					StageRow(&fGenerateMark, kStageGenerateSources,
-						std::make_index_sequence<4>()),
-					StageRow(&fCompileMark, kStageCompile, std::make_index_sequence<6>()),
-					StageRow(&fStripBinaryMark, kStageStripBinary, std::make_index_sequence<4>()),
-					StageRow(&fMimesetMark, kStageMimeset, std::make_index_sequence<4>()),
-					NULL)),
-			new HGroup(new Space(), fCloseButton, new Space(), NULL),
-			NULL));
-	AddChild(top, NULL);
-
-	fCloseButton->MakeDefault(true);
-	fCloseButton->SetEnabled(false);
-
-	MStringView* markers[] = {fStripSourceMark, fGenerateMark, fCompileMark, fStripBinaryMark,
-		fMimesetMark};
-	for (MStringView* marker : markers)
-		marker->SetFont(be_bold_font, B_FONT_ALL);
-	for (MStringView* marker : markers)
-		marker->SetHighColor(kWaitingColor);
 
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 
@@ -167,20 +176,7 @@ CCompileWindow::MessageReceived(BMessage* message)
 MStringView*
 CCompileWindow::Marker(BuildStage stage) const
 {
-	switch (stage) {
-		case kStageStripSource:
-			return fStripSourceMark;
-		case kStageGenerateSources:
-			return fGenerateMark;
-		case kStageCompile:
-			return fCompileMark;
-		case kStageStripBinary:
-			return fStripBinaryMark;
-		case kStageMimeset:
-			return fMimesetMark;
-		default:
-			return NULL;
-	}
+	return stage < kStageCount ? fViews.markers[stage] : NULL;
 }
 
 void
@@ -197,10 +193,10 @@ CCompileWindow::StageDone(BuildStage stage, bool ok)
 void
 CCompileWindow::BuildFinished(bool)
 {
-	if (!fCloseButton->LockLooper())
+	if (!fViews.close->LockLooper())
 		return;
-	fCloseButton->SetEnabled(true);
-	fCloseButton->UnlockLooper();
+	fViews.close->SetEnabled(true);
+	fViews.close->UnlockLooper();
 }
 
 bool
@@ -232,16 +228,20 @@ Compiler(void* data)
 {
 	CompileSettings* settings = static_cast<CompileSettings*>(data);
 	CProgressReceiver receiver;
-	bool built = RunBuild(*settings, receiver);
+	BuildResult result;
+	{
+		CSourceFile source(settings->inputPath);
+		RuntimeTemplate runtimeTemplate = LoadRuntimeTemplate();
+		result = RunBuild({*settings, source, runtimeTemplate, kSharedWorkFolder}, receiver);
+	}
 	delete settings;
 	sBuildRunning.store(false);
 
 	// Shown only while the build's window is there to tell of, and after the
 	// build counts as over, so the user may start the next one meanwhile.
-	if (!built && receiver.ReachedWindow()) {
-		BAlert* alert = new BAlert("tapesmith", FailureText(receiver.FailedStage(),
-			receiver.FailureMessage()).c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL,
-			B_STOP_ALERT);
+	if (!result.built && receiver.ReachedWindow()) {
+		BAlert* alert = new BAlert("tapesmith", FailureText(result.failedStage,
+			result.message).c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT);
 		GiveOwner(alert);
 		alert->Go();
 	}

@@ -8,6 +8,7 @@
 #include <MWindow.h>
 
 #include <atomic>
+#include <vector>
 
 class CFilenameWindow;
 class MButton;
@@ -24,6 +25,21 @@ const rgb_color kFailedColor = {220, 0, 0, 255};
 
 /// Lines of a failing tool's message that the failure alert shows at most.
 const int kFailureLines = 20;
+
+/// The progress window's frame before its tree sizes it: 250 wide.
+const BRect kProgressWindowFrame(50, 50, 300, 50);
+
+/// The views of the progress window's tree.
+struct ProgressViews {
+	std::vector<MStringView*> markers;	///< one per stage, in the stages' order
+	MButton* close;
+};
+
+/// Adds the progress window's tree to window: the "Progress" box with a row
+/// per stage (a bold grey "X " marker and the stage's label) and a centred
+/// Close, the default button, disabled. The window and its layout tests
+/// build it here.
+ProgressViews AddProgressTree(MWindow* window);
 
 /// The "Compiler" window: one row per build stage, whose "X " marker turns
 /// from grey to black as the stage is done (red if it failed), and a Close
@@ -49,12 +65,7 @@ public:
 	/// finished the build.
 	static bool BuildRunning();
 
-	MStringView* fStripSourceMark;
-	MStringView* fGenerateMark;
-	MStringView* fCompileMark;
-	MStringView* fStripBinaryMark;
-	MStringView* fMimesetMark;
-	MButton* fCloseButton;
+	const ProgressViews fViews;
 };
 
 /// The setup window that started the latest build.

@@ -8,6 +8,7 @@
 #include "CompileWindow.h"
 #include "InputCheck.h"
 #include "Placement.h"
+#include "SourceFile.h"
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -114,41 +115,49 @@ AskFileDialog(const char* mode, const BWindow* window, const char* fieldText, st
 
 }
 
-CFilenameWindow::CFilenameWindow()
-	:
-	MWindow(BRect(50, 50, 375, 50), "Compiler Setup", B_TITLED_WINDOW,
-		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
+SetupViews
+AddSetupTree(MWindow* window)
 {
-	MButton* okButton = Button("OK", kMsgOK);
-	fInputText = new MTextControl("BF Source Input:", "");
-	fOutputText = new MTextControl("Binary Output:", "");
-	fOptimize = new MCheckBox("Optimize", 0, false);
-	fLeaveSources = new MCheckBox("Leave C Sources", 0, false);
+	SetupViews views;
+	views.input = new MTextControl("BF Source Input:", "");
+	views.output = new MTextControl("Binary Output:", "");
+	views.browseInput = Button("Browse\u2026", kMsgBrowseInput);
+	views.browseOutput = Button("Browse\u2026", kMsgBrowseOutput);
+	views.optimize = new MCheckBox("Optimize", 0, false);
+	views.leaveSources = new MCheckBox("Leave C Sources", 0, false);
+	views.about = Button("About", kMsgAbout);
+	views.cancel = Button("Cancel", kMsgCancel);
+	views.ok = Button("OK", kMsgOK);
 
 	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
 		new VGroup(
 			new MBorder(M_LABELED_BORDER, 7, "Files",
 				new VGroup(
-					fInputText,
-					new HGroup(new Space(), new Space(), new Space(),
-						Button("Browse\u2026", kMsgBrowseInput), NULL),
-					fOutputText,
-					new HGroup(new Space(), new Space(), new Space(),
-						Button("Browse\u2026", kMsgBrowseOutput), NULL),
+					views.input,
+					new HGroup(new Space(), new Space(), new Space(), views.browseInput, NULL),
+					views.output,
+					new HGroup(new Space(), new Space(), new Space(), views.browseOutput, NULL),
 					NULL)),
 			new MBorder(M_LABELED_BORDER, 7, "Flags",
-				new VGroup(fOptimize, fLeaveSources, NULL)),
-			new HGroup(Button("About", kMsgAbout), Button("Cancel", kMsgCancel), okButton,
-				NULL),
+				new VGroup(views.optimize, views.leaveSources, NULL)),
+			new HGroup(views.about, views.cancel, views.ok, NULL),
 			NULL));
 
-	AddChild(top);
-	okButton->MakeDefault(true);
-	// The user can type a path at once.
-	fInputText->MakeFocus(true);
-	fOptimize->SetValue(B_CONTROL_ON);
-	DivideSame(fInputText, fOutputText, NULL);
+	window->AddChild(top);
+	views.ok->MakeDefault(true);
+	views.optimize->SetValue(B_CONTROL_ON);
+	DivideSame(views.input, views.output, NULL);
+	return views;
+}
 
+CFilenameWindow::CFilenameWindow()
+	:
+	MWindow(kSetupWindowFrame, "Compiler Setup", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
+	fViews(AddSetupTree(this))
+{
+	// The user can type a path at once.
+	fViews.input->MakeFocus(true);
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 }
 
@@ -193,10 +202,10 @@ CompileSettings
 CFilenameWindow::Settings() const
 {
 	CompileSettings settings;
-	settings.inputPath = FirstLine(fInputText->Text());
-	settings.outputPath = fOutputText->Text();
-	settings.optimize = fOptimize->Value() != 0;
-	settings.leaveSources = fLeaveSources->Value() != 0;
+	settings.inputPath = FirstLine(fViews.input->Text());
+	settings.outputPath = fViews.output->Text();
+	settings.optimize = fViews.optimize->Value() != 0;
+	settings.leaveSources = fViews.leaveSources->Value() != 0;
 	return settings;
 }
 
@@ -204,31 +213,32 @@ void
 CFilenameWindow::BrowseInput()
 {
 	std::string line;
-	if (!AskFileDialog("--open", this, fInputText->Text(), &line))
+	if (!AskFileDialog("--open", this, fViews.input->Text(), &line))
 		return;
 	std::string path = FirstLine(line.c_str());
 	if (!IsBuildableSource(path))
 		return;
-	fInputText->SetText(path.c_str());
+	fViews.input->SetText(path.c_str());
 }
 
 void
 CFilenameWindow::BrowseOutput()
 {
 	std::string line;
-	if (!AskFileDialog("--save", this, fOutputText->Text(), &line))
+	if (!AskFileDialog("--save", this, fViews.output->Text(), &line))
 		return;
 	if (line.find('/') == std::string::npos)
 		return;
-	fOutputText->SetText(FirstLine(line.c_str()).c_str());
+	fViews.output->SetText(FirstLine(line.c_str()).c_str());
 }
 
 void
 CFilenameWindow::StartBuild()
 {
-	const char* problem = InputProblem(Settings());
-	if (problem != NULL) {
-		StopAlert(problem);
+	CompileSettings settings = Settings();
+	InputRefusal refusal = CheckInput(settings, CSourceFile(settings.inputPath));
+	if (refusal) {
+		StopAlert(refusal.alert.c_str());
 		return;
 	}
 	if (CCompileWindow::BuildRunning()) {

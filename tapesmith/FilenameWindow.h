@@ -4,6 +4,7 @@
 
 #include <MWindow.h>
 
+class MButton;
 class MCheckBox;
 class MTextControl;
 struct CompileSettings;
@@ -15,6 +16,28 @@ enum {
 	kMsgBrowseInput = 'tsIN',
 	kMsgBrowseOutput = 'tsOT'
 };
+
+/// The setup window's frame before its tree sizes it: 325 wide.
+const BRect kSetupWindowFrame(50, 50, 375, 50);
+
+/// The views of the setup window's tree that its commands read.
+struct SetupViews {
+	MTextControl* input;
+	MTextControl* output;
+	MButton* browseInput;
+	MButton* browseOutput;
+	MCheckBox* optimize;
+	MCheckBox* leaveSources;
+	MButton* about;
+	MButton* cancel;
+	MButton* ok;	///< the default button
+};
+
+/// Adds the setup window's tree to window: the "Files" box with the two
+/// fields and their Browse buttons, the "Flags" box with the two options
+/// (Optimize on), and the row of About, Cancel and OK; the fields' text
+/// areas begin at the same x. The window and its layout tests build it here.
+SetupViews AddSetupTree(MWindow* window);
 
 /// The "Compiler Setup" window: the BF source and the output paths, each with
 /// a Browse button that asks the file dialog tool, the two build options, and
@@ -33,10 +56,7 @@ public:
 	/// the window's thread or with the window locked.
 	CompileSettings Settings() const;
 
-	MTextControl* fInputText;
-	MTextControl* fOutputText;
-	MCheckBox* fOptimize;
-	MCheckBox* fLeaveSources;
+	const SetupViews fViews;
 
 private:
 	void BrowseInput();

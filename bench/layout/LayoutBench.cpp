@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Prints how long the layout kit takes for the setup dialog: building the
+// Prints how long the layout kit takes for the application's setup window: building the
 // whole window with its tree (AddChild sizes it, DivideSame lines up the
 // fields), and laying the finished tree out again. No display is needed.
 
-#include "DialogTrees.h"
+#include "WindowTrees.h"
 
 #include <chrono>
 #include <stdio.h>

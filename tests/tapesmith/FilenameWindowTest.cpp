@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 namespace {
 
 const char* const kMissingName
@@ -65,15 +67,15 @@ TEST_F(SetupWindow, StartsEmptyWithOptimizeOnAndOKAsDefault)
 		EXPECT_STREQ(window->Title(), "Compiler Setup");
 		EXPECT_EQ(window->Type(), B_TITLED_WINDOW);
 		EXPECT_EQ(window->Flags(), uint32(B_NOT_RESIZABLE | B_NOT_ZOOMABLE));
-		EXPECT_STREQ(window->fInputText->Text(), "");
-		EXPECT_STREQ(window->fOutputText->Text(), "");
-		EXPECT_EQ(window->fOptimize->Value(), B_CONTROL_ON);
-		EXPECT_EQ(window->fLeaveSources->Value(), B_CONTROL_OFF);
+		EXPECT_STREQ(window->fViews.input->Text(), "");
+		EXPECT_STREQ(window->fViews.output->Text(), "");
+		EXPECT_EQ(window->fViews.optimize->Value(), B_CONTROL_ON);
+		EXPECT_EQ(window->fViews.leaveSources->Value(), B_CONTROL_OFF);
 		EXPECT_EQ(window->DefaultButton(), ok);
 
 		// The two entry fields begin at the same x, though the labels differ.
-		BRect input = window->fInputText->ConvertToWindow(window->fInputText->TextRect());
-		BRect output = window->fOutputText->ConvertToWindow(window->fOutputText->TextRect());
+		BRect input = window->fViews.input->ConvertToWindow(window->fViews.input->TextRect());
+		BRect output = window->fViews.output->ConvertToWindow(window->fViews.output->TextRect());
 		EXPECT_EQ(input.left, output.left);
 
 		// The bottom row reads About, Cancel, OK from left to right.
@@ -92,13 +94,13 @@ TEST_F(SetupWindow, StartsEmptyWithOptimizeOnAndOKAsDefault)
 TEST_F(SetupWindow, CheckBoxesOnlyToggle)
 {
 	CFilenameWindow* window = ShowSetupWindow();
-	harness::Click(window->fOptimize);
-	harness::Click(window->fLeaveSources);
+	harness::Click(window->fViews.optimize);
+	harness::Click(window->fViews.leaveSources);
 	ASSERT_TRUE(harness::WaitFor([&] {
 		int32 optimize = -1, leave = -1;
 		harness::WithLocked(window, [&] {
-			optimize = window->fOptimize->Value();
-			leave = window->fLeaveSources->Value();
+			optimize = window->fViews.optimize->Value();
+			leave = window->fViews.leaveSources->Value();
 		});
 		return optimize == B_CONTROL_OFF && leave == B_CONTROL_ON;
 	})) << "clicking the check boxes did not toggle them";
@@ -132,10 +134,12 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 	// A window stuck opening the pipe is let go by a writer, so the test ends.
 	UnblockReaderOnTearDown(fifo);
+	std::string work = Boot() + "/var/tmp";
+	std::filesystem::create_directories(work);
 	struct {
 		std::string input;
 		std::string output;
-		const char* alert;
+		std::string alert;
 	} cases[] = {
 		{"", "", kMissingName},
 		{hello, "", kMissingName},
@@ -148,6 +152,8 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 		{"/dev/zero", Scratch() + "/out", kInvalidInput},
 		{hello, hello, kOutputIsSource},
 		{hello, Scratch() + "/./hello.bf", kOutputIsSource},
+		{hello, work + "/bf.h", "The Output file " + work + "/bf.h lies inside the work folder "
+			+ work + ", which every build empties; choose another output file."},
 	};
 	CFilenameWindow* window = ShowSetupWindow();
 	BButton* ok = ButtonLabelled(window, "OK");
@@ -168,8 +174,8 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 		EXPECT_EQ(gCompileWnd.load(), nullptr) << "a build started";
 		std::string input, output;
 		harness::WithLocked(window, [&] {
-			input = window->fInputText->Text();
-			output = window->fOutputText->Text();
+			input = window->fViews.input->Text();
+			output = window->fViews.output->Text();
 		});
 		EXPECT_EQ(input, each.input);
 		EXPECT_EQ(output, each.output);
@@ -216,7 +222,7 @@ protected:
 		std::string text;
 		// The command holds the window's lock until it is done.
 		harness::WithLocked(window, [&] {
-			text = (which == 0 ? window->fInputText : window->fOutputText)->Text();
+			text = (which == 0 ? window->fViews.input : window->fViews.output)->Text();
 		});
 		return text;
 	}

@@ -14,9 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -224,9 +227,10 @@ TEST_F(BuilderTest, FailedBuildNamesTheStageAndTheMessage)
 	ScratchFolder other;
 	build = Builder({fScratch / "hello.bf", fScratch / "hello"});
 	ASSERT_EQ(build.exitStatus, 0);
-	// A work folder that is a symbolic link stops the build at the first stage.
-	std::filesystem::remove_all(fScratch / "boot/var/tmp");
-	std::filesystem::create_directory_symlink(other.Path(), fScratch / "boot/var/tmp");
+	// A folder of work folders that is a symbolic link stops the build at the
+	// first stage.
+	std::filesystem::remove_all(fScratch / "boot/var/builds");
+	std::filesystem::create_directory_symlink(other.Path(), fScratch / "boot/var/builds");
 	build = Builder({fScratch / "hello.bf", fScratch / "hello2"});
 	EXPECT_EQ(build.exitStatus, 1);
 	EXPECT_EQ(build.output,
@@ -316,7 +320,133 @@ TEST_F(BuilderTest, OutputOnAFullOrReadOnlyFileSystemStaysAsItWas)
 		EXPECT_EQ(run.output, std::string("status 1\nthe program before\n") + testCase.entries);
 		EXPECT_EQ(run.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
 			"cannot write " + mountPoint + "/prog: " + testCase.reason + "\n");
-		EXPECT_EQ(FolderEntries(fScratch / "boot/var/tmp"), std::vector<std::string>{});
+		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
+	}
+}
+
+// An output inside a work folder would be removed with the work files: it is
+// refused before anything is built, naming the path.
+TEST_F(BuilderTest, OutputInsideAWorkFolderExitsWithTwo)
+{
+	ASSERT_EQ(Builder({fScratch / "hello.bf", fScratch / "hello"}).exitStatus, 0);
+	std::string builds = fScratch / "boot/var/builds";
+	std::string shared = fScratch / "boot/var/tmp";
+	mkdir(shared.c_str(), 0700);
+	const struct {
+		std::string output;
+		std::string folder;
+	} cases[] = {
+		{builds, builds},
+		{builds + "/MyBFApp", builds},
+		{shared, shared},
+		{shared + "/bf.h", shared},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.output);
+		ProgramRun build = Builder({fScratch / "hello.bf", testCase.output});
+		EXPECT_EQ(build.exitStatus, 2);
+		EXPECT_EQ(build.errorOutput, "tapesmith-build: The Output file " + testCase.output
+			+ " lies inside the work folder " + testCase.folder
+			+ ", which every build empties; choose another output file.\n");
+		EXPECT_EQ(build.output, "");
+	}
+	EXPECT_EQ(FolderEntries(builds), std::vector<std::string>{});
+	EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{});
+}
+
+// --verbose shows each command as it starts, as a line that a shell runs as
+// it is: here, with quotes and spaces in the work folder's path.
+TEST_F(BuilderTest, VerboseShowsEachCommandAsAShellRunsIt)
+{
+	std::string boot = fScratch / "a user's boot";
+	mkdir(boot.c_str(), 0700);
+	fEnvironment[0] = "TAPESMITH_BOOT=" + boot;
+	ProgramRun build = Builder({"--verbose", "--no-optimize", fScratch / "hello.bf",
+		fScratch / "hello"});
+	ASSERT_EQ(build.exitStatus, 0) << build.errorOutput;
+	std::vector<std::string> commands;
+	std::istringstream lines(build.output);
+	for (std::string line; std::getline(lines, line); ) {
+		if (line.rfind("cd ", 0) == 0)
+			commands.push_back(line);
+	}
+	const char* const tools[] = {" TMPDIR=tmp opsift bf-work", " TMPDIR=tmp gcc -O0 bf.cpp -o MyBFApp",
+		" TMPDIR=tmp strip MyBFApp", " TMPDIR=tmp mimeset MyBFApp"};
+	ASSERT_EQ(commands.size(), std::size(tools)) << build.output;
+	for (size_t index = 0; index < commands.size(); index++) {
+		const std::string& command = commands[index];
+		EXPECT_EQ(command.substr(command.size() - strlen(tools[index])), tools[index]) << command;
+	}
+
+	// The stripper's line, run by a shell in a folder made anew where the
+	// build's was, strips what it finds there.
+	std::string folderWord = commands[0].substr(3, commands[0].find(" && ") - 3);
+	ProgramRun folder = RunProgram({"sh", "-c", "printf %s " + folderWord});
+	ASSERT_EQ(folder.output.rfind(boot + "/var/builds/", 0), 0u) << folder.output;
+	mkdir(folder.output.c_str(), 0700);
+	WriteFile(folder.output + "/bf-work", "+. and a comment.");
+	ProgramRun pasted = RunProgram({"sh", "-c", commands[0]});
+	EXPECT_EQ(pasted.exitStatus, 0) << pasted.errorOutput;
+	EXPECT_EQ(ReadFile(folder.output + "/bf-work"), "+..");
+}
+
+// Builds from the command line each work in a folder of their own, so many
+// run at once, as under make -j; the sources they leave are one build's pair.
+TEST_F(BuilderTest, EightBuildsAtOnceAllSucceed)
+{
+	std::vector<std::unique_ptr<Process>> builds;
+	for (int index = 0; index < 8; index++) {
+		std::string name = fScratch / ("program" + std::to_string(index));
+		WriteFile(name + ".bf", std::string(65 + index, '+') + ".");
+		builds.push_back(std::make_unique<Process>(std::vector<std::string>{
+			Tool("tapesmith-build"), "--no-optimize", "--leave-sources", name + ".bf", name},
+			Environment{{"TAPESMITH_BOOT", fScratch / "boot"}}));
+	}
+	for (int index = 0; index < 8; index++) {
+		SCOPED_TRACE(index);
+		ASSERT_TRUE(builds[index]->Wait(120)) << "the build did not end";
+		EXPECT_EQ(builds[index]->ExitStatus(), 0) << builds[index]->Errors();
+		EXPECT_EQ(RunProgram({fScratch / ("program" + std::to_string(index))}).output,
+			std::string(1, char(65 + index)));
+	}
+	EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
+	std::string header = ReadFile(fScratch / "boot/home/bf.h");
+	EXPECT_EQ(header.rfind("char PROG[] = \"+++", 0), 0u) << header;
+	EXPECT_EQ(header.substr(header.size() - 3), ".\";") << header;
+}
+
+// Under low limits the build fails at the step that meets them, exit 1, with
+// the work folder gone: a file-size limit is "File too large" on the file
+// written, and the builder itself needs little memory whatever the source,
+// so an address-space limit stops only gcc.
+TEST_F(BuilderTest, LowLimitsFailAtTheirStepAndLeaveNothing)
+{
+	const struct {
+		const char* limit;
+		size_t sourceSize;
+		const char* stage;
+		std::string message;
+	} cases[] = {
+		{"--fsize=100000", 200000, "Stripping BF Source", "/bf-work: File too large"},
+		{"--as=100000000", 40000000, "Compiling", "cc1plus: out of memory"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.limit);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+		if (strncmp(testCase.limit, "--as", 4) == 0) {
+			// A sanitizer reserves terabytes of address space for its shadow.
+			continue;
+		}
+#endif
+		WriteFile(fScratch / "large.bf", std::string(testCase.sourceSize, '+'));
+		ProgramRun build = RunProgram({"prlimit", testCase.limit, Tool("tapesmith-build"),
+			fScratch / "large.bf", fScratch / "large"}, "", 60, 0, &fEnvironment);
+		EXPECT_EQ(build.exitStatus, 1) << build.errorOutput;
+		EXPECT_EQ(build.errorOutput.rfind(std::string("tapesmith-build: the build failed at \"")
+			+ testCase.stage + "\":\n", 0), 0u) << build.errorOutput;
+		EXPECT_NE(build.errorOutput.find(testCase.message), std::string::npos) << build.errorOutput;
+		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
+		EXPECT_FALSE(Exists(fScratch / "large"));
 	}
 }
 
@@ -379,13 +509,14 @@ TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 		EXPECT_EQ(ReadFile(output), "the program before");
 		unlink((bin + "/gcc").c_str());
 		if (testCase.signal != SIGKILL) {
-			EXPECT_EQ(FolderEntries(fScratch / "boot/var/tmp"), std::vector<std::string>{});
+			EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 		}
 
+		// The next build removes what a killed one left.
 		ProgramRun next = Builder({fScratch / "A.bf", output});
 		ASSERT_EQ(next.exitStatus, 0) << next.errorOutput;
 		EXPECT_EQ(RunProgram({output}).output, "A");
-		EXPECT_EQ(FolderEntries(fScratch / "boot/var/tmp"), std::vector<std::string>{});
+		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 	}
 }
 
@@ -426,7 +557,7 @@ TEST_F(BuilderTest, HelpAndVersionInShortLongAndAbbreviatedForms)
 		ProgramRun help = Builder({option});
 		EXPECT_EQ(help.exitStatus, 0);
 		EXPECT_EQ(help.output.rfind("usage: tapesmith-build [--no-optimize] [--leave-sources] "
-			"INPUT OUTPUT\n", 0), 0u);
+			"[--verbose] INPUT OUTPUT\n", 0), 0u);
 	}
 	for (const char* option : {"--version", "-V", "--vers"}) {
 		SCOPED_TRACE(option);

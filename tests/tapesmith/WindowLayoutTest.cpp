@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The two dialogs laid out without a display: sized to their trees, nothing
+// The application's two windows laid out without a display: sized to their trees, nothing
 // overlapping, no label cut, and the alignments a tidy dialog needs.
 
-#include "DialogTrees.h"
+#include "WindowTrees.h"
+
+#include <MButton.h>
+#include <MCheckBox.h>
+#include <MStringView.h>
+#include <MTextControl.h>
 
 #include <MView.h>
 #include <VGroup.h>
@@ -122,35 +127,35 @@ TEST_F(DialogLayout, SetupDialogIsTidy)
 	ExpectSizedToTree(window, 326);
 	ExpectTidyTree(window->ChildAt(0));
 
-	for (MButton* button : dialog.buttons)
+	for (MButton* button : {dialog.views.about, dialog.views.cancel, dialog.views.ok})
 		ExpectButtonFitsLabel(button);
-	ExpectButtonFitsLabel(dialog.browseInput);
-	ExpectButtonFitsLabel(dialog.browseOutput);
+	ExpectButtonFitsLabel(dialog.views.browseInput);
+	ExpectButtonFitsLabel(dialog.views.browseOutput);
 
 	// The entry fields line up, and each Browse button ends where its field ends.
-	const BRect inputField = InWindow(dialog.input, dialog.input->TextRect());
-	const BRect outputField = InWindow(dialog.output, dialog.output->TextRect());
+	const BRect inputField = InWindow(dialog.views.input, dialog.views.input->TextRect());
+	const BRect outputField = InWindow(dialog.views.output, dialog.views.output->TextRect());
 	EXPECT_EQ(inputField.left, outputField.left);
-	EXPECT_GE(inputField.left, InWindow(dialog.input).left + TextWidth(dialog.input, "BF Source Input:"));
-	EXPECT_EQ(InWindow(dialog.browseInput).right, InWindow(dialog.input).right);
-	EXPECT_EQ(InWindow(dialog.browseOutput).right, InWindow(dialog.output).right);
-	EXPECT_GT(InWindow(dialog.browseInput).left, inputField.left) << "Browse stands at the right end";
+	EXPECT_GE(inputField.left, InWindow(dialog.views.input).left + TextWidth(dialog.views.input, "BF Source Input:"));
+	EXPECT_EQ(InWindow(dialog.views.browseInput).right, InWindow(dialog.views.input).right);
+	EXPECT_EQ(InWindow(dialog.views.browseOutput).right, InWindow(dialog.views.output).right);
+	EXPECT_GT(InWindow(dialog.views.browseInput).left, inputField.left) << "Browse stands at the right end";
 
 	// Reading order: fields and their Browse rows top to bottom, then the
 	// flags, then About, Cancel, OK left to right sharing the last row.
-	EXPECT_LT(InWindow(dialog.input).bottom, InWindow(dialog.browseInput).top);
-	EXPECT_LT(InWindow(dialog.browseInput).bottom, InWindow(dialog.output).top);
-	EXPECT_LT(InWindow(dialog.output).bottom, InWindow(dialog.browseOutput).top);
-	EXPECT_LT(InWindow(dialog.browseOutput).bottom, InWindow(dialog.optimize).top);
-	EXPECT_LT(InWindow(dialog.optimize).bottom, InWindow(dialog.leaveSources).top);
-	EXPECT_LT(InWindow(dialog.leaveSources).bottom, InWindow(dialog.buttons[0]).top);
-	EXPECT_LT(InWindow(dialog.buttons[0]).right, InWindow(dialog.buttons[1]).left);
-	EXPECT_LT(InWindow(dialog.buttons[1]).right, InWindow(dialog.buttons[2]).left);
-	EXPECT_LE(std::fabs(dialog.buttons[0]->Bounds().Width() - dialog.buttons[2]->Bounds().Width()), 1)
+	EXPECT_LT(InWindow(dialog.views.input).bottom, InWindow(dialog.views.browseInput).top);
+	EXPECT_LT(InWindow(dialog.views.browseInput).bottom, InWindow(dialog.views.output).top);
+	EXPECT_LT(InWindow(dialog.views.output).bottom, InWindow(dialog.views.browseOutput).top);
+	EXPECT_LT(InWindow(dialog.views.browseOutput).bottom, InWindow(dialog.views.optimize).top);
+	EXPECT_LT(InWindow(dialog.views.optimize).bottom, InWindow(dialog.views.leaveSources).top);
+	EXPECT_LT(InWindow(dialog.views.leaveSources).bottom, InWindow(dialog.views.about).top);
+	EXPECT_LT(InWindow(dialog.views.about).right, InWindow(dialog.views.cancel).left);
+	EXPECT_LT(InWindow(dialog.views.cancel).right, InWindow(dialog.views.ok).left);
+	EXPECT_LE(std::fabs(dialog.views.about->Bounds().Width() - dialog.views.ok->Bounds().Width()), 1)
 		<< "equal weights give equal buttons";
-	const BRect filesBox = InWindow(dialog.input->Parent()->Parent());
-	EXPECT_EQ(InWindow(dialog.buttons[0]).left, filesBox.left) << "the row spans the boxes' width";
-	EXPECT_EQ(InWindow(dialog.buttons[2]).right, filesBox.right);
+	const BRect filesBox = InWindow(dialog.views.input->Parent()->Parent());
+	EXPECT_EQ(InWindow(dialog.views.about).left, filesBox.left) << "the row spans the boxes' width";
+	EXPECT_EQ(InWindow(dialog.views.ok).right, filesBox.right);
 
 	const std::vector<BRect> before = AllFrames(window->ChildAt(0));
 	window->Relayout();
@@ -164,28 +169,30 @@ TEST_F(DialogLayout, ProgressDialogIsTidy)
 
 	ExpectSizedToTree(window, 251);
 	ExpectTidyTree(window->ChildAt(0));
-	ExpectButtonFitsLabel(dialog.close);
+	ExpectButtonFitsLabel(dialog.views.close);
 
 	// Markers and labels form two columns, whatever the number of fillers.
-	for (size_t row = 0; row < dialog.markers.size(); row++) {
-		SCOPED_TRACE(dialog.labels[row]->Text());
-		const BRect marker = InWindow(dialog.markers[row]);
-		const BRect label = InWindow(dialog.labels[row]);
-		EXPECT_EQ(marker.left, InWindow(dialog.markers[0]).left);
-		EXPECT_EQ(label.left, InWindow(dialog.labels[0]).left);
+	for (size_t row = 0; row < dialog.views.markers.size(); row++) {
+		const MStringView* rowLabel = dynamic_cast<MStringView*>(dialog.views.markers[row]->NextSibling());
+		ASSERT_NE(rowLabel, nullptr);
+		SCOPED_TRACE(rowLabel->Text());
+		const BRect marker = InWindow(dialog.views.markers[row]);
+		const BRect label = InWindow(rowLabel);
+		EXPECT_EQ(marker.left, InWindow(dialog.views.markers[0]).left);
+		EXPECT_EQ(label.left, InWindow(dialog.views.markers[0]->NextSibling()).left);
 		EXPECT_LT(marker.right, label.left);
-		EXPECT_GE(marker.Width() + 1, TextWidth(dialog.markers[row], "X ")) << "bold marker fits";
-		EXPECT_GE(label.Width() + 1, TextWidth(dialog.labels[row], dialog.labels[row]->Text()));
+		EXPECT_GE(marker.Width() + 1, TextWidth(dialog.views.markers[row], "X ")) << "bold marker fits";
+		EXPECT_GE(label.Width() + 1, TextWidth(rowLabel, rowLabel->Text()));
 		if (row > 0) {
-			EXPECT_LT(InWindow(dialog.markers[row - 1]).bottom, marker.top);
+			EXPECT_LT(InWindow(dialog.views.markers[row - 1]).bottom, marker.top);
 		}
 	}
 
 	// Close is centred in its row under the box.
-	const BRect close = InWindow(dialog.close);
-	const BRect row = InWindow(dialog.close->Parent());
+	const BRect close = InWindow(dialog.views.close);
+	const BRect row = InWindow(dialog.views.close->Parent());
 	EXPECT_LE(std::fabs((close.left - row.left) - (row.right - close.right)), 1);
-	EXPECT_GT(close.top, InWindow(dialog.markers.back()).bottom);
+	EXPECT_GT(close.top, InWindow(dialog.views.markers.back()).bottom);
 
 	const std::vector<BRect> before = AllFrames(window->ChildAt(0));
 	window->Relayout();

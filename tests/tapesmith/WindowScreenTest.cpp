@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The two dialogs on a real X server: they reach the screen at the size
+// The application's two windows on a real X server: they reach the screen at the size
 // their trees need and their frames are drawn where the layout put them.
 // Screenshots are left in the test's working folder for a look.
 
-#include "DialogTrees.h"
+#include "WindowTrees.h"
+
+#include <MButton.h>
+#include <MTextControl.h>
 
 #include <Application.h>
 #include <Harness.h>
@@ -71,7 +74,7 @@ TEST_F(DialogOnScreen, SetupDialogDrawsItsFrames)
 	ASSERT_TRUE(harness::WithLocked(window, [&] {
 		bounds = window->Bounds();
 		frameOnScreen = window->Frame();
-		BView* box = dialog.input->Parent()->Parent();
+		BView* box = dialog.views.input->Parent()->Parent();
 		files = box->ConvertToWindow(box->Bounds());
 	}));
 	EXPECT_EQ(frameOnScreen.Width(), expectedFrame.Width()) << "showing changed the size";
@@ -110,7 +113,7 @@ TEST_F(DialogOnScreen, ProgressDialogShowsAtItsLaidOutSize)
 	BRect frameOnScreen, close;
 	ASSERT_TRUE(harness::WithLocked(window, [&] {
 		frameOnScreen = window->Frame();
-		close = dialog.close->ConvertToWindow(dialog.close->Bounds());
+		close = dialog.views.close->ConvertToWindow(dialog.views.close->Bounds());
 	}));
 	EXPECT_EQ(frameOnScreen.Width(), expectedFrame.Width());
 	EXPECT_EQ(frameOnScreen.Height(), expectedFrame.Height());
