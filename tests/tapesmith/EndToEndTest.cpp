@@ -339,3 +339,37 @@ TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
 	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
 	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
 }
+
+// SIGKILL leaves the app no way out of its own; even so, a second later no
+// process of its real compile runs (cc1plus held the work folder's lock), and
+// the next app's build takes the work folder at once.
+TEST_F(AppEndToEnd, KilledAppLeavesNoToolAndTheNextBuildStarts)
+{
+	// A hundred million commands keep cc1plus busy for two seconds and more.
+	std::string source = fScratch.Path() + "/long.bf";
+	WriteFile(source, std::string(100000000, '+') + ".");
+	Start();
+	fDriver->TypeInput(source);
+	fDriver->TypeOutput(fScratch.Path() + "/long");
+	fDriver->ClickOK();
+	ASSERT_NE(fDriver->WaitForProgress(), "");
+	bool compiling = false;
+	for (double deadline = MonotonicSeconds() + 30; !compiling && MonotonicSeconds() < deadline;) {
+		for (const FoundProcess& process : ProcessesInSession(fApp->Pid()))
+			compiling = compiling || process.name == "cc1plus";
+		Pause(0.01);
+	}
+	ASSERT_TRUE(compiling) << "cc1plus never ran; " << fApp->Errors();
+	kill(fApp->Pid(), SIGKILL);
+	ASSERT_TRUE(fApp->Wait(10));
+	std::string left;
+	for (const FoundProcess& process : ProcessesLeftAfter(fApp->Pid(), 1))
+		left += " " + process.name;
+	EXPECT_EQ(left, "") << "processes of the killed app's build ran a second later";
+
+	Start();
+	std::string output = fScratch.Path() + "/hello";
+	EXPECT_EQ(fDriver->Build(HELLO_BF, output), "");
+	EXPECT_EQ(OutputOf(output), kHelloOutput);
+	CancelAndExpectExit();
+}

@@ -525,8 +525,8 @@ TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 // the work folder's lock), and the next build starts.
 TEST_F(BuilderTest, KilledBuilderLeavesNoProcessOfARealCompile)
 {
-	// Sixty million commands keep cc1plus busy for well over a second.
-	WriteFile(fScratch / "long.bf", std::string(60000000, '+') + ".");
+	// A hundred million commands keep cc1plus busy for two seconds and more.
+	WriteFile(fScratch / "long.bf", std::string(100000000, '+') + ".");
 	WriteFile(fScratch / "A.bf", "++++++++[>++++++++<-]>+.");
 	std::string output = fScratch / "program";
 	Process builder({Tool("tapesmith-build"), fScratch / "long.bf", output},
