@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -366,6 +367,21 @@ TEST_F(BuildTest, FailingToolStopsTheBuildAndLeavesNothing)
 		EXPECT_EQ(ReadFile(Output()), "the output as it was");
 		EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 	}
+}
+
+// Memory that runs out in the builder fails the step where it happened, not
+// the process.
+TEST_F(BuildTest, RunningOutOfMemoryFailsTheStepItHappensIn)
+{
+	CScriptedRunner runner;
+	runner.substitutes["strip"] = [](const CommandDescription&) -> CommandResult {
+		throw std::bad_alloc();
+	};
+	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripBinary, false));
+	EXPECT_EQ(fResult.message, "not enough memory to go on: Cannot allocate memory");
+	EXPECT_FALSE(Exists(Output()));
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 }
 
 TEST_F(BuildTest, MissingInputFailsAtTheFirstStage)

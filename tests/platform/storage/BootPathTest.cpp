@@ -58,6 +58,7 @@ TEST_F(BootPathTest, MapsFixedPathsOntoTheHost)
 	} cases[] = {
 		{"/boot/var/tmp", "/c/tapesmith/tmp"},
 		{"/boot/var/tmp/bf.cpp", "/c/tapesmith/tmp/bf.cpp"},
+		{"/boot/var/builds/Xy12", "/c/tapesmith/builds/Xy12"},
 		{"/boot/home", "/h/me"},
 		{"/boot/home/bf.h", "/h/me/bf.h"},
 		{"/boot/home/config/bin/filedlg", "/opt/helpers/filedlg"},
