@@ -92,7 +92,7 @@ protected:
 		ASSERT_NE(fDriver->WaitForProgress(), "");
 		for (int waited = 0; !Exists(started) && waited < 2000; waited++)
 			usleep(10000);
-		ASSERT_TRUE(Exists(started)) << "the slow gcc never started";
+		ASSERT_TRUE(Exists(started)) << "the slow gcc never started; " << fApp->Errors();
 	}
 
 	// After the app has ended mid-build: nothing of the build runs (within
@@ -320,7 +320,8 @@ TEST_F(AppEndToEnd, QuitSignalsStopTheBuildAndSayWhy)
 		SCOPED_TRACE(name);
 		StartEndlessBuild();
 		kill(fApp->Pid(), signal);
-		ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end on " << name;
+		ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end on " << name << "; "
+			<< fApp->Errors();
 		EXPECT_EQ(fApp->ExitStatus(), 128 + signal) << fApp->Errors();
 		ExpectAbandonedBuild("tapesmith was sent " + name);
 	}
@@ -335,7 +336,8 @@ TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
 	fDriver = std::make_unique<SetupDriver>(display.Name());
 	StartEndlessBuild({{"DISPLAY", display.Name()}});
 	display.Kill();
-	ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end when its display went away";
+	ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end when its display went away; "
+		<< fApp->Errors();
 	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
 	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
 }

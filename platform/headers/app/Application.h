@@ -27,9 +27,9 @@ public:
 	virtual void MessageReceived(BMessage* message);
 	virtual void ReadyToRun();
 
-	/// Why the application quit, when a quit request said so in its
-	/// "reason" string (the request a window posts when its display
-	/// connection breaks does): the first such reason, or NULL.
+	/// Why the application quit, when a quit request gave a reason in its
+	/// "reason" string (as a window's request does when its display
+	/// connection breaks): the first such reason, or NULL.
 	const char* QuitReason() const;
 
 	/// Fills in the signature and the running executable's ref.
