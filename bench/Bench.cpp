@@ -162,7 +162,7 @@ main(int argc, char** argv)
 {
 	const int runs = argc > 1 ? atoi(argv[1]) : 11;
 	const std::string earlierTemplate = argc > 2 ? fs::absolute(argv[2]).string() : "";
-	const std::string build = TAPESMITH_BENCH_BUILD_DIR;
+	const std::string bin = TAPESMITH_BENCH_PROGRAM_DIR;
 	const std::string bench = TAPESMITH_BENCH_SOURCE_DIR;
 	const fs::path scratch = fs::temp_directory_path() / ("tapesmith-bench-" + std::to_string(getpid()));
 	fs::create_directories(scratch / "boot/home");
@@ -172,13 +172,13 @@ main(int argc, char** argv)
 
 	// The two files a build compiles, as the pipeline writes them.
 	const std::string hello = TAPESMITH_BENCH_SOURCE_DIR "/../examples/hello.bf";
-	TimedRun({build + "/tapesmith-build", "--leave-sources", hello, work + "/hello"});
+	TimedRun({bin + "/tapesmith-build", "--leave-sources", hello, work + "/hello"});
 	fs::copy_file(scratch / "boot/home/bf.cpp", scratch / "bf.cpp");
 	fs::copy_file(scratch / "boot/home/bf.h", scratch / "bf.h");
 
 	printf("Whole build against bare gcc on the same files (median of %d)\n", runs);
 	for (const char* level : {"-O3", "-O0"}) {
-		Command builder = {build + "/tapesmith-build", hello, work + "/built"};
+		Command builder = {bin + "/tapesmith-build", hello, work + "/built"};
 		if (strcmp(level, "-O0") == 0)
 			builder.insert(builder.begin() + 1, "--no-optimize");
 		std::vector<double> times = Compare({
@@ -217,11 +217,11 @@ main(int argc, char** argv)
 				size / times[0] / 1e6);
 		}
 		fs::create_directories(scratch / name);
-		TimedRun({build + "/tapesmith-build", "--leave-sources", source, work + "/" + name});
+		TimedRun({bin + "/tapesmith-build", "--leave-sources", source, work + "/" + name});
 		fs::copy_file(scratch / "boot/home/bf.cpp", scratch / name / "bf.cpp");
 		fs::copy_file(scratch / "boot/home/bf.h", scratch / name / "bf.h");
 		std::vector<double> times = Compare({
-			[&] { return TimedRun({build + "/tapesmith-build", source, work + "/built"}); },
+			[&] { return TimedRun({bin + "/tapesmith-build", source, work + "/built"}); },
 			[&] {
 				return TimedRun({"gcc", "-O3", (scratch / name / "bf.cpp").string(), "-o",
 					work + "/bare"});
@@ -248,7 +248,7 @@ main(int argc, char** argv)
 	for (const fs::path& program : programs) {
 		std::string name = program.stem();
 		std::string ours = work + "/" + name;
-		TimedRun({build + "/tapesmith-build", "--leave-sources", program, ours});
+		TimedRun({bin + "/tapesmith-build", "--leave-sources", program, ours});
 
 		// The other templates compiled with this program's header.
 		auto compiled = [&](const std::string& templatePath, const std::string& kind) {

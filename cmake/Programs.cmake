@@ -1,28 +1,28 @@
 # SPDX-License-Identifier: MIT
-# tapesmith_add_program(<name> <object-library> [LINK_OPTIONS <option>...])
+# tapesmith_add_program(<name> <object-library>)
 #
-# Makes the program <name> twice from the same objects. The build tree's copy,
-# at the top of the build folder, finds the helper programs in the build
-# folder and the program headers in the source tree: it takes the folders the
-# pipeline library carries by default. The installed copy, in the build
-# folder's installed/, replaces them with folders relative to its own place
-# under the prefix, so it names neither tree, and two builds in different
-# folders install the same bytes. Only the installed copy is installed.
+# Makes the program <name>, which runs the build pipeline: it carries the
+# application's resources and is built after the helper programs it starts.
+# Installed in bin/, as it lies in the build tree's bin/.
 function(tapesmith_add_program name objects)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LINK_OPTIONS")
   add_executable(${name})
-  add_executable(${name}-installed)
-  set_target_properties(${name}-installed PROPERTIES
-    OUTPUT_NAME ${name}
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installed)
-  # Its objects come before the pipeline library on the link line, so the
-  # linker never takes the build tree's folders out of that archive.
-  target_link_libraries(${name}-installed PRIVATE installed_tool_folders)
-  foreach(target ${name} ${name}-installed)
-    target_link_libraries(${target} PRIVATE ${objects})
-    target_link_options(${target} PRIVATE ${arg_LINK_OPTIONS})
-    tapesmith_attach_resources(${target} ${TAPESMITH_RESOURCE_DEFINITIONS})
-    add_dependencies(${target} opsift mimeset filedlg)
-  endforeach()
-  install(TARGETS ${name}-installed DESTINATION ${CMAKE_INSTALL_BINDIR})
+  target_link_libraries(${name} PRIVATE ${objects})
+  tapesmith_attach_resources(${name} ${TAPESMITH_RESOURCE_DEFINITIONS})
+  add_dependencies(${name} pipeline_tools)
+  install(TARGETS ${name} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# tapesmith_add_helper(<name> <source>...)
+#
+# Makes the helper program <name> (opsift, mimeset, filedlg) in the build
+# tree's libexec/tapesmith/, where the programs look for it, and installs it
+# in the same folder under the prefix. pipeline_tools brings every helper, the
+# programs a program that runs the pipeline starts (the program headers beside
+# them are copied when the build is configured).
+add_custom_target(pipeline_tools)
+function(tapesmith_add_helper name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAPESMITH_HELPER_OUTPUT_DIRECTORY})
+  add_dependencies(pipeline_tools ${name})
+  install(TARGETS ${name} DESTINATION ${TAPESMITH_INSTALL_HELPERDIR})
 endfunction()

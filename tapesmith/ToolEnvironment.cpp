@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Where the helper programs and the produced programs' headers are (absolute
-// in the build tree, relative to the running executable when installed), and
-// the environment the build's tools run in.
+// Where the helper programs and the produced programs' headers are (relative
+// to the running executable, in the build tree as under the prefix), and the
+// environment the build's tools run in.
 
 #include "ToolEnvironment.h"
-
-#include "ToolFolders.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -29,12 +27,9 @@ ExecutableFolder()
 	return std::filesystem::path(path).parent_path();
 }
 
-// folder as it is when absolute, otherwise taken from the executable's folder.
 std::string
 FolderFromExecutable(const char* folder)
 {
-	if (folder[0] == '/')
-		return folder;
 	return (std::filesystem::path(ExecutableFolder()) / folder).lexically_normal()
 		.string();
 }
@@ -45,13 +40,13 @@ FolderFromExecutable(const char* folder)
 std::string
 HelperProgramFolder()
 {
-	return FolderFromExecutable(kHelperProgramFolder);
+	return FolderFromExecutable(HELPER_FOLDER_FROM_PROGRAM);
 }
 
 std::string
 ProgramHeaderFolder()
 {
-	return FolderFromExecutable(kProgramHeaderFolder);
+	return FolderFromExecutable(HEADER_FOLDER_FROM_PROGRAM);
 }
 
 std::vector<std::string>

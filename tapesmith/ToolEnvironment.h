@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-/// Where the helper programs (opsift, mimeset, filedlg) are: for an installed
-/// program <prefix>/libexec/tapesmith (or the folder the build was configured
-/// with), for the build tree's programs the build folder.
+/// Where the helper programs (opsift, mimeset, filedlg) are: libexec/tapesmith
+/// (or the folder the build was configured with) beside the bin/ folder of the
+/// running program, in the build tree as under the prefix.
 std::string HelperProgramFolder();
 
 /// Where the headers are that produced programs compile against (File.h and
-/// what it includes): <prefix>/share/tapesmith/include when installed, the
-/// same folder of the build tree for the build tree's programs.
+/// what it includes): share/tapesmith/include beside the running program's
+/// bin/ folder.
 std::string ProgramHeaderFolder();
 
 /// What the tools' environment sets in place of this process's own, as

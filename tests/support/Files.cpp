@@ -69,3 +69,15 @@ SourceFolder()
 {
 	return TAPESMITH_TEST_SOURCE_DIR;
 }
+
+std::string
+BuiltProgram(const std::string& name)
+{
+	return TAPESMITH_TEST_PROGRAM_DIR "/" + name;
+}
+
+std::string
+BuiltHelper(const std::string& name)
+{
+	return TAPESMITH_TEST_HELPER_DIR "/" + name;
+}

@@ -20,5 +20,9 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 /// The top of the build tree and of the source tree.
 std::string BuildFolder();
 std::string SourceFolder();
+/// A program of the build tree (in its bin/) and a helper program (in its
+/// libexec/tapesmith/), by name.
+std::string BuiltProgram(const std::string& name);
+std::string BuiltHelper(const std::string& name);
 
 #endif

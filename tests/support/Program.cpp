@@ -158,6 +158,19 @@ RunProgram(const std::vector<std::string>& arguments, const std::string& input, 
 	return run;
 }
 
+std::string
+MountNamespaceRefusal()
+{
+	ProgramRun probe = RunProgram({"unshare", "--mount", "--propagation", "private", "true"});
+	if (probe.exitStatus == 0)
+		return "";
+	// Root is refused too where the kernel keeps namespaces from it, in a
+	// chroot or a container.
+	std::string who = geteuid() == 0 ? "root is refused here, as in a chroot or a container"
+		: "it needs root";
+	return "unshare --mount failed (" + who + "): " + probe.errorOutput;
+}
+
 double
 MonotonicSeconds()
 {

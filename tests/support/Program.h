@@ -31,6 +31,10 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& input = "",
 	double seconds = 20, size_t outputLimit = 0, const std::vector<std::string>* environment = NULL);
 
+/// Why this process cannot make a private mount namespace (unshare
+/// --mount), as the end of a sentence for a skipped test; empty when it can.
+std::string MountNamespaceRefusal();
+
 /// Seconds on the monotonic clock.
 double MonotonicSeconds();
 /// Sleeps for seconds, resuming after signals.

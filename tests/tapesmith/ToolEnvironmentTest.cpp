@@ -15,15 +15,19 @@
 
 namespace {
 
-TEST(ToolEnvironmentTest, BuildTreeProgramsFindHelpersAndHeadersInTheTrees)
+// The build tree is laid out as the prefix, so its programs, the tests among
+// them, find what the build copied there.
+TEST(ToolEnvironmentTest, BuildTreeProgramsFindHelpersAndHeadersInTheBuildTree)
 {
-	EXPECT_EQ(HelperProgramFolder(), BuildFolder());
+	EXPECT_EQ(HelperProgramFolder(), BuildFolder() + "/" INSTALL_HELPERDIR);
 	EXPECT_EQ(ProgramHeaderFolder(), BuildFolder() + "/" INSTALL_INCLUDEDIR);
+	EXPECT_TRUE(std::filesystem::is_regular_file(HelperProgramFolder() + "/opsift"));
+	EXPECT_TRUE(std::filesystem::is_regular_file(ProgramHeaderFolder() + "/File.h"));
 }
 
-// Copied anywhere, with the build tree still in place, an installed program
-// looks only below its own prefix.
-TEST(ToolEnvironmentTest, InstalledProgramsFindHelpersBelowTheirOwnPrefix)
+// Copied anywhere (installed, or in a build folder moved elsewhere), with the
+// build tree still in place, a program looks only beside its own folder.
+TEST(ToolEnvironmentTest, ProgramsFindHelpersBesideTheirOwnFolder)
 {
 	ScratchFolder scratch;
 	std::string prefix = scratch / "prefix";
@@ -47,7 +51,7 @@ TEST(ToolEnvironmentTest, ToolsSeeHelpersFirstAndTheProgramHeaders)
 	auto has = [&](const std::string& entry) {
 		return std::find(environment.begin(), environment.end(), entry) != environment.end();
 	};
-	EXPECT_TRUE(has("PATH=" + BuildFolder() + ":/usr/bin:/bin"));
+	EXPECT_TRUE(has("PATH=" + HelperProgramFolder() + ":/usr/bin:/bin"));
 	EXPECT_TRUE(has("CPLUS_INCLUDE_PATH=" + ProgramHeaderFolder()));
 	EXPECT_TRUE(has(std::string("HOME=") + getenv("HOME")));
 

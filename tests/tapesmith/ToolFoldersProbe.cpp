@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Prints where an installed program finds its helper programs and headers
+// Prints where a program finds its helper programs and headers
 // when run from wherever this executable has been copied to.
 #include <ToolEnvironment.h>
 

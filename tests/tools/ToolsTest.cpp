@@ -24,12 +24,6 @@
 namespace {
 
 std::string
-Tool(const char* name)
-{
-	return BuildFolder() + "/" + name;
-}
-
-std::string
 Repeated(const std::string& text, int count)
 {
 	std::string result;
@@ -60,7 +54,7 @@ TEST(OpsiftTest, KeepsOnlyTheCommandsOnOneLine)
 	for (const auto& testCase : cases) {
 		WriteFile(file, testCase.before);
 		chmod(file.c_str(), 0640);
-		ProgramRun run = RunProgram({Tool("opsift"), file});
+		ProgramRun run = RunProgram({BuiltHelper("opsift"), file});
 		EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
 		EXPECT_EQ(run.errorOutput, "");
 		EXPECT_EQ(ReadFile(file), testCase.after);
@@ -89,7 +83,7 @@ TEST(OpsiftTest, RandomTextAcrossBlocksKeepsTheCommandsInOrder)
 	ScratchFolder scratch;
 	std::string file = scratch / "random.bf";
 	WriteFile(file, text);
-	ProgramRun run = RunProgram({Tool("opsift"), file});
+	ProgramRun run = RunProgram({BuiltHelper("opsift"), file});
 	EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
 	EXPECT_TRUE(ReadFile(file) == expected) << "the sifted text differs";
 }
@@ -111,7 +105,7 @@ TEST(OpsiftTest, FailsWithOneLineAndLeavesTheFile)
 		{{"/dev/null"}, "opsift: /dev/null is not a regular file\n"},
 	};
 	for (const auto& testCase : cases) {
-		std::vector<std::string> command = {Tool("opsift")};
+		std::vector<std::string> command = {BuiltHelper("opsift")};
 		command.insert(command.end(), testCase.arguments.begin(), testCase.arguments.end());
 		ProgramRun run = RunProgram(command);
 		EXPECT_EQ(run.exitStatus, 1);
@@ -133,10 +127,10 @@ TEST(MimesetTest, RecordsEachFilesTypeFromItsContents)
 {
 	ScratchFolder scratch;
 	std::filesystem::path executable = scratch / "program";
-	std::filesystem::copy_file(Tool("opsift"), executable);
+	std::filesystem::copy_file(BuiltHelper("opsift"), executable);
 	WriteFile(scratch / "notes", "plain words\n");
 
-	ProgramRun run = RunProgram({Tool("mimeset"), executable, scratch / "notes"});
+	ProgramRun run = RunProgram({BuiltHelper("mimeset"), executable, scratch / "notes"});
 	EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
 	EXPECT_EQ(run.errorOutput, "");
 	EXPECT_EQ(MimeType(executable).rfind("application/x-", 0), 0u) << MimeType(executable);
@@ -147,13 +141,13 @@ TEST(MimesetTest, MissingFileFailsButTheOthersAreDone)
 {
 	ScratchFolder scratch;
 	WriteFile(scratch / "notes", "plain words\n");
-	ProgramRun run = RunProgram({Tool("mimeset"), scratch / "missing", scratch / "notes"});
+	ProgramRun run = RunProgram({BuiltHelper("mimeset"), scratch / "missing", scratch / "notes"});
 	EXPECT_EQ(run.exitStatus, 1);
 	EXPECT_EQ(run.errorOutput, "mimeset: cannot open " + scratch / "missing"
 		+ ": No such file or directory\n");
 	EXPECT_EQ(MimeType(scratch / "notes"), "text/plain");
 
-	run = RunProgram({Tool("mimeset")});
+	run = RunProgram({BuiltHelper("mimeset")});
 	EXPECT_EQ(run.exitStatus, 1);
 	EXPECT_EQ(run.errorOutput, "usage: mimeset FILE...\n");
 }
@@ -161,7 +155,7 @@ TEST(MimesetTest, MissingFileFailsButTheOthersAreDone)
 // /proc keeps no user attributes: a warning, and success.
 TEST(MimesetTest, FileSystemWithoutAttributesOnlyWarns)
 {
-	ProgramRun run = RunProgram({Tool("mimeset"), "/proc/self/comm"});
+	ProgramRun run = RunProgram({BuiltHelper("mimeset"), "/proc/self/comm"});
 	EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
 	EXPECT_NE(run.errorOutput.find("mimeset: warning: the file system of /proc/self/comm keeps "
 		"no user attributes"), std::string::npos) << run.errorOutput;
@@ -180,7 +174,7 @@ protected:
 
 	ProgramRun Builder(std::vector<std::string> arguments)
 	{
-		arguments.insert(arguments.begin(), Tool("tapesmith-build"));
+		arguments.insert(arguments.begin(), BuiltProgram("tapesmith-build"));
 		return RunProgram(arguments, "", 60, 0, &fEnvironment);
 	}
 
@@ -289,10 +283,9 @@ TEST_F(BuilderTest, BadUsageAndInputExitWithTwo)
 // naming the output, which keeps its old bytes, and no temporary is left.
 TEST_F(BuilderTest, OutputOnAFullOrReadOnlyFileSystemStaysAsItWas)
 {
-	ProgramRun probe = RunProgram({"unshare", "--mount", "--propagation", "private", "true"});
-	if (probe.exitStatus != 0)
-		GTEST_SKIP() << "cannot make a mount namespace for a small file system here (needs root): "
-			<< probe.errorOutput;
+	std::string refusal = MountNamespaceRefusal();
+	if (!refusal.empty())
+		GTEST_SKIP() << "cannot mount a small file system in a namespace of its own: " << refusal;
 	const char* script =
 		"mount -t tmpfs -o size=1m none \"$1\" || exit 9\n"
 		"printf 'the program before' > \"$1/prog\"\n"
@@ -315,7 +308,7 @@ TEST_F(BuilderTest, OutputOnAFullOrReadOnlyFileSystemStaysAsItWas)
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.state);
 		ProgramRun run = RunProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c",
-			script, "sh", mountPoint, Tool("tapesmith-build"), testCase.state,
+			script, "sh", mountPoint, BuiltProgram("tapesmith-build"), testCase.state,
 			fScratch / "hello.bf"}, "", 60, 0, &fEnvironment);
 		EXPECT_EQ(run.output, std::string("status 1\nthe program before\n") + testCase.entries);
 		EXPECT_EQ(run.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
@@ -399,7 +392,7 @@ TEST_F(BuilderTest, EightBuildsAtOnceAllSucceed)
 		std::string name = fScratch / ("program" + std::to_string(index));
 		WriteFile(name + ".bf", std::string(65 + index, '+') + ".");
 		builds.push_back(std::make_unique<Process>(std::vector<std::string>{
-			Tool("tapesmith-build"), "--no-optimize", "--leave-sources", name + ".bf", name},
+			BuiltProgram("tapesmith-build"), "--no-optimize", "--leave-sources", name + ".bf", name},
 			Environment{{"TAPESMITH_BOOT", fScratch / "boot"}}));
 	}
 	for (int index = 0; index < 8; index++) {
@@ -439,7 +432,7 @@ TEST_F(BuilderTest, LowLimitsFailAtTheirStepAndLeaveNothing)
 		}
 #endif
 		WriteFile(fScratch / "large.bf", std::string(testCase.sourceSize, '+'));
-		ProgramRun build = RunProgram({"prlimit", testCase.limit, Tool("tapesmith-build"),
+		ProgramRun build = RunProgram({"prlimit", testCase.limit, BuiltProgram("tapesmith-build"),
 			fScratch / "large.bf", fScratch / "large"}, "", 60, 0, &fEnvironment);
 		EXPECT_EQ(build.exitStatus, 1) << build.errorOutput;
 		EXPECT_EQ(build.errorOutput.rfind(std::string("tapesmith-build: the build failed at \"")
@@ -495,7 +488,7 @@ TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 		WriteFile(bin + "/gcc", slowCompiler, true);
 		unlink(started.c_str());
 
-		Process builder({Tool("tapesmith-build"), fScratch / "hello.bf", output},
+		Process builder({BuiltProgram("tapesmith-build"), fScratch / "hello.bf", output},
 			{{"TAPESMITH_BOOT", fScratch / "boot"}, {"PATH", bin + ":" + getenv("PATH")}});
 		for (double deadline = MonotonicSeconds() + 20; !Exists(started)
 				&& MonotonicSeconds() < deadline;)
@@ -529,7 +522,7 @@ TEST_F(BuilderTest, KilledBuilderLeavesNoProcessOfARealCompile)
 	WriteFile(fScratch / "long.bf", std::string(100000000, '+') + ".");
 	WriteFile(fScratch / "A.bf", "++++++++[>++++++++<-]>+.");
 	std::string output = fScratch / "program";
-	Process builder({Tool("tapesmith-build"), fScratch / "long.bf", output},
+	Process builder({BuiltProgram("tapesmith-build"), fScratch / "long.bf", output},
 		{{"TAPESMITH_BOOT", fScratch / "boot"}});
 
 	bool compiling = false;
@@ -563,7 +556,30 @@ TEST_F(BuilderTest, HelpAndVersionInShortLongAndAbbreviatedForms)
 		SCOPED_TRACE(option);
 		ProgramRun version = Builder({option});
 		EXPECT_EQ(version.exitStatus, 0);
-		EXPECT_EQ(version.output, "tapesmith-build " TAPESMITH_VERSION "\n");
+		EXPECT_EQ(version.output, "tapesmith-build (tapesmith) " TAPESMITH_VERSION "\n"
+			"Copyright (C) 2026 the tapesmith authors.\n"
+			"License: MIT <https://opensource.org/licenses/MIT>.\n"
+			"This is free software: you are free to change and redistribute it.\n"
+			"There is NO WARRANTY, to the extent permitted by law.\n");
+	}
+}
+
+TEST_F(BuilderTest, HelpAndVersionThatCannotBeWrittenExitWithOne)
+{
+	const struct {
+		const char* option;
+		const char* text;
+	} cases[] = {
+		{"--help", "help"},
+		{"--version", "version"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.option);
+		ProgramRun run = RunProgram({"sh", "-c", "exec \"$0\" \"$1\" > /dev/full",
+			BuiltProgram("tapesmith-build"), testCase.option});
+		EXPECT_EQ(run.exitStatus, 1);
+		EXPECT_EQ(run.errorOutput, std::string("tapesmith-build: cannot write the ")
+			+ testCase.text + ": No space left on device\n");
 	}
 }
 

@@ -15,11 +15,13 @@
 #include <SystemCommandRunner.h>
 #include <ToolEnvironment.h>
 
+#include <errno.h>
 #include <getopt.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -42,6 +44,24 @@ const char* const kHelp =
 	"\n"
 	"Exit status: 0 built, 1 the build failed, 2 bad usage or input,\n"
 	"128 + the signal's number when a signal stopped the build.\n";
+
+const char* const kVersion =
+	"tapesmith-build (tapesmith) " TAPESMITH_VERSION "\n"
+	"Copyright (C) 2026 the tapesmith authors.\n"
+	"License: MIT <https://opensource.org/licenses/MIT>.\n"
+	"This is free software: you are free to change and redistribute it.\n"
+	"There is NO WARRANTY, to the extent permitted by law.\n";
+
+// Prints the help or the version text, and whether all of it was written: a
+// full disk or a closed output is an error, not a text shown.
+int
+PrintText(const char* text, const char* what)
+{
+	if (fputs(text, stdout) != EOF && fflush(stdout) == 0)
+		return 0;
+	fprintf(stderr, "tapesmith-build: cannot write the %s: %s\n", what, strerror(errno));
+	return 1;
+}
 
 // Shows each stage as it finishes: on a terminal the running stage's line is
 // rewritten in place when it ends; otherwise one plain line per stage.
@@ -216,11 +236,9 @@ main(int argc, char** argv)
 				verbose = true;
 				break;
 			case 'h':
-				printf("%s\n%s", kUsage, kHelp);
-				return 0;
+				return PrintText((std::string(kUsage) + "\n" + kHelp).c_str(), "help");
 			case 'V':
-				printf("tapesmith-build %s\n", TAPESMITH_VERSION);
-				return 0;
+				return PrintText(kVersion, "version");
 			default:
 				fprintf(stderr, "%s", kTryHelp);
 				return 2;

@@ -112,7 +112,7 @@ class AttachTest : public testing::Test {
 protected:
 	AttachTest()
 	{
-		std::filesystem::copy_file(BuildFolder() + "/opsift", Executable());
+		std::filesystem::copy_file(BuiltHelper("opsift"), Executable());
 		std::filesystem::create_directories(fScratch / "generated");
 		WriteFile(fScratch / "template.txt", "line one\nline two\n");
 		WriteFile(fScratch / "generated/icon.raw", std::string("\x00\xff\x10", 3));
@@ -124,7 +124,7 @@ protected:
 	ProgramRun Attach(const std::string& definitions)
 	{
 		WriteFile(fScratch / "test.rdef", definitions);
-		return RunProgram({BuildFolder() + "/attachres", "-D", "BINARY_DIR=" + fScratch.Path()
+		return RunProgram({BuiltProgram("attachres"), "-D", "BINARY_DIR=" + fScratch.Path()
 			+ "/generated", fScratch / "test.rdef", Executable()});
 	}
 
@@ -150,7 +150,7 @@ TEST_F(AttachTest, AttachedResourcesSurviveStripAndReadBack)
 	ProgramRun strip = RunProgram({"strip", Executable()});
 	ASSERT_EQ(strip.exitStatus, 0) << strip.errorOutput;
 
-	ProgramRun list = RunProgram({BuildFolder() + "/listres", Executable()});
+	ProgramRun list = RunProgram({BuiltProgram("listres"), Executable()});
 	EXPECT_EQ(list.exitStatus, 0) << list.errorOutput;
 	EXPECT_EQ(list.output,
 		"'CSTR' 1 \"bf.cpp\" 19\n"
@@ -229,7 +229,7 @@ TEST(ResourcesTest, FilesWithoutResourcesAndNonExecutables)
 	EXPECT_EQ(missing.InitCheck(), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(resources.SetTo(&missing, false), B_BAD_VALUE);
 
-	ProgramRun list = RunProgram({BuildFolder() + "/listres", scratch / "missing"});
+	ProgramRun list = RunProgram({BuiltProgram("listres"), scratch / "missing"});
 	EXPECT_EQ(list.exitStatus, 1);
 	EXPECT_EQ(list.errorOutput, "listres: cannot open " + scratch / "missing"
 		+ ": No such file or directory\n");

@@ -85,6 +85,21 @@ INSTANTIATE_TEST_SUITE_P(Carriers, Resources, testing::ValuesIn(ResourceCarriers
 		return name;
 	});
 
+// The README's listing is what listres prints for the app as it is built, so
+// an edited template that changes its size shows up here.
+TEST(Readme, ShowsTheResourceListingListresPrints)
+{
+	ProgramRun listing = RunProgram({ LISTRES_PATH, BuiltProgram("tapesmith") });
+	ASSERT_EQ(listing.exitStatus, 0) << listing.errorOutput;
+	std::string block;
+	for (size_t start = 0, end; (end = listing.output.find('\n', start)) != std::string::npos;
+			start = end + 1) {
+		block += "    " + listing.output.substr(start, end + 1 - start);
+	}
+	EXPECT_NE(ReadFile(SourceFolder() + "/README.md").find(block), std::string::npos)
+		<< "README.md should show listres's listing:\n" << block;
+}
+
 // An edited template keeps its type and name; its id plays no part in the
 // lookup the build makes.
 TEST(Template, IsFoundByTypeAndNameWhateverItsId)

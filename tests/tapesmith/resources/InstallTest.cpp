@@ -48,8 +48,7 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 			"share/man/man1/tapesmith-build.1.gz",
 			"share/mime/packages/" APP_ID ".xml",
 			"share/metainfo/" APP_ID ".metainfo.xml",
-			"share/doc/tapesmith/copyright",
-			"share/doc/tapesmith/changelog.gz" }) {
+			"share/doc/tapesmith/LICENSE" }) {
 		EXPECT_TRUE(fs::is_regular_file(prefix.Path() + "/" + file)) << file << " is not installed";
 	}
 	for (const char* program : { "tapesmith", "tapesmith-build" }) {
@@ -123,45 +122,60 @@ TEST(Install, DesktopFilesValidateAndTheTypeNamesBFSources)
 }
 
 // Hides the source and build trees in a mount namespace of its own, so that
-// the installed copy can only use what was installed.
-TEST(Install, InstalledCopyBuildsAProgramWithoutTheSourceTree)
+// an installed copy, or a build folder moved elsewhere (the build folder
+// mounted at another place), can only use what lies below its own folder.
+TEST(Install, InstalledCopyAndMovedBuildFolderBuildAProgramWithoutTheTrees)
 {
 	ScratchFolder prefix;
 	ProgramRun installed = Install(prefix.Path());
 	ASSERT_EQ(installed.exitStatus, 0) << installed.errorOutput;
 
-	ScratchFolder work;
-	WriteFile(work.Path() + "/hello.bf", ReadFile(SourceFolder() + "/examples/hello.bf"));
-	ProgramRun probe = RunProgram({ "unshare", "--mount", "--propagation", "private", "true" });
-	if (probe.exitStatus != 0)
-		GTEST_SKIP() << "cannot make a mount namespace here (needs root): " << probe.errorOutput;
+	std::string refusal = MountNamespaceRefusal();
+	if (!refusal.empty())
+		GTEST_SKIP() << "cannot hide the source and build trees: " << refusal;
 
-	const char* script =
-		"mount -t tmpfs none \"$1\" || exit 1; "
-		"if [ -e \"$2\" ]; then mount -t tmpfs none \"$2\" || exit 1; fi; "
-		"[ ! -e \"$1/CMakeLists.txt\" ] || { echo 'the source tree is still visible' >&2; exit 1; }; "
-		"TAPESMITH_BOOT=\"$3/boot\" exec \"$4/bin/tapesmith-build\" \"$3/hello.bf\" \"$3/hello\"";
-	// A sanitizer's suppression files lie in the source tree that is hidden,
-	// so the installed copy gets copies of them.
-	const std::string sanitizers = SourceFolder() + "/tests/sanitizers";
-	fs::copy(sanitizers, work.Path() + "/sanitizers");
-	std::vector<std::string> command = { "env" };
-	for (const char* name : { "TSAN_OPTIONS", "LSAN_OPTIONS" }) {
-		const char* value = getenv(name);
-		std::string options = value != NULL ? value : "";
-		for (size_t at; (at = options.find(sanitizers)) != std::string::npos; )
-			options.replace(at, sanitizers.size(), work.Path() + "/sanitizers");
-		if (!options.empty())
-			command.push_back(std::string(name) + "=" + options);
+	const struct {
+		const char* name;
+		bool moved;
+	} cases[] = {
+		{ "installed copy", false },
+		{ "moved build folder", true },
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		ScratchFolder work;
+		WriteFile(work.Path() + "/hello.bf", ReadFile(SourceFolder() + "/examples/hello.bf"));
+		fs::create_directory(work.Path() + "/moved");
+		const char* script =
+			"if [ \"$5\" = moved ]; then mount --bind \"$2\" \"$3/moved\" || exit 1; fi; "
+			"mount -t tmpfs none \"$1\" || exit 1; "
+			"if [ -e \"$2\" ]; then mount -t tmpfs none \"$2\" || exit 1; fi; "
+			"[ ! -e \"$1/CMakeLists.txt\" ] || { echo 'the source tree is still visible' >&2; exit 1; }; "
+			"TAPESMITH_BOOT=\"$3/boot\" exec \"$4/bin/tapesmith-build\" \"$3/hello.bf\" \"$3/hello\"";
+		// A sanitizer's suppression files lie in the source tree that is
+		// hidden, so the program gets copies of them.
+		const std::string sanitizers = SourceFolder() + "/tests/sanitizers";
+		fs::copy(sanitizers, work.Path() + "/sanitizers");
+		std::vector<std::string> command = { "env" };
+		for (const char* name : { "TSAN_OPTIONS", "LSAN_OPTIONS" }) {
+			const char* value = getenv(name);
+			std::string options = value != NULL ? value : "";
+			for (size_t at; (at = options.find(sanitizers)) != std::string::npos; )
+				options.replace(at, sanitizers.size(), work.Path() + "/sanitizers");
+			if (!options.empty())
+				command.push_back(std::string(name) + "=" + options);
+		}
+		const std::string programs = testCase.moved ? work.Path() + "/moved" : prefix.Path();
+		command.insert(command.end(), { "unshare", "--mount", "--propagation", "private",
+			"sh", "-c", script, "sh", SourceFolder(), BuildFolder(), work.Path(), programs,
+			testCase.moved ? "moved" : "installed" });
+		ProgramRun built = RunProgram(command, "", 100);
+		ASSERT_EQ(built.exitStatus, 0) << built.output << built.errorOutput;
+
+		ProgramRun ran = RunProgram({ work.Path() + "/hello" });
+		EXPECT_EQ(ran.exitStatus, 0);
+		EXPECT_EQ(ran.output, "Hello World!\n") << built.output << built.errorOutput;
 	}
-	command.insert(command.end(), { "unshare", "--mount", "--propagation", "private",
-		"sh", "-c", script, "sh", SourceFolder(), BuildFolder(), work.Path(), prefix.Path() });
-	ProgramRun built = RunProgram(command, "", 100);
-	ASSERT_EQ(built.exitStatus, 0) << built.output << built.errorOutput;
-
-	ProgramRun ran = RunProgram({ work.Path() + "/hello" });
-	EXPECT_EQ(ran.exitStatus, 0);
-	EXPECT_EQ(ran.output, "Hello World!\n") << built.output << built.errorOutput;
 }
 
 }	// namespace
