@@ -158,13 +158,19 @@ BControl::LabelColor() const
 	return fEnabled ? ui_color(B_CONTROL_TEXT_COLOR) : ui_color(B_DISABLED_TEXT_COLOR);
 }
 
+BRect
+BControl::PressableArea() const
+{
+	return Bounds();
+}
+
 void
 BControl::MouseDown(BPoint where)
 {
 	if (!fEnabled)
 		return;
 	fTracking = true;
-	fPressed = Bounds().Contains(where);
+	fPressed = PressableArea().Contains(where);
 	Invalidate();
 }
 
@@ -173,7 +179,7 @@ BControl::MouseMoved(BPoint where, uint32, const BMessage*)
 {
 	if (!fTracking)
 		return;
-	bool inside = Bounds().Contains(where);
+	bool inside = PressableArea().Contains(where);
 	if (inside != fPressed) {
 		fPressed = inside;
 		Invalidate();
@@ -186,7 +192,7 @@ BControl::MouseUp(BPoint where)
 	if (!fTracking)
 		return;
 	fTracking = false;
-	bool click = fPressed && Bounds().Contains(where) && fEnabled;
+	bool click = fPressed && PressableArea().Contains(where) && fEnabled;
 	fPressed = false;
 	Invalidate();
 	if (click)

@@ -68,6 +68,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 BWindow::~BWindow()
 {
 	BPrivate::UnregisterWindow(this);
+	UserCameBack();
 	fWindowState->closing = true;
 	delete fWindowState->root;
 	delete fWindowState->native;
@@ -129,6 +130,8 @@ BWindow::Show()
 		}
 		if (!state.icon.empty())
 			state.native->SetIcon(state.icon.data(), state.iconWidth, state.iconHeight);
+		if (state.busyPointer)
+			state.native->SetBusyPointer(true);
 	}
 	if (state.hidden) {
 		state.hidden = false;

@@ -51,6 +51,9 @@ public:
 protected:
 	/// What a click or Space does; this one invokes the control.
 	virtual void Clicked();
+	/// The part of the control that a click presses, in its coordinates:
+	/// all of it, unless a subclass draws on less.
+	virtual BRect PressableArea() const;
 	/// True while a press that started on the control is over it.
 	bool IsPressed() const;
 	/// The colour of the label text: greyed when disabled.
