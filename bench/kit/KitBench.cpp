@@ -2,8 +2,8 @@
 // Prints how fast the kit is on a private Xvfb: time from Show until the
 // window is drawn on the server, CPU used by idle windows, messages handled
 // per second, the cost of locking a window from another thread, and the time
-// a text field takes to show a long paste and a keystroke at the end of a
-// long text.
+// a text field takes to show a long paste (posted, and from another program
+// through the clipboard) and a keystroke at the end of a long text.
 #include <Application.h>
 #include <Button.h>
 #include <CheckBox.h>
@@ -13,11 +13,13 @@
 #include <Window.h>
 
 #include "Harness.h"
+#include "TestSupport.h"
 #include <WindowPrivate.h>
 #include <Backend.h>
 #include <TestDriver.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <string.h>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +191,61 @@ HandledAndDrawn(BWindow* window, BTextControl* field, BMessage* message, size_t 
 	}
 }
 
+// From Ctrl-V to the field holding the whole text, handled and drawn: the
+// request, the pieces the other program sends and the field's update.
+// Median of five pastes.
+void
+PasteFromOtherProgram(BWindow* window, BTextControl* field, const char* tool,
+	const std::string& text)
+{
+	ScratchFolder folder;
+	std::string file = folder / "offered";
+	WriteFile(file, text);
+	std::vector<double> times;
+	for (int i = 0; i < 5; i++) {
+		window->Lock();
+		field->SetText("");
+		window->Unlock();
+		unsigned long before = BPrivate::TestDriver::SelectionOwner(true);
+		auto owner = std::make_unique<Process>(std::string(tool) == "xclip"
+			? std::vector<std::string>{"xclip", "-quiet", "-loops", "1", "-selection",
+				"clipboard", "-i", file}
+			: std::vector<std::string>{"sh", "-c", "exec xsel --nodetach --clipboard --input"
+				" < \"$0\"", file});
+		unsigned long current = 0;
+		if (!harness::WaitFor([&] {
+				current = BPrivate::TestDriver::SelectionOwner(true);
+				return current != 0 && current != before;
+			})) {
+			fprintf(stderr, "kit_bench: %s never took the clipboard: %s\n", tool,
+				owner->Errors().c_str());
+			exit(1);
+		}
+		Clock::time_point start = Clock::now();
+		BPrivate::TestDriver::TapKey("v", B_CONTROL_KEY);
+		for (;;) {
+			window->Lock();
+			bool done = strlen(field->Text()) == text.size();
+			window->Unlock();
+			if (done)
+				break;
+			if (Clock::now() - start > std::chrono::seconds(20)) {
+				fprintf(stderr, "kit_bench: a paste from %s did not arrive in 20 s\n", tool);
+				exit(1);
+			}
+			std::this_thread::sleep_for(std::chrono::microseconds(50));
+		}
+		times.push_back(Milliseconds(Clock::now() - start));
+		// The server may hand the next owner the same window id once this
+		// one is gone, so the next paste waits until it is.
+		owner.reset();
+		harness::WaitFor([&] { return BPrivate::TestDriver::SelectionOwner(true) != current; });
+	}
+	std::sort(times.begin(), times.end());
+	printf("Paste of 1 MB from %s, from Ctrl-V to handled and drawn: median %.1f ms,"
+		" worst %.1f ms (5 pastes)\n", tool, times[times.size() / 2], times.back());
+}
+
 void
 TextFieldEditing()
 {
@@ -204,9 +262,12 @@ TextFieldEditing()
 
 	constexpr size_t kPasted = 1 << 20;
 	BMessage paste(BPrivate::kMsgPasteText);
-	paste.AddString("text", SourceText(kPasted).c_str());
+	std::string pasted = SourceText(kPasted);
+	paste.AddData("text", B_RAW_TYPE, pasted.data(), (ssize_t)pasted.size());
 	printf("Paste of 1 MB into a text field, handled and drawn: %.1f ms\n",
 		HandledAndDrawn(window, field, &paste, kPasted));
+	PasteFromOtherProgram(window, field, "xclip", pasted);
+	PasteFromOtherProgram(window, field, "xsel", pasted);
 
 	constexpr size_t kTyped = 100 * 1024;
 	window->Lock();

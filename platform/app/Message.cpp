@@ -126,6 +126,16 @@ BMessage::AddString(const char* name, const char* value)
 }
 
 status_t
+BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes)
+{
+	if (data == NULL || numBytes < 0)
+		return B_BAD_VALUE;
+	Field field;
+	field.text.assign((const char*)data, (size_t)numBytes);
+	return Append(name, type, field);
+}
+
+status_t
 BMessage::AddPoint(const char* name, BPoint value)
 {
 	Field field;
@@ -227,6 +237,19 @@ BMessage::FindPointer(const char* name, void** value) const
 {
 	return FindValue(name, B_POINTER_TYPE, 0, value,
 		[](const Field& field) { return const_cast<void*>(field.pointer); });
+}
+
+status_t
+BMessage::FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const
+{
+	const Field* field = Lookup(name, type, 0);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (data != NULL)
+		*data = field->text.data();
+	if (numBytes != NULL)
+		*numBytes = (ssize_t)field->text.size();
+	return B_OK;
 }
 
 int32

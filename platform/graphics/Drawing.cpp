@@ -5,7 +5,12 @@
 #include <Drawing.h>
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +23,42 @@ namespace BPrivate {
 
 namespace {
 
+bool
+HasFonts(FcConfig* config)
+{
+	FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+	return fonts != NULL && fonts->nfont > 0;
+}
+
+// The fonts to draw with: the configured ones, or, when the configuration
+// names none, those of fontconfig's own fallback configuration (which it uses
+// when it finds no configuration at all). Said once on standard error.
+FcConfig*
+FontConfiguration()
+{
+	static FcConfig* configuration = [] {
+		FcConfig* configured = FcConfigGetCurrent();
+		if (configured != NULL && HasFonts(configured))
+			return configured;
+		FcConfig* fallback = FcConfigCreate();
+		static const char kFallback[] = "<fontconfig><dir>/usr/share/fonts</dir>"
+			"<dir prefix=\"xdg\">fonts</dir><cachedir>/var/cache/fontconfig</cachedir>"
+			"<cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
+		if (FcConfigParseAndLoadFromMemory(fallback, (const FcChar8*)kFallback, FcFalse))
+			FcConfigBuildFonts(fallback);
+		if (HasFonts(fallback)) {
+			fprintf(stderr, "%s: no usable font is configured; drawing text with fontconfig's"
+				" fallback fonts from /usr/share/fonts\n", program_invocation_short_name);
+			return fallback;
+		}
+		fprintf(stderr, "%s: no usable font is configured or installed, so no text can be"
+			" drawn\n", program_invocation_short_name);
+		FcConfigDestroy(fallback);
+		return configured;
+	}();
+	return configuration;
+}
+
 struct TextEngine {
 	std::mutex mutex;
 	PangoFontMap* fontMap = nullptr;
@@ -27,6 +68,8 @@ struct TextEngine {
 	TextEngine()
 	{
 		fontMap = pango_cairo_font_map_new();
+		if (FcConfig* configuration = FontConfiguration())
+			pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), configuration);
 		context = pango_font_map_create_context(fontMap);
 		cairo_font_options_t* options = cairo_font_options_create();
 		cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);

@@ -8,7 +8,10 @@
 #include <Window.h>
 
 #include "TextEditState.h"
+#include "ValidUTF8.h"
 #include "WindowPrivate.h"
+
+#include <string.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,7 @@
 
 using BPrivate::IsContinuationByte;
 using BPrivate::kFieldPadding;
+using BPrivate::MakeValidUTF8;
 using BPrivate::NextBoundary;
 using BPrivate::PreviousBoundary;
 
@@ -51,7 +55,7 @@ BTextControl::Text() const
 void
 BTextControl::SetText(const char* text)
 {
-	fEdit->text = text != NULL ? text : "";
+	fEdit->text = text != NULL ? MakeValidUTF8(text, strlen(text)) : "";
 	fEdit->positions.clear();
 	fEdit->caret = fEdit->anchor = (int32)fEdit->text.size();
 	fEdit->scroll = 0;
@@ -131,12 +135,17 @@ BTextControl::GetSelection(int32* start, int32* end) const
 void
 BTextControl::Insert(const char* text)
 {
-	if (text == NULL)
-		return;
-	// One line only: line breaks that arrive by paste become spaces.
-	std::string line(text);
-	std::replace(line.begin(), line.end(), '\n', ' ');
-	std::replace(line.begin(), line.end(), '\r', ' ');
+	if (text != NULL)
+		InsertLine(text, strlen(text));
+}
+
+// One line only: a path copied from a terminal brings its line feed along,
+// and what follows a line break is not part of it.
+void
+BTextControl::InsertLine(const char* bytes, size_t length)
+{
+	std::string line = MakeValidUTF8(bytes, length);
+	line.resize(std::min(line.find_first_of("\n\r"), line.size()));
 	ReplaceSelection(line.c_str(), (int32)line.size());
 }
 

@@ -8,6 +8,7 @@
 #include <Window.h>
 
 #include "TextEditState.h"
+#include "ValidUTF8.h"
 #include "WindowPrivate.h"
 #include <Backend.h>
 
@@ -145,8 +146,10 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 	}
 	if ((modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0)
 		return;
-	if ((unsigned char)bytes[0] >= 0x20)
-		ReplaceSelection(bytes, numBytes);
+	if ((unsigned char)bytes[0] >= 0x20) {
+		std::string typed = BPrivate::MakeValidUTF8(bytes, numBytes);
+		ReplaceSelection(typed.c_str(), (int32)typed.size());
+	}
 }
 
 void
@@ -155,9 +158,10 @@ BTextControl::MessageReceived(BMessage* message)
 	switch (message->what) {
 		case BPrivate::kMsgPasteText:
 		{
-			const char* text;
-			if (message->FindString("text", &text) == B_OK)
-				Insert(text);
+			const void* text;
+			ssize_t length;
+			if (message->FindData("text", B_RAW_TYPE, &text, &length) == B_OK)
+				InsertLine((const char*)text, length);
 			return;
 		}
 		case B_SELECT_ALL:

@@ -69,7 +69,8 @@ BWindow::WaitForWork()
 {
 	if (fWindowState->eventsPending || CountMessages() > 0 || IsQuitting())
 		return;
-	BPrivate::WaitForInput({WakeFD(), fWindowState->native->ConnectionFD()});
+	BPrivate::WaitForInput({WakeFD(), fWindowState->native->ConnectionFD()},
+		fWindowState->native->MillisecondsToDeadline());
 }
 
 void

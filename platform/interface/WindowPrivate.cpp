@@ -37,18 +37,20 @@ WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<b
 	while (!done()) {
 		int connectionFD = -1;
 		int wakeFD = -1;
+		int timeout = -1;
 		if (caller != NULL && caller->Lock()) {
 			caller->DrainWakeFD();
 			caller->ServiceUpdatesOnly();
 			if (caller->fWindowState->native != nullptr) {
 				connectionFD = caller->fWindowState->native->ConnectionFD();
 				wakeFD = caller->WakeFD();
+				timeout = caller->fWindowState->native->MillisecondsToDeadline();
 			}
 			caller->Unlock();
 		}
 		if (done())
 			break;
-		WaitForInput({answerFD, connectionFD, wakeFD});
+		WaitForInput({answerFD, connectionFD, wakeFD}, timeout);
 	}
 	if (caller != NULL)
 		caller->RelockFully(lockCount);

@@ -10,13 +10,15 @@
 namespace BPrivate {
 
 void
-WaitForInput(std::initializer_list<int> fds)
+WaitForInput(std::initializer_list<int> fds, int timeoutMilliseconds)
 {
 	std::vector<pollfd> watched;
 	watched.reserve(fds.size());
 	for (int fd : fds)
 		watched.push_back({fd, POLLIN, 0});
-	while (poll(watched.data(), watched.size(), -1) < 0 && errno == EINTR) {
+	// A signal cuts the wait short; the caller then looks at its deadline again.
+	while (poll(watched.data(), watched.size(), timeoutMilliseconds) < 0 && errno == EINTR
+		&& timeoutMilliseconds < 0) {
 	}
 }
 

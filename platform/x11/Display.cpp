@@ -114,6 +114,20 @@ ExitNoDisplay()
 	exit(1);
 }
 
+void
+ExitUndrawableDisplay(Display* display)
+{
+	static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor",
+		"PseudoColor", "TrueColor", "DirectColor"};
+	Visual* visual = DefaultVisual(display, DefaultScreen(display));
+	fprintf(stderr, "%s: cannot draw on display %s, whose default visual (%s, %d bits) is"
+		" neither TrueColor nor a colour map of at most 256 cells\n",
+		program_invocation_short_name, DisplayString(display),
+		visual->c_class >= 0 && visual->c_class < 6 ? kClasses[visual->c_class] : "unknown",
+		DefaultDepth(display, DefaultScreen(display)));
+	exit(1);
+}
+
 bool
 MainScreenFrame(BRect* frame)
 {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // One X window on a connection of its own: creating it with the window
-// manager's hints and an input method, moving, sizing and naming it, and
-// painting. Drawing goes to an image back buffer that EndPaint copies to the
-// window, so nothing flickers and an expose needs no redraw. Events are in
-// NativeWindowEvents.cpp, the selections in NativeWindowSelection.cpp.
+// manager's hints and an input method, placing it (inside the work area when
+// it is larger), sizing and naming it, and painting. Drawing goes to an image
+// back buffer that EndPaint copies to the window (through cairo, or through
+// IndexedColors on a colour-map display), so nothing flickers and an expose
+// needs no redraw. Events are in NativeWindowEvents.cpp, the selections in
+// NativeWindowSelection.cpp.
 #include "NativeWindowData.h"
 #include "XSupport.h"
 
@@ -61,18 +63,83 @@ UseUTF8Locale()
 	});
 }
 
+// The part of the screen the desktop leaves to windows, in screen pixels:
+// the window manager's work area for the current desktop, or the screen.
 void
-SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes)
+GetWorkArea(Display* display, int* x, int* y, int* width, int* height)
+{
+	Window root = DefaultRootWindow(display);
+	int screen = DefaultScreen(display);
+	*x = *y = 0;
+	*width = DisplayWidth(display, screen);
+	*height = DisplayHeight(display, screen);
+	auto readCardinals = [&](const char* name, std::vector<long>& values) {
+		Atom type;
+		int format;
+		unsigned long count, remaining;
+		unsigned char* value = nullptr;
+		values.clear();
+		if (XGetWindowProperty(display, root, XInternAtom(display, name, False), 0, 1024, False,
+				XA_CARDINAL, &type, &format, &count, &remaining, &value) == Success
+			&& value != nullptr && format == 32)
+			values.assign((long*)value, (long*)value + count);
+		if (value != nullptr)
+			XFree(value);
+	};
+	std::vector<long> desktop, area;
+	readCardinals("_NET_CURRENT_DESKTOP", desktop);
+	readCardinals("_NET_WORKAREA", area);
+	size_t first = 4 * (desktop.empty() ? 0 : (size_t)desktop[0]);
+	if (first + 4 <= area.size() && area[first + 2] > 0 && area[first + 3] > 0) {
+		*x = (int)area[first];
+		*y = (int)area[first + 1];
+		*width = (int)area[first + 2];
+		*height = (int)area[first + 3];
+	}
+}
+
+// A window larger than the work area keeps its top left corner inside it,
+// with its frame, so that its title bar and first controls can be reached;
+// a window that fits stays where the program put it. Screen pixels.
+bool
+PlaceInWorkArea(const NativeWindowData& data, int* x, int* y)
+{
+	int areaX, areaY, areaWidth, areaHeight;
+	GetWorkArea(data.display, &areaX, &areaY, &areaWidth, &areaHeight);
+	bool moved = false;
+	if (data.width > areaWidth) {
+		*x = areaX;
+		moved = true;
+	}
+	if (data.height > areaHeight) {
+		*y = areaY;
+		moved = true;
+	}
+	return moved;
+}
+
+// Where the program placed the window, the content's corner stays put
+// (StaticGravity); a window put into the work area is placed by its frame.
+void
+SetPlacementHints(XSizeHints* size, int x, int y, bool inWorkArea)
+{
+	size->flags |= PPosition | PWinGravity;
+	size->x = x;
+	size->y = y;
+	size->win_gravity = inWorkArea ? NorthWestGravity : StaticGravity;
+}
+
+void
+SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes, int x, int y,
+	bool inWorkArea)
 {
 	Display* display = data.display;
 	bool fixedSize = (attributes.flags & B_NOT_RESIZABLE) != 0;
 
 	// The program chose the place, not the user: PPosition without USPosition.
 	XSizeHints* size = XAllocSizeHints();
-	size->flags = PPosition | PWinGravity;
-	size->x = (int)std::lround(attributes.frame.left) * data.scale;
-	size->y = (int)std::lround(attributes.frame.top) * data.scale;
-	size->win_gravity = StaticGravity;
+	size->flags = 0;
+	SetPlacementHints(size, x, y, inWorkArea);
 	if (fixedSize) {
 		size->flags |= PMinSize | PMaxSize;
 		size->min_width = size->max_width = data.width;
@@ -226,37 +293,62 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	data.width = std::max(1, (int)std::lround(attributes.frame.Width()) + 1) * data.scale;
 	data.height = std::max(1, (int)std::lround(attributes.frame.Height()) + 1) * data.scale;
 	data.visual = DefaultVisual(display, DefaultScreen(display));
+	if (data.visual->c_class != TrueColor && !IndexedColors::Serves(data.visual))
+		ExitUndrawableDisplay(display);
 
 	data.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
 	data.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
 	data.netWmPing = XInternAtom(display, "_NET_WM_PING", False);
 	data.utf8String = XInternAtom(display, "UTF8_STRING", False);
-	data.clipboard = XInternAtom(display, "CLIPBOARD", False);
-	data.targets = XInternAtom(display, "TARGETS", False);
-	data.pasteProperty = XInternAtom(display, "TAPESMITH_PASTE", False);
 	data.netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+	// The selection's atoms in one round trip.
+	char* selectionNames[] = {(char*)"CLIPBOARD", (char*)"TARGETS", (char*)"TIMESTAMP",
+		(char*)"TEXT", (char*)"text/plain;charset=utf-8", (char*)"INCR",
+		(char*)"TAPESMITH_PASTE_1", (char*)"TAPESMITH_PASTE_2", (char*)"TAPESMITH_PASTE_3",
+		(char*)"TAPESMITH_PASTE_4"};
+	static_assert(sizeof(selectionNames) / sizeof(selectionNames[0])
+		== 6 + NativeWindowData::kPasteProperties);
+	Atom selectionAtoms[sizeof(selectionNames) / sizeof(selectionNames[0])];
+	XInternAtoms(display, selectionNames, sizeof(selectionNames) / sizeof(selectionNames[0]),
+		False, selectionAtoms);
+	data.clipboard = selectionAtoms[0];
+	data.targets = selectionAtoms[1];
+	data.timestamp = selectionAtoms[2];
+	data.text = selectionAtoms[3];
+	data.textPlainUTF8 = selectionAtoms[4];
+	data.incr = selectionAtoms[5];
+	std::copy(selectionAtoms + 6, selectionAtoms + 6 + NativeWindowData::kPasteProperties,
+		data.pasteProperties);
 
 	long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
-		| ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+		| ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask
+		| PropertyChangeMask;
 	XSetWindowAttributes settings = {};
 	// No background: the server must not clear what the back buffer will cover.
 	settings.background_pixmap = None;
 	settings.bit_gravity = NorthWestGravity;
 	settings.event_mask = eventMask;
-	data.window = XCreateWindow(display, DefaultRootWindow(display),
-		(int)std::lround(attributes.frame.left) * data.scale,
-		(int)std::lround(attributes.frame.top) * data.scale, data.width, data.height, 0,
-		CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask,
-		&settings);
+	int x = (int)std::lround(attributes.frame.left) * data.scale;
+	int y = (int)std::lround(attributes.frame.top) * data.scale;
+	bool inWorkArea = PlaceInWorkArea(data, &x, &y);
+	data.window = XCreateWindow(display, DefaultRootWindow(display), x, y, data.width,
+		data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+		CWBackPixmap | CWBitGravity | CWEventMask, &settings);
 
-	SetWindowManagerHints(data, attributes);
+	SetWindowManagerHints(data, attributes, x, y, inWorkArea);
 	if (!attributes.owner.IsEmpty())
 		XSetTransientForHint(display, data.window, (Window)attributes.owner.fValue);
 	data.eventMask = eventMask;
 
 	data.ResizeBuffers(data.width, data.height);
-	data.windowSurface = cairo_xlib_surface_create(display, data.window, data.visual,
-		data.width, data.height);
+	if (data.visual->c_class == TrueColor) {
+		data.windowSurface = cairo_xlib_surface_create(display, data.window, data.visual,
+			data.width, data.height);
+	} else {
+		data.indexedColors.emplace(display, data.visual,
+			DefaultColormap(display, DefaultScreen(display)));
+		data.indexedGC = XCreateGC(display, data.window, 0, NULL);
+	}
 	return native;
 }
 
@@ -266,6 +358,8 @@ NativeWindow::~NativeWindow()
 	data.painter.reset();
 	if (data.windowSurface != nullptr)
 		cairo_surface_destroy(data.windowSurface);
+	if (data.indexedGC != nullptr)
+		XFreeGC(data.display, data.indexedGC);
 	if (data.backBuffer != nullptr)
 		cairo_surface_destroy(data.backBuffer);
 	if (data.inputContext != nullptr)
@@ -313,9 +407,18 @@ NativeWindow::Activate()
 void
 NativeWindow::Move(BPoint leftTop)
 {
-	XMoveWindow(fData->display, fData->window, (int)std::lround(leftTop.x) * fData->scale,
-		(int)std::lround(leftTop.y) * fData->scale);
-	XFlush(fData->display);
+	NativeWindowData& data = *fData;
+	int x = (int)std::lround(leftTop.x) * data.scale;
+	int y = (int)std::lround(leftTop.y) * data.scale;
+	bool inWorkArea = PlaceInWorkArea(data, &x, &y);
+	XSizeHints* size = XAllocSizeHints();
+	long supplied;
+	XGetWMNormalHints(data.display, data.window, size, &supplied);
+	SetPlacementHints(size, x, y, inWorkArea);
+	XSetWMNormalHints(data.display, data.window, size);
+	XFree(size);
+	XMoveWindow(data.display, data.window, x, y);
+	XFlush(data.display);
 }
 
 void
@@ -409,9 +512,19 @@ void
 NativeWindow::Show(BRect rect)
 {
 	NativeWindowData& data = *fData;
+	int scale = data.scale;
+	if (data.indexedColors) {
+		int left = std::max(0, (int)std::floor(rect.left) * scale);
+		int top = std::max(0, (int)std::floor(rect.top) * scale);
+		int right = std::min(data.width, ((int)std::floor(rect.right) + 1) * scale);
+		int bottom = std::min(data.height, ((int)std::floor(rect.bottom) + 1) * scale);
+		data.indexedColors->Put(data.display, data.window, data.indexedGC, data.backBuffer,
+			left, top, right - left, bottom - top);
+		XFlush(data.display);
+		return;
+	}
 	cairo_t* context = cairo_create(data.windowSurface);
 	cairo_set_source_surface(context, data.backBuffer, 0, 0);
-	int scale = data.scale;
 	AddPixelRect(context, BPoint(0, 0), BRect(rect.left * scale, rect.top * scale,
 		(rect.right + 1) * scale - 1, (rect.bottom + 1) * scale - 1));
 	cairo_fill(context);

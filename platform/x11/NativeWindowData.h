@@ -8,6 +8,7 @@
 
 #include <Backend.h>
 #include <Drawing.h>
+#include "IndexedColors.h"
 
 #include <Message.h>
 
@@ -18,8 +19,40 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace BPrivate {
+
+/// What a window offers as the clipboard's or the primary selection's text.
+struct SelectionOffer {
+	bool owned = false;
+	Time since = CurrentTime;	// when the window became the owner
+	std::string text;
+};
+
+/// A paste asked of another program, carried on by events until it has
+/// arrived whole or its deadline has passed.
+struct IncomingSelection {
+	Atom selection = None;
+	Atom target = None;
+	Atom property = None;
+	Time time = CurrentTime;
+	bool incremental = false;	// arriving in INCR pieces
+	Atom type = None;			// of the pieces
+	std::string bytes;
+	int64 deadline = 0;			// microseconds on the monotonic clock
+};
+
+/// Text going to another program in INCR pieces, the next one each time it
+/// deletes the property.
+struct OutgoingSelection {
+	Window requestor = None;
+	Atom property = None;
+	Atom type = None;
+	std::string bytes;
+	size_t sent = 0;
+	int64 deadline = 0;
+};
 
 struct NativeWindowData {
 	Display* display = nullptr;
@@ -39,14 +72,25 @@ struct NativeWindowData {
 	uint32 flags = 0;
 
 	cairo_surface_t* backBuffer = nullptr;
+	// The back buffer reaches the window through cairo on a TrueColor
+	// visual, through a colour map's cells on the others.
 	cairo_surface_t* windowSurface = nullptr;
+	std::optional<IndexedColors> indexedColors;
+	GC indexedGC = nullptr;
 	std::optional<Painter> painter;
 
-	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, clipboard, targets,
-		pasteProperty, netWmIcon;
+	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, netWmIcon;
+	Atom clipboard, targets, timestamp, text, textPlainUTF8, incr;
+	// Each paste asks for its answer in the next of these, so that a late
+	// answer to an older one cannot be taken for the newest's.
+	static constexpr int kPasteProperties = 4;
+	Atom pasteProperties[kPasteProperties];
+	uint32 pasteCount = 0;
 
-	std::string clipboardText;
-	std::string primaryText;
+	SelectionOffer clipboardOffer;
+	SelectionOffer primaryOffer;
+	std::optional<IncomingSelection> incoming;
+	std::vector<OutgoingSelection> outgoing;
 	std::deque<BMessage> synthesized;
 
 	Time lastEventTime = CurrentTime;
@@ -60,11 +104,21 @@ struct NativeWindowData {
 	void OpenInputMethod();
 };
 
-// The two selection events, which the event table hands on.
+// The selection events, which the event table hands on.
 void TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
 void TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
+void TranslateSelectionClear(NativeWindowData& data, XEvent& event, EventSink& sink,
+	bool updatesOnly);
+/// A property changed: the next INCR piece arrived, or another program took
+/// the last one sent.
+void TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
+	bool updatesOnly);
+/// Gives up on the transfers whose deadline has passed.
+void ExpireSelectionTransfers(NativeWindowData& data);
+/// Until the earliest transfer's deadline; -1 with no transfer under way.
+int MillisecondsToSelectionDeadline(const NativeWindowData& data);
 
 }	// namespace BPrivate
 

@@ -321,6 +321,8 @@ MakeTranslators()
 	table[ClientMessage] = TranslateClientMessage;
 	table[SelectionRequest] = TranslateSelectionRequest;
 	table[SelectionNotify] = TranslateSelectionNotify;
+	table[SelectionClear] = TranslateSelectionClear;
+	table[PropertyNotify] = TranslatePropertyNotify;
 	table[MappingNotify] = TranslateMapping;
 	return table;
 }
@@ -342,6 +344,7 @@ void
 NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
 	NativeWindowData& data = *fData;
+	ExpireSelectionTransfers(data);
 	for (;;) {
 		if (!data.synthesized.empty()) {
 			BMessage message = data.synthesized.front();

@@ -14,10 +14,15 @@
 #include <X11/keysym.h>
 #include <cairo.h>
 
-#include <cmath>
+#include <poll.h>
 #include <string.h>
+#include <time.h>
+
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <map>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -397,6 +402,99 @@ PixelAt(BPoint screen, rgb_color* color)
 	unsigned long pixel = XGetPixel(image, 0, 0);
 	XDestroyImage(image);
 	*color = make_color((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+	return true;
+}
+
+unsigned long
+SelectionOwner(bool clipboard)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	return XGetSelectionOwner(sDisplay, clipboard ? XInternAtom(sDisplay, "CLIPBOARD", False)
+		: XA_PRIMARY);
+}
+
+namespace {
+
+// Waits for the next event that matches, at most until deadline on the
+// monotonic clock.
+bool
+NextEvent(Display* display, double deadline, const std::function<bool(const XEvent&)>& wanted,
+	XEvent* event)
+{
+	for (;;) {
+		while (XPending(display) > 0) {
+			XNextEvent(display, event);
+			if (wanted(*event))
+				return true;
+		}
+		timespec now;
+		clock_gettime(CLOCK_MONOTONIC, &now);
+		double left = deadline - (now.tv_sec + now.tv_nsec / 1e9);
+		if (left <= 0)
+			return false;
+		pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+		poll(&connection, 1, (int)std::ceil(left * 1000));
+	}
+}
+
+}	// namespace
+
+StalledClipboardOwner::StalledClipboardOwner()
+	:
+	fDisplay(OpenDisplay()),
+	fWindow(None)
+{
+	if (fDisplay == nullptr)
+		return;
+	fWindow = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0,
+		InputOnly, CopyFromParent, 0, NULL);
+	XSetSelectionOwner(fDisplay, XInternAtom(fDisplay, "CLIPBOARD", False), fWindow,
+		CurrentTime);
+	XSync(fDisplay, False);
+}
+
+StalledClipboardOwner::~StalledClipboardOwner()
+{
+	if (fDisplay != nullptr)
+		XCloseDisplay(fDisplay);
+}
+
+bool
+StalledClipboardOwner::SendFirstPiece(double seconds)
+{
+	if (fDisplay == nullptr)
+		return false;
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	double deadline = now.tv_sec + now.tv_nsec / 1e9 + seconds;
+	XEvent event;
+	if (!NextEvent(fDisplay, deadline, [](const XEvent& e) { return e.type == SelectionRequest; },
+			&event))
+		return false;
+	XSelectionRequestEvent request = event.xselectionrequest;
+	XSelectInput(fDisplay, request.requestor, PropertyChangeMask);
+	long size = 1 << 20;
+	XChangeProperty(fDisplay, request.requestor, request.property,
+		XInternAtom(fDisplay, "INCR", False), 32, PropModeReplace, (unsigned char*)&size, 1);
+	XSelectionEvent reply = {};
+	reply.type = SelectionNotify;
+	reply.requestor = request.requestor;
+	reply.selection = request.selection;
+	reply.target = request.target;
+	reply.property = request.property;
+	reply.time = request.time;
+	XSendEvent(fDisplay, request.requestor, False, NoEventMask, (XEvent*)&reply);
+	XFlush(fDisplay);
+	if (!NextEvent(fDisplay, deadline, [&](const XEvent& e) {
+			return e.type == PropertyNotify && e.xproperty.window == request.requestor
+				&& e.xproperty.atom == request.property
+				&& e.xproperty.state == PropertyDelete;
+		}, &event))
+		return false;
+	std::string piece(4096, 'x');
+	XChangeProperty(fDisplay, request.requestor, request.property, request.target, 8,
+		PropModeReplace, (const unsigned char*)piece.data(), (int)piece.size());
+	XSync(fDisplay, False);
 	return true;
 }
 

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+struct _XDisplay;
+
 namespace BPrivate {
 namespace TestDriver {
 
@@ -52,6 +54,27 @@ bool GetWindowHints(const char* title, WindowHints* hints);
 /// Asks the top-level window with this title to close, as its close box
 /// does (WM_DELETE_WINDOW); false when there is no such window.
 bool RequestClose(const char* title);
+
+/// The X window that owns the clipboard (or the primary selection), 0 for none.
+unsigned long SelectionOwner(bool clipboard);
+
+/// Owns the clipboard on a connection of its own and begins to send its text
+/// in INCR pieces, but stops after the first one: a program that dies in the
+/// middle of a transfer, once the object goes.
+class StalledClipboardOwner {
+public:
+	StalledClipboardOwner();
+	~StalledClipboardOwner();
+
+	/// Waits for a request for the text, answers that it comes in pieces and
+	/// sends the first one when asked for it; false if that did not happen
+	/// within seconds.
+	bool SendFirstPiece(double seconds);
+
+private:
+	_XDisplay* fDisplay;
+	unsigned long fWindow;
+};
 
 }	// namespace TestDriver
 }	// namespace BPrivate

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-XvfbServer::XvfbServer(int width, int height)
+XvfbServer::XvfbServer(int width, int height, int depth, const std::vector<std::string>& options)
 	:
 	fServerPid(-1)
 {
@@ -23,8 +23,17 @@ XvfbServer::XvfbServer(int width, int height)
 		fProblem = std::string("cannot make a pipe for Xvfb: ") + strerror(errno);
 		return;
 	}
-	std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+	std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x"
+		+ std::to_string(depth);
 	std::string fd = std::to_string(ready[1]);
+	// Built before fork: a threaded parent's child may not allocate.
+	std::vector<std::string> argumentCopy = {"Xvfb", "-displayfd", fd, "-screen", "0", screen,
+		"-nolisten", "tcp", "-noreset"};
+	argumentCopy.insert(argumentCopy.end(), options.begin(), options.end());
+	std::vector<char*> arguments;
+	for (std::string& argument : argumentCopy)
+		arguments.push_back(argument.data());
+	arguments.push_back(NULL);
 	pid_t parent = getpid();
 	fServerPid = fork();
 	if (fServerPid == 0) {
@@ -38,8 +47,7 @@ XvfbServer::XvfbServer(int width, int height)
 		dup2(null, 0);
 		dup2(null, 1);
 		dup2(null, 2);
-		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-			"-nolisten", "tcp", "-noreset", (char*)NULL);
+		execvp("Xvfb", arguments.data());
 		_exit(127);
 	}
 	close(ready[1]);

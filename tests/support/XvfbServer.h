@@ -5,14 +5,17 @@
 // A private X server for the tests that need one.
 
 #include <string>
+#include <vector>
 
 /// An Xvfb of its own, on the first free display number, with one screen of
-/// width x height at 24 bits; stopped when the object goes and when the test
+/// width x height at depth bits (and Xvfb's options, such as "-cc 3" for a
+/// PseudoColor default visual); stopped when the object goes and when the test
 /// process ends, however it ends. Ready() is false (and Problem() says why)
 /// if it did not start.
 class XvfbServer {
 public:
-	XvfbServer(int width, int height);
+	XvfbServer(int width, int height, int depth = 24,
+		const std::vector<std::string>& options = {});
 	~XvfbServer();
 
 	XvfbServer(const XvfbServer&) = delete;

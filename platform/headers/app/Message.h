@@ -7,6 +7,8 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 
+#include <sys/types.h>
+
 enum {
 	B_INT32_TYPE = 'LONG',
 	B_INT64_TYPE = 'LLNG',
@@ -14,7 +16,8 @@ enum {
 	B_FLOAT_TYPE = 'FLOT',
 	B_POINT_TYPE = 'BPNT',
 	B_RECT_TYPE = 'RECT',
-	B_POINTER_TYPE = 'PNTR'
+	B_POINTER_TYPE = 'PNTR',
+	B_RAW_TYPE = 'RAWT'
 };
 
 /// A message: a code in `what` and named data fields. Each Add appends one
@@ -35,6 +38,8 @@ public:
 	status_t AddPoint(const char* name, BPoint value);
 	status_t AddRect(const char* name, BRect value);
 	status_t AddPointer(const char* name, const void* value);
+	/// Bytes of any value, NUL included, kept as a copy.
+	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes);
 
 	status_t FindInt32(const char* name, int32* value) const;
 	status_t FindInt32(const char* name, int32 index, int32* value) const;
@@ -48,6 +53,9 @@ public:
 	status_t FindPoint(const char* name, BPoint* value) const;
 	status_t FindRect(const char* name, BRect* value) const;
 	status_t FindPointer(const char* name, void** value) const;
+	/// The bytes stay owned by the message, as FindString's string does.
+	status_t FindData(const char* name, type_code type, const void** data,
+		ssize_t* numBytes) const;
 
 	/// Convenience readers: the value, or the given default when absent.
 	int32 GetInt32(const char* name, int32 defaultValue) const;

@@ -21,7 +21,9 @@ public:
 
 	/// The current text, in the control's own buffer: valid until it changes.
 	const char* Text() const;
-	/// Replaces the whole text; the cursor goes to its end.
+	/// Replaces the whole text; the cursor goes to its end. Bytes that are
+	/// not UTF-8 become U+FFFD and NUL bytes are dropped, here and wherever
+	/// text enters the field, so Text() is always valid UTF-8.
 	virtual void SetText(const char* text);
 
 	/// Where the field begins, in the control's coordinates.
@@ -31,7 +33,8 @@ public:
 	/// Selects bytes [start, end) of the text; the cursor goes to end.
 	void Select(int32 start, int32 end);
 	void GetSelection(int32* start, int32* end) const;
-	/// Replaces the selection with UTF-8 text, as typing does.
+	/// Replaces the selection with the text up to its first line break, as
+	/// a paste does.
 	void Insert(const char* text);
 
 	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
@@ -57,6 +60,7 @@ private:
 	/// were replaced by inserted ones.
 	void MeasureChange(int32 start, int32 removed, int32 inserted);
 	float PositionOf(int32 offset) const;
+	void InsertLine(const char* bytes, size_t length);
 	void ReplaceSelection(const char* text, int32 length);
 	void MoveCursor(int32 offset, bool extend);
 	void DeleteBackward();

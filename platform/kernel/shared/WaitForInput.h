@@ -8,9 +8,10 @@
 
 namespace BPrivate {
 
-/// Blocks until one of the descriptors can be read; negative ones are
+/// Blocks until one of the descriptors can be read, or for at most
+/// timeoutMilliseconds when that is not negative; negative descriptors are
 /// ignored. A signal does not end the wait.
-void WaitForInput(std::initializer_list<int> fds);
+void WaitForInput(std::initializer_list<int> fds, int timeoutMilliseconds = -1);
 
 }	// namespace BPrivate
 

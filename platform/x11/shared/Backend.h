@@ -20,7 +20,7 @@ class Painter;
 // Messages the backend makes that only the kit sees.
 enum {
 	kMsgUpdate = '_UPD',		// "rect": part of the window to show again
-	kMsgPasteText = '_PTX',		// "text", "clipboard": a selection's contents arrived
+	kMsgPasteText = '_PTX',		// "text" (B_RAW_TYPE), "clipboard": a selection's bytes arrived
 	kMsgMapped = '_MAP',		// the window is on screen
 	kMsgConnectionLost = '_LST'	// "reason": the display went away; nothing can be shown
 };
@@ -98,8 +98,13 @@ public:
 
 	/// Offers text as the clipboard's (or the primary selection's) contents.
 	void OwnSelection(bool clipboard, const char* text);
-	/// Asks for the selection's text; a kMsgPasteText message brings it.
+	/// Asks for the selection's text; a kMsgPasteText message brings it,
+	/// unless a newer request comes first or the owner does not answer in
+	/// time. Events carry the transfer on: nothing here waits for the owner.
 	void RequestSelection(bool clipboard);
+	/// Milliseconds until a selection transfer times out, which
+	/// ProcessEvents then notices; -1 with none under way.
+	int MillisecondsToDeadline() const;
 
 	void Flush();
 	NativeWindowName Name() const;

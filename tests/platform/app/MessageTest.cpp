@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <string>
+
 TEST(MessageTest, FieldsAreFoundByNameTypeAndIndex)
 {
 	BMessage message('tsOK');
@@ -18,6 +20,7 @@ TEST(MessageTest, FieldsAreFoundByNameTypeAndIndex)
 	message.AddRect("rect", BRect(1, 2, 3, 4));
 	int target;
 	message.AddPointer("source", &target);
+	message.AddData("bytes", B_RAW_TYPE, "a\0b", 3);
 
 	BMessage copy = message;
 	EXPECT_EQ(copy.what, (uint32)0x74734F4B);
@@ -45,15 +48,20 @@ TEST(MessageTest, FieldsAreFoundByNameTypeAndIndex)
 	void* source = NULL;
 	EXPECT_EQ(copy.FindPointer("source", &source), B_OK);
 	EXPECT_EQ(source, &target);
+	const void* bytes = NULL;
+	ssize_t size = 0;
+	ASSERT_EQ(copy.FindData("bytes", B_RAW_TYPE, &bytes, &size), B_OK);
+	EXPECT_EQ(std::string((const char*)bytes, size), std::string("a\0b", 3));
+	EXPECT_NE(copy.FindData("bytes", B_STRING_TYPE, &bytes, &size), B_OK);
 
 	// A name with another type is not a match.
 	EXPECT_NE(copy.FindString("count", &path), B_OK);
 	EXPECT_EQ(copy.GetInt32("missing", -3), -3);
-	EXPECT_EQ(copy.CountFields(), 8);
+	EXPECT_EQ(copy.CountFields(), 9);
 
 	copy.MakeEmpty();
 	EXPECT_TRUE(copy.IsEmpty());
-	EXPECT_EQ(message.CountFields(), 8);
+	EXPECT_EQ(message.CountFields(), 9);
 }
 
 TEST(MessageTest, AFoundStringOutlivesLaterAdditions)

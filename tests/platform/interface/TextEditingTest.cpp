@@ -7,6 +7,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
+#include <Backend.h>
 #include <Drawing.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,15 @@ public:
 		BMessage message(B_KEY_DOWN);
 		message.AddString("bytes", bytes);
 		message.AddInt32("modifiers", modifiers);
+		DispatchDirectly(&message, this);
+	}
+
+	// As the clipboard's bytes arrive from another program.
+	void Paste(const std::string& bytes)
+	{
+		BMessage message(BPrivate::kMsgPasteText);
+		message.AddData("text", B_RAW_TYPE, bytes.data(), (ssize_t)bytes.size());
+		message.AddBool("clipboard", true);
 		DispatchDirectly(&message, this);
 	}
 };
@@ -183,6 +193,76 @@ TEST(TextEditingTest, AnEditedTextIsPlacedAsTheSameTextMeasuredAnew)
 		SCOPED_TRACE("x " + std::to_string(x));
 		EXPECT_EQ(OffsetClickedAt(edited.control, x), OffsetClickedAt(fresh, x));
 	}
+}
+
+TEST(TextEditingTest, TextFromOutsideIsValidUTF8InTheField)
+{
+	// The same bytes given by SetText, pasted, and typed through the input
+	// method; each maximal invalid part becomes one U+FFFD.
+	const std::string kR = "\xEF\xBF\xBD";
+	struct Case {
+		std::string bytes;
+		std::string expected;
+	};
+	const Case cases[] = {
+		{"caf\xE9", "caf" + kR},						// Latin-1
+		{"caf\xC3\xA9", "caf\xC3\xA9"},				// UTF-8 stays as it is
+		{"a\xE4\xB8", "a" + kR},						// cut off at the end
+		{"a\xE4\xB8" "b", "a" + kR + "b"},			// cut off inside
+		{"\xF0\x9F\x98" "x", kR + "x"},
+		{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},	// a character past U+FFFF
+		{"\x80\xBF", kR + kR},						// stray continuation bytes
+		{"\xC0\xAF", kR + kR},						// overlong
+		{"\xE0\x80\xAF", kR + kR + kR},
+		{"\xED\xA0\x80", kR + kR + kR},				// a surrogate
+		{"\xF4\x90\x80\x80", kR + kR + kR + kR},	// past U+10FFFF
+		{"\xFE\xFF", kR + kR},
+		{"\xC3\xA9\xC3", "\xC3\xA9" + kR},
+	};
+	Field field;
+	for (const Case& c : cases) {
+		SCOPED_TRACE("bytes \"" + c.bytes + "\"");
+		field.control->SetText(c.bytes.c_str());
+		EXPECT_EQ(field.control->Text(), c.expected) << "by SetText";
+		field.control->SetText("");
+		field.window->Paste(c.bytes);
+		EXPECT_EQ(field.control->Text(), c.expected) << "by paste";
+		field.control->SetText("");
+		field.window->Key(c.bytes.c_str());
+		EXPECT_EQ(field.control->Text(), c.expected) << "by the input method";
+		// Drawing needs the positions of every offset: they exist.
+		EXPECT_EQ(OffsetClickedAt(field.control, field.control->TextRect().right - 1),
+			(int32)c.expected.size());
+	}
+}
+
+TEST(TextEditingTest, APasteKeepsItsFirstLineAndNoNulBytes)
+{
+	struct Case {
+		std::string pasted;
+		std::string expected;
+	};
+	const Case cases[] = {
+		{"/home/me/x.bf\n", "/home/me/x.bf"},		// from a terminal
+		{"one\r\ntwo", "one"},
+		{"one\rtwo\n", "one"},
+		{"\nsecond line", ""},
+		{std::string("a\0b\0", 4), "ab"},
+		{std::string("\xE9\0\n\xE9", 4), "\xEF\xBF\xBD"},
+	};
+	Field field;
+	for (const Case& c : cases) {
+		SCOPED_TRACE("pasted \"" + c.pasted + "\"");
+		field.control->SetText("[]");
+		field.control->Select(1, 1);
+		field.window->Paste(c.pasted);
+		EXPECT_EQ(field.control->Text(), "[" + c.expected + "]");
+		EXPECT_EQ(field.Selection(), std::make_pair((int32)c.expected.size() + 1,
+			(int32)c.expected.size() + 1));
+	}
+	// SetText keeps a text's line breaks: the application reads up to them.
+	field.control->SetText("a\nb");
+	EXPECT_STREQ(field.control->Text(), "a\nb");
 }
 
 TEST(TextEditingTest, ALongTextIsMeasuredInPiecesAsInOneLine)
