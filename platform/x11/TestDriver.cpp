@@ -33,7 +33,7 @@ namespace {
 
 std::mutex sMutex;
 Display* sDisplay = nullptr;
-// The driver's connection goes with the server; the tests see that through
+// The driver's connections go with the server; the tests see that through
 // the windows.
 std::atomic<bool> sLost(false);
 std::vector<KeyCode> sSpareKeycodes;
@@ -441,7 +441,7 @@ NextEvent(Display* display, double deadline, const std::function<bool(const XEve
 
 StalledClipboardOwner::StalledClipboardOwner()
 	:
-	fDisplay(OpenDisplay()),
+	fDisplay(OpenDisplay(&sLost)),
 	fWindow(None)
 {
 	if (fDisplay == nullptr)
