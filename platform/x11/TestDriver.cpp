@@ -33,7 +33,7 @@ namespace {
 
 std::mutex sMutex;
 Display* sDisplay = nullptr;
-// The driver's connection goes with the server; the tests see that through
+// The driver's connections go with the server; the tests see that through
 // the windows.
 std::atomic<bool> sLost(false);
 std::vector<KeyCode> sSpareKeycodes;
