@@ -9,6 +9,7 @@
 #include "RuntimeTemplate.h"
 #include "SourceFile.h"
 
+#include <Accessibility.h>
 #include <Alert.h>
 #include <AppDefs.h>
 #include <Application.h>
@@ -36,13 +37,15 @@ std::atomic<bool> sBuildRunning(false);
 const minimax kStringLimits(10, 10, 65536, 65536, 1.0);
 
 // A stage row: its marker, its label and one Space per index of the sequence.
+// What the marker's colour shows, the label's description tells a screen reader.
 template <size_t... Filler>
 HGroup*
 StageRow(MStringView** marker, const char* label, std::index_sequence<Filler...>)
 {
 	*marker = new MStringView("X ", B_ALIGN_LEFT, kStringLimits);
-	return new HGroup(*marker, new MStringView(label, B_ALIGN_LEFT, kStringLimits),
-		((void)Filler, new Space())..., NULL);
+	MStringView* labelView = new MStringView(label, B_ALIGN_LEFT, kStringLimits);
+	set_accessible_description(labelView, "waiting");
+	return new HGroup(*marker, labelView, ((void)Filler, new Space())..., NULL);
 }
 
 // The rows of kBuildStages, top to bottom, with each stage's marker in markers.
@@ -193,6 +196,8 @@ CCompileWindow::StageDone(BuildStage stage, bool ok)
 		return;
 	marker->SetHighColor(ok ? kDoneColor : kFailedColor);
 	marker->Invalidate();
+	// The row's label follows its marker.
+	set_accessible_description(marker->NextSibling(), ok ? "done" : "failed");
 	marker->UnlockLooper();
 }
 

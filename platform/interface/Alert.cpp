@@ -11,6 +11,8 @@
 #include <View.h>
 
 #include "ModalAnswer.h"
+#include <Registry.h>
+#include <ViewAccessibility.h>
 #include "WindowPrivate.h"
 
 #include <stdlib.h>
@@ -219,6 +221,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	fWait(new Wait)
 {
 	AlertView* view = new AlertView(Bounds(), fText, type);
+	BPrivate::SetAccessibleLabel(view, fText);
 	AddChild(view);
 
 	const char* labels[3] = {button0, button1, button2};

@@ -7,6 +7,7 @@
 #include <Window.h>
 
 #include <Registry.h>
+#include "AccessibleViews.h"
 
 #include <cmath>
 #include <stdlib.h>
@@ -40,6 +41,7 @@ BControl::SetLabel(const char* label)
 	free(fLabel);
 	fLabel = copy;
 	Invalidate();
+	BPrivate::AccessibleViews::NameChanged(this, fLabel);
 }
 
 const char*
@@ -55,6 +57,7 @@ BControl::SetValue(int32 value)
 		return;
 	fValue = value;
 	Invalidate();
+	BPrivate::AccessibleViews::ValueChanged(this);
 }
 
 int32
@@ -72,6 +75,7 @@ BControl::SetEnabled(bool enabled)
 	if (!enabled && IsFocus())
 		MakeFocus(false);
 	Invalidate();
+	BPrivate::AccessibleViews::EnabledChanged(this);
 }
 
 bool

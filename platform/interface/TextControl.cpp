@@ -7,6 +7,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
+#include "AccessibleViews.h"
 #include "TextEditState.h"
 #include "ValidUTF8.h"
 #include "WindowPrivate.h"
@@ -65,7 +66,9 @@ BTextControl::SetText(const char* text)
 		fEdit->redo.clear();
 	}
 	fEdit->runKind = BPrivate::kSingleEdit;
-	fEdit->text = replacement;
+	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, 0, (int32)fEdit->text.size(),
+		replacement.c_str(), (int32)replacement.size());
+	fEdit->text = std::move(replacement);
 	fEdit->positions.clear();
 	fEdit->caret = fEdit->anchor = (int32)fEdit->text.size();
 	fEdit->scroll = 0;
@@ -165,6 +168,7 @@ BTextControl::ReplaceSelection(const char* text, int32 length)
 {
 	int32 start, end;
 	GetSelection(&start, &end);
+	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, start, end - start, text, length);
 	fEdit->text.replace(start, end - start, text, length);
 	MeasureChange(start, end - start, length);
 	fEdit->caret = fEdit->anchor = start + length;
@@ -192,14 +196,17 @@ BTextControl::Edit(TextEditKind kind, const char* text, int32 length)
 	edit.runEnd = edit.caret;
 }
 
-// Puts the text and selection of snapshot back, keeping the present in into.
+// Puts the text and selection of snapshot back, keeping the present in into;
+// assistive tools hear of the whole text replaced.
 static void
-Restore(BPrivate::TextEditState& edit, std::vector<TextSnapshot>& from,
+Restore(BTextControl* control, BPrivate::TextEditState& edit, std::vector<TextSnapshot>& from,
 	std::vector<TextSnapshot>& into)
 {
 	into.push_back({edit.text, edit.anchor, edit.caret});
 	TextSnapshot snapshot = std::move(from.back());
 	from.pop_back();
+	BPrivate::AccessibleViews::TextReplaced(control, edit.text, 0, (int32)edit.text.size(),
+		snapshot.text.c_str(), (int32)snapshot.text.size());
 	edit.text = std::move(snapshot.text);
 	edit.anchor = snapshot.anchor;
 	edit.caret = snapshot.caret;
@@ -212,7 +219,7 @@ BTextControl::Undo()
 {
 	if (fEdit->undo.empty())
 		return;
-	Restore(*fEdit, fEdit->undo, fEdit->redo);
+	Restore(this, *fEdit, fEdit->undo, fEdit->redo);
 	ScrollToCursor();
 	Invalidate();
 }
@@ -222,7 +229,7 @@ BTextControl::Redo()
 {
 	if (fEdit->redo.empty())
 		return;
-	Restore(*fEdit, fEdit->redo, fEdit->undo);
+	Restore(this, *fEdit, fEdit->redo, fEdit->undo);
 	ScrollToCursor();
 	Invalidate();
 }

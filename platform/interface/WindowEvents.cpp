@@ -12,6 +12,7 @@
 #include <Window.h>
 
 #include <Backend.h>
+#include "AccessibleViews.h"
 #include "WindowState.h"
 
 #include <string.h>
@@ -88,6 +89,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			if (state.focus != nullptr)
 				state.focus->MessageReceived(message);
 			break;
+		case BPrivate::kMsgAccessibleAction:
+			BPrivate::AccessibleViews::PerformAction(this, message);
+			break;
 		case BPrivate::kMsgMapped:
 			state.mapped = true;
 			state.dirty = Bounds();
@@ -133,6 +137,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 					state.focus->Invalidate();
 				if (active)
 					ApplicationActivated();
+				BPrivate::AccessibleViews::WindowActivated(this, active);
 				WindowActivated(active);
 			}
 			break;
@@ -242,11 +247,13 @@ BWindow::SetFocus(BView* view)
 	BPrivate::WindowState& state = *fWindowState;
 	if (view == state.focus)
 		return;
-	if (state.focus != nullptr)
-		state.focus->Invalidate();
+	BView* old = state.focus;
+	if (old != nullptr)
+		old->Invalidate();
 	state.focus = view;
 	if (view != nullptr)
 		view->Invalidate();
+	BPrivate::AccessibleViews::FocusChanged(this, old, view);
 }
 
 void

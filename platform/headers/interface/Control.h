@@ -5,6 +5,7 @@
 #include <Message.h>
 #include <View.h>
 
+namespace BPrivate { class AccessibleViews; }
 
 enum {
 	B_CONTROL_OFF = 0,
@@ -73,6 +74,8 @@ protected:
 	void StrokeSunkenWell(BRect rect, rgb_color frame);
 
 private:
+	friend class BPrivate::AccessibleViews;
+
 	char* fLabel;
 	BMessage* fMessage;
 	BHandler* fTarget;

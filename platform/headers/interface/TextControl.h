@@ -5,6 +5,7 @@
 #include <Control.h>
 
 namespace BPrivate {
+class AccessibleViews;
 struct TextEditState;
 enum TextEditKind : int;
 }
@@ -59,6 +60,8 @@ public:
 	BRect TextRect() const;
 
 private:
+	friend class BPrivate::AccessibleViews;
+
 	int32 OffsetAt(float x) const;
 	double TextWidthTo(int32 offset) const;
 	/// Where offset 0 of the text lies, in the control's coordinates.
