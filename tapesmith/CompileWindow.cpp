@@ -9,7 +9,10 @@
 #include "RuntimeTemplate.h"
 #include "SourceFile.h"
 
+#include <Accessibility.h>
 #include <Alert.h>
+#include <AppDefs.h>
+#include <Application.h>
 #include <HGroup.h>
 #include <MBorder.h>
 #include <MButton.h>
@@ -20,6 +23,7 @@
 #include <Screen.h>
 #include <Space.h>
 #include <VGroup.h>
+#include <Window.h>
 
 #include <utility>
 
@@ -33,13 +37,15 @@ std::atomic<bool> sBuildRunning(false);
 const minimax kStringLimits(10, 10, 65536, 65536, 1.0);
 
 // A stage row: its marker, its label and one Space per index of the sequence.
+// What the marker's colour shows, the label's description tells a screen reader.
 template <size_t... Filler>
 HGroup*
 StageRow(MStringView** marker, const char* label, std::index_sequence<Filler...>)
 {
 	*marker = new MStringView("X ", B_ALIGN_LEFT, kStringLimits);
-	return new HGroup(*marker, new MStringView(label, B_ALIGN_LEFT, kStringLimits),
-		((void)Filler, new Space())..., NULL);
+	MStringView* text = new MStringView(label, B_ALIGN_LEFT, kStringLimits);
+	set_accessible_description(text, "waiting");
+	return new HGroup(*marker, text, ((void)Filler, new Space())..., NULL);
 }
 
 // The rows of kBuildStages, top to bottom, with each stage's marker in markers.
@@ -69,14 +75,11 @@ public:
 	void BuildFinished(bool ok) override
 	{
 		CCompileWindow* window = LockedWindow();
-		fReachedWindow = window != NULL;
 		if (window != NULL) {
 			window->BuildFinished(ok);
 			window->UnlockLooper();
 		}
 	}
-
-	bool ReachedWindow() const { return fReachedWindow; }
 
 	static CCompileWindow* LockedWindow()
 	{
@@ -89,23 +92,18 @@ public:
 		}
 		return window;
 	}
-
-private:
-	bool fReachedWindow = false;
 };
 
-// The failure alert belongs to the build's progress window, or to the setup
-// window once that has gone.
-void
-GiveOwner(BAlert* alert)
+// The window that tells of the build's end, locked: its progress window, or
+// the setup window once that has gone; NULL when the application is quitting.
+BWindow*
+LockedWitness()
 {
-	if (CCompileWindow* window = CProgressReceiver::LockedWindow()) {
-		alert->SetOwner(window);
-		window->UnlockLooper();
-	} else if (gParentWnd != NULL && gParentWnd->LockLooper()) {
-		alert->SetOwner(gParentWnd);
-		gParentWnd->UnlockLooper();
-	}
+	if (CCompileWindow* window = CProgressReceiver::LockedWindow())
+		return window;
+	if (gParentWnd != NULL && BMessenger(gParentWnd).LockTarget())
+		return gParentWnd;
+	return NULL;
 }
 
 }
@@ -119,7 +117,7 @@ AddProgressTree(MWindow* window)
 	views.close = new MButton("Close", new BMessage(kMsgClose), NULL,
 		minimax(-1, -1, 1000000, 1000000, 1.0));
 	MBorder* top = new MBorder(M_RAISED_BORDER, 5, "",
-		new VGroup(
+		views.content = new VGroup(
 			new MBorder(M_LABELED_BORDER, 7, "Progress", rows),
 			new HGroup(new Space(), views.close, new Space(), NULL),
 			NULL));
@@ -140,6 +138,9 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
 	fViews(AddProgressTree(this))
 {
+	// Running before the window can be seen, so that whoever finds the
+	// window finds its build running.
+	sBuildRunning.store(true);
 	gParentWnd = parent;
 	gCompileWnd.store(this);
 	// Stays above the setup window, which it stands inside of, so that a
@@ -147,9 +148,13 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 	SetOwner(parent);
 
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
+	SetBusyPointer(true);
+	// Keys that close a finished build's window as Close does, and quit as Cancel does.
+	AddShortcut(B_ESCAPE, 0, new BMessage(kMsgClose));
+	AddShortcut('w', B_CONTROL_KEY, new BMessage(kMsgClose));
+	AddShortcut('q', B_CONTROL_KEY, new BMessage(B_QUIT_REQUESTED), be_app);
 
 	CompileSettings* settings = new CompileSettings(parent->Settings());
-	sBuildRunning.store(true);
 	thread_id compiler = spawn_thread(Compiler, "Compiler", B_NORMAL_PRIORITY, settings);
 	if (compiler < 0 || resume_thread(compiler) != B_OK) {
 		sBuildRunning.store(false);
@@ -167,7 +172,9 @@ void
 CCompileWindow::MessageReceived(BMessage* message)
 {
 	if (message->what == kMsgClose) {
-		Quit();
+		// Only a finished build's window closes: Close is enabled then.
+		if (fViews.close->IsEnabled())
+			Quit();
 		return;
 	}
 	MWindow::MessageReceived(message);
@@ -187,6 +194,8 @@ CCompileWindow::StageDone(BuildStage stage, bool ok)
 		return;
 	marker->SetHighColor(ok ? kDoneColor : kFailedColor);
 	marker->Invalidate();
+	// The row's label follows its marker.
+	set_accessible_description(marker->NextSibling(), ok ? "done" : "failed");
 	marker->UnlockLooper();
 }
 
@@ -196,7 +205,20 @@ CCompileWindow::BuildFinished(bool)
 	if (!fViews.close->LockLooper())
 		return;
 	fViews.close->SetEnabled(true);
+	SetBusyPointer(false);
 	fViews.close->UnlockLooper();
+}
+
+void
+CCompileWindow::ShowFailure(const std::string& sentence)
+{
+	if (!LockLooper())
+		return;
+	// Between the stages and Close, where a finished build's window had nothing.
+	fFailureLine = new MStringView(sentence.c_str(), B_ALIGN_LEFT, kStringLimits);
+	fFailureLine->SetHighColor(kFailedColor);
+	fViews.content->AddItem(fFailureLine, 1);
+	UnlockLooper();
 }
 
 bool
@@ -206,10 +228,15 @@ CCompileWindow::BuildRunning()
 }
 
 std::string
+FailureSentence(BuildStage stage)
+{
+	return std::string("The build failed at \u201c") + BuildStageLabel(stage) + "\u201d.";
+}
+
+std::string
 FailureText(BuildStage stage, const std::string& message)
 {
-	std::string text = std::string("The build failed at \u201c") + BuildStageLabel(stage)
-		+ "\u201d.";
+	std::string text = FailureSentence(stage);
 	size_t end = 0;
 	for (int line = 0; line < kFailureLines && end < message.size(); line++) {
 		size_t next = message.find('\n', end);
@@ -237,13 +264,22 @@ Compiler(void* data)
 	delete settings;
 	sBuildRunning.store(false);
 
-	// Shown only while the build's window is there to tell of, and after the
-	// build counts as over, so the user may start the next one meanwhile.
-	if (!result.built && receiver.ReachedWindow()) {
-		BAlert* alert = new BAlert("tapesmith", FailureText(result.failedStage,
+	// Told after the build counts as over, so the user may start the next
+	// one meanwhile; a user working elsewhere is called back.
+	BWindow* witness = LockedWitness();
+	if (witness == NULL)
+		return B_OK;
+	witness->DemandAttention();
+	BAlert* alert = NULL;
+	if (!result.built) {
+		if (CCompileWindow* window = dynamic_cast<CCompileWindow*>(witness))
+			window->ShowFailure(FailureSentence(result.failedStage));
+		alert = new BAlert("tapesmith", FailureText(result.failedStage,
 			result.message).c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT);
-		GiveOwner(alert);
-		alert->Go();
+		alert->SetOwner(witness);
 	}
+	witness->UnlockLooper();
+	if (alert != NULL)
+		alert->Go();
 	return B_OK;
 }

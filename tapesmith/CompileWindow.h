@@ -12,6 +12,7 @@
 
 class CFilenameWindow;
 class MButton;
+class MGroup;
 class MStringView;
 
 enum {
@@ -33,6 +34,7 @@ const BRect kProgressWindowFrame(50, 50, 300, 50);
 struct ProgressViews {
 	std::vector<MStringView*> markers;	///< one per stage, in the stages' order
 	MButton* close;
+	MGroup* content;	///< the "Progress" box above the button row
 };
 
 /// Adds the progress window's tree to window: the "Progress" box with a row
@@ -56,8 +58,11 @@ public:
 
 	/// Colours the stage's marker black (ok) or red; locks the window itself.
 	void StageDone(BuildStage stage, bool ok);
-	/// Enables Close; locks the window itself.
+	/// Enables Close and ends the busy pointer; locks the window itself.
 	void BuildFinished(bool ok);
+	/// Adds a line under the stages that says the build failed; locks the
+	/// window itself.
+	void ShowFailure(const std::string& sentence);
 
 	MStringView* Marker(BuildStage stage) const;
 
@@ -66,6 +71,8 @@ public:
 	static bool BuildRunning();
 
 	const ProgressViews fViews;
+	/// The line under the stages once the build has failed, else NULL.
+	MStringView* fFailureLine = NULL;
 };
 
 /// The setup window that started the latest build.
@@ -76,8 +83,12 @@ extern std::atomic<CCompileWindow*> gCompileWnd;
 
 /// The build thread: runs the pipeline on the CompileSettings it is given
 /// (and deletes them), reporting to the window gCompileWnd names, then shows
-/// a failed build's alert.
+/// a failed build's alert over that window, or over the setup window once it
+/// has gone, and calls back a user who works in another program.
 status_t Compiler(void* settings);
+
+/// The failure alert's first sentence, which names the stage that failed.
+std::string FailureSentence(BuildStage stage);
 
 /// The failure alert's text: the stage's row label and the first
 /// kFailureLines lines of the tool's message.

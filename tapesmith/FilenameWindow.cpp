@@ -25,6 +25,7 @@
 #include <VGroup.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 
@@ -88,23 +89,29 @@ FolderOf(const std::string& path)
 }
 
 // The first line the file dialog tool prints when run with mode ("--open" or
-// "--save") over window, starting in the folder of the field's path, as
-// fgets reads it into a 1024-byte buffer: at most 1023 bytes, with its line
-// feed if that fits. False when the tool could not be started or printed
-// nothing.
+// "--save") over window, starting in the folder of the field's path (and for
+// "--save" with its file name filled in), as fgets reads it into a 1024-byte
+// buffer: at most 1023 bytes, with its line feed if that fits. False when
+// the tool could not be started or printed nothing. The window waits for it
+// as for a modal dialog of its own.
 bool
-AskFileDialog(const char* mode, const BWindow* window, const char* fieldText, std::string* line)
+AskFileDialog(const char* mode, BWindow* window, const char* fieldText, std::string* line)
 {
 	std::string command = ShellQuoted(boot_path("/boot/home/config/bin/filedlg")) + " " + mode;
 	std::string parent = window->HelperWindowArgument();
 	if (!parent.empty())
 		command += " --parent " + ShellQuoted(parent);
-	std::string folder = FolderOf(FirstLine(fieldText));
+	std::string path = FirstLine(fieldText);
+	std::string folder = FolderOf(path);
 	if (!folder.empty())
 		command += " --folder " + ShellQuoted(folder);
+	std::string name = path.substr(path.rfind('/') + 1);
+	if (strcmp(mode, "--save") == 0 && !name.empty())
+		command += " --name " + ShellQuoted(name);
 	FILE* dialog = popen(command.c_str(), "re");
 	if (dialog == NULL)
 		return false;
+	window->WaitModally(fileno(dialog));
 	char buffer[1024];
 	bool answered = fgets(buffer, sizeof(buffer), dialog) != NULL;
 	pclose(dialog);
@@ -158,6 +165,7 @@ CFilenameWindow::CFilenameWindow()
 {
 	// The user can type a path at once.
 	fViews.input->MakeFocus(true);
+	AddShortcut('q', B_CONTROL_KEY, new BMessage(kMsgCancel));
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Prints two figures of the tapesmith app on a private Xvfb:
 //   - start-up: from starting the program to its "Compiler Setup" window
-//     being mapped, over several runs (the goal is at most 30 ms);
+//     being mapped, over several runs (the goal is at most 30 ms), without a
+//     session bus, with the accessibility bridge turned off, and with the
+//     bridge on a private accessibility bus (it may cost at most 3 ms);
 //   - peak memory: the app's peak resident set (VmHWM) after a whole build
 //     of examples/hello.bf driven through its windows (the goal is under 40 MB).
 //
@@ -17,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -85,7 +88,8 @@ main(int argc, char** argv)
 	}
 	ScratchFolder scratch;
 	Environment environment = {{"DISPLAY", server.Name()},
-		{"TAPESMITH_BOOT", scratch.Path() + "/boot"}, {"HOME", scratch.Path()}};
+		{"TAPESMITH_BOOT", scratch.Path() + "/boot"}, {"HOME", scratch.Path()},
+		{"XDG_RUNTIME_DIR", "\x01"}};
 
 	::Display* display = XOpenDisplay(server.Name().c_str());
 	if (display == NULL) {
@@ -94,19 +98,40 @@ main(int argc, char** argv)
 	}
 	XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
 
-	std::vector<double> times;
-	for (int run = 0; run < runs; run++) {
-		double milliseconds = StartupMilliseconds(display, environment);
-		if (milliseconds < 0) {
-			fprintf(stderr, "bench_app_windows: the setup window did not appear within 10 s\n");
-			return 1;
-		}
-		times.push_back(milliseconds);
+	ScratchFolder runtime;
+	chmod(runtime.Path().c_str(), 0700);
+	AccessibilityBus bus(server.Name(), runtime.Path());
+	if (!bus.Ready()) {
+		fprintf(stderr, "bench_app_windows: %s\n", bus.Problem().c_str());
+		return 1;
 	}
-	std::sort(times.begin(), times.end());
-	printf("start-up to the mapped \"Compiler Setup\" window, %d runs: "
-		"min %.1f ms, median %.1f ms, max %.1f ms (goal <= 30 ms)\n",
-		runs, times.front(), times[times.size() / 2], times.back());
+	struct Setting {
+		const char* what;
+		Environment changes;
+	};
+	const Setting kSettings[] = {
+		{"without a session bus", {{"DBUS_SESSION_BUS_ADDRESS", "\x01"}}},
+		{"with NO_AT_BRIDGE=1", {{"DBUS_SESSION_BUS_ADDRESS", bus.SessionAddress()},
+			{"NO_AT_BRIDGE", "1"}}},
+		{"with the accessibility bridge", {{"DBUS_SESSION_BUS_ADDRESS", bus.SessionAddress()}}},
+	};
+	for (const Setting& setting : kSettings) {
+		Environment changed = environment;
+		changed.insert(changed.end(), setting.changes.begin(), setting.changes.end());
+		std::vector<double> times;
+		for (int run = 0; run < runs; run++) {
+			double milliseconds = StartupMilliseconds(display, changed);
+			if (milliseconds < 0) {
+				fprintf(stderr, "bench_app_windows: the setup window did not appear within 10 s\n");
+				return 1;
+			}
+			times.push_back(milliseconds);
+		}
+		std::sort(times.begin(), times.end());
+		printf("start-up to the mapped \"Compiler Setup\" window %s, %d runs: "
+			"min %.1f ms, median %.1f ms, max %.1f ms (goal <= 30 ms)\n",
+			setting.what, runs, times.front(), times[times.size() / 2], times.back());
+	}
 
 	std::string output = scratch.Path() + "/hello";
 	Process app({TAPESMITH_PATH}, environment);

@@ -15,6 +15,7 @@ namespace {
 struct Registry {
 	std::mutex mutex;
 	std::unordered_map<const BHandler*, uint64> handlers;
+	std::unordered_map<uint64, BHandler*> handlersByToken;
 	uint64 lastToken = 0;
 	std::unordered_map<const BLooper*, std::shared_ptr<LooperShared>> loopers;
 	std::vector<RegisteredWindow> windows;
@@ -43,13 +44,19 @@ RegisterHandler(BHandler* handler)
 	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
 	Registry& registry = TheRegistry();
 	registry.handlers[handler] = ++registry.lastToken;
+	registry.handlersByToken[registry.lastToken] = handler;
 }
 
 void
 UnregisterHandler(BHandler* handler)
 {
 	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
-	TheRegistry().handlers.erase(handler);
+	Registry& registry = TheRegistry();
+	auto found = registry.handlers.find(handler);
+	if (found == registry.handlers.end())
+		return;
+	registry.handlersByToken.erase(found->second);
+	registry.handlers.erase(found);
 }
 
 bool
@@ -63,6 +70,36 @@ HandlerTokenLocked(const BHandler* handler)
 {
 	auto found = TheRegistry().handlers.find(handler);
 	return found != TheRegistry().handlers.end() ? found->second : 0;
+}
+
+BHandler*
+HandlerWithTokenLocked(uint64 token)
+{
+	auto found = TheRegistry().handlersByToken.find(token);
+	return found != TheRegistry().handlersByToken.end() ? found->second : NULL;
+}
+
+BHandler*
+LockHandlerWithToken(uint64 token, int64 timeout)
+{
+	BHandler* handler;
+	BLooper* looper;
+	std::shared_ptr<LooperShared> shared;
+	{
+		std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+		handler = HandlerWithTokenLocked(token);
+		looper = handler != NULL ? LooperOfLiveHandlerLocked(handler) : NULL;
+		shared = looper != NULL ? LooperSharedLocked(looper) : nullptr;
+	}
+	if (shared == nullptr || shared->Acquire(timeout) != B_OK)
+		return NULL;
+	// The lock's holder may have deleted the handler, or moved it, meanwhile.
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	if (HandlerWithTokenLocked(token) != handler || LooperOfLiveHandlerLocked(handler) != looper) {
+		shared->Release();
+		return NULL;
+	}
+	return handler;
 }
 
 void

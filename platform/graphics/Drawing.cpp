@@ -241,9 +241,22 @@ SetSource(cairo_t* context, rgb_color color)
 void
 AddPixelRect(cairo_t* context, BPoint offset, BRect rect)
 {
-	cairo_rectangle(context, offset.x + std::floor(rect.left), offset.y + std::floor(rect.top),
-		std::floor(rect.right) - std::floor(rect.left) + 1,
-		std::floor(rect.bottom) - std::floor(rect.top) + 1);
+	// Each edge goes to the nearest whole pixel of the surface, so that on a
+	// screen scaled by a fraction a line stays sharp and its neighbour
+	// meets it without a gap; at a whole scale the edges are whole already.
+	double left = offset.x + std::floor(rect.left);
+	double top = offset.y + std::floor(rect.top);
+	double right = offset.x + std::floor(rect.right) + 1;
+	double bottom = offset.y + std::floor(rect.bottom) + 1;
+	cairo_user_to_device(context, &left, &top);
+	cairo_user_to_device(context, &right, &bottom);
+	left = std::round(left);
+	top = std::round(top);
+	right = std::round(right);
+	bottom = std::round(bottom);
+	cairo_device_to_user(context, &left, &top);
+	cairo_device_to_user(context, &right, &bottom);
+	cairo_rectangle(context, left, top, right - left, bottom - top);
 }
 
 float

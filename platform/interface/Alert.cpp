@@ -10,16 +10,15 @@
 #include <Screen.h>
 #include <View.h>
 
+#include "ModalAnswer.h"
 #include <Registry.h>
+#include <ViewAccessibility.h>
 #include "WindowPrivate.h"
 
 #include <stdlib.h>
 #include <string.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -35,24 +34,6 @@ constexpr float kAlertWidth = 330;
 constexpr float kStripeWidth = 30;
 constexpr float kTextLeft = 58;
 constexpr float kMargin = 10;
-
-struct WaitSignal {
-	int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-	std::atomic<int32> result{-1};
-	std::atomic<bool> done{false};
-
-	~WaitSignal() { close(fd); }
-
-	void Signal(int32 value)
-	{
-		if (done.exchange(true))
-			return;
-		result = value;
-		uint64_t one = 1;
-		ssize_t written = write(fd, &one, sizeof(one));
-		(void)written;
-	}
-};
 
 // The length of the longest start of text, cut between UTF-8 characters,
 // that fits in width; at least one character.
@@ -226,7 +207,7 @@ private:
 
 
 struct BAlert::Wait {
-	std::shared_ptr<WaitSignal> signal = std::make_shared<WaitSignal>();
+	std::shared_ptr<BPrivate::ModalAnswer> signal = std::make_shared<BPrivate::ModalAnswer>();
 };
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
@@ -240,6 +221,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	fWait(new Wait)
 {
 	AlertView* view = new AlertView(Bounds(), fText, type);
+	BPrivate::SetAccessibleLabel(view, fText);
 	AddChild(view);
 
 	const char* labels[3] = {button0, button1, button2};
@@ -288,7 +270,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 BAlert::~BAlert()
 {
 	// Closed some other way than by a button: Go returns -1.
-	fWait->signal->Signal(-1);
+	fWait->signal->Give(-1);
 	delete fWait;
 	free(fText);
 }
@@ -296,7 +278,7 @@ BAlert::~BAlert()
 int32
 BAlert::Go()
 {
-	std::shared_ptr<WaitSignal> signal = fWait->signal;
+	std::shared_ptr<BPrivate::ModalAnswer> signal = fWait->signal;
 
 	BScreen screen(B_MAIN_SCREEN_ID);
 	BRect frame = screen.Frame();
@@ -304,12 +286,7 @@ BAlert::Go()
 		std::floor(frame.top + frame.Height() / 4));
 
 	// The window whose thread is calling, if any: it keeps drawing meanwhile.
-	BWindow* caller = NULL;
-	thread_id self = find_thread(NULL);
-	for (const BPrivate::RegisteredWindow& entry : BPrivate::LiveWindows()) {
-		if (entry.window != this && entry.looper->Thread() == self)
-			caller = entry.window;
-	}
+	BWindow* caller = BPrivate::WindowPrivate::CallingWindow(this);
 
 	// An alert that was given no owner belongs to the window that asks.
 	BPrivate::WindowPrivate::SetDefaultOwner(this, caller);
@@ -351,7 +328,7 @@ BAlert::Type() const
 void
 BAlert::Dismiss(int32 index)
 {
-	fWait->signal->Signal(index);
+	fWait->signal->Give(index);
 	Quit();
 }
 

@@ -42,6 +42,15 @@ BCheckBox::GetPreferredSize(float* width, float* height)
 		*height = std::max(std::ceil(metrics.ascent + metrics.descent) + 3, kBoxSize + 3);
 }
 
+BRect
+BCheckBox::PressableArea() const
+{
+	BRect area = Bounds();
+	float labelWidth = std::ceil(StringWidth(Label() != NULL ? Label() : ""));
+	area.right = std::min(area.right, 1 + kBoxSize + 1 + kLabelGap + labelWidth + 1);
+	return area;
+}
+
 void
 BCheckBox::Draw(BRect)
 {

@@ -7,6 +7,7 @@
 #include <Window.h>
 
 #include <Registry.h>
+#include "AccessibleViews.h"
 
 #include <cmath>
 #include <stdlib.h>
@@ -40,6 +41,7 @@ BControl::SetLabel(const char* label)
 	free(fLabel);
 	fLabel = copy;
 	Invalidate();
+	BPrivate::AccessibleViews::NameChanged(this, fLabel);
 }
 
 const char*
@@ -55,6 +57,7 @@ BControl::SetValue(int32 value)
 		return;
 	fValue = value;
 	Invalidate();
+	BPrivate::AccessibleViews::ValueChanged(this);
 }
 
 int32
@@ -72,6 +75,7 @@ BControl::SetEnabled(bool enabled)
 	if (!enabled && IsFocus())
 		MakeFocus(false);
 	Invalidate();
+	BPrivate::AccessibleViews::EnabledChanged(this);
 }
 
 bool
@@ -158,13 +162,19 @@ BControl::LabelColor() const
 	return fEnabled ? ui_color(B_CONTROL_TEXT_COLOR) : ui_color(B_DISABLED_TEXT_COLOR);
 }
 
+BRect
+BControl::PressableArea() const
+{
+	return Bounds();
+}
+
 void
 BControl::MouseDown(BPoint where)
 {
 	if (!fEnabled)
 		return;
 	fTracking = true;
-	fPressed = Bounds().Contains(where);
+	fPressed = PressableArea().Contains(where);
 	Invalidate();
 }
 
@@ -173,7 +183,7 @@ BControl::MouseMoved(BPoint where, uint32, const BMessage*)
 {
 	if (!fTracking)
 		return;
-	bool inside = Bounds().Contains(where);
+	bool inside = PressableArea().Contains(where);
 	if (inside != fPressed) {
 		fPressed = inside;
 		Invalidate();
@@ -186,7 +196,7 @@ BControl::MouseUp(BPoint where)
 	if (!fTracking)
 		return;
 	fTracking = false;
-	bool click = fPressed && Bounds().Contains(where) && fEnabled;
+	bool click = fPressed && PressableArea().Contains(where) && fEnabled;
 	fPressed = false;
 	Invalidate();
 	if (click)

@@ -2,6 +2,8 @@
 // Static text drawn in the view's font and colours.
 #include <StringView.h>
 
+#include "AccessibleViews.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -28,6 +30,7 @@ BStringView::SetText(const char* text)
 	free(fText);
 	fText = copy;
 	Invalidate();
+	BPrivate::AccessibleViews::NameChanged(this, fText);
 }
 
 const char*

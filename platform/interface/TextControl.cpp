@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A label and a one-line field: the text, the selection and the edits that
-// change them, the divider and the field's size, and copying to the
-// clipboard and the primary selection. Measuring the text is in
+// change them with their undo steps, the divider and the field's size, and
+// copying to the clipboard and the primary selection. Measuring the text is in
 // TextControlMeasuring.cpp, drawing in TextControlDrawing.cpp, and the
 // mouse, keys and commands in TextControlEvents.cpp.
 #include <TextControl.h>
 #include <Window.h>
 
+#include "AccessibleViews.h"
 #include "TextEditState.h"
 #include "ValidUTF8.h"
 #include "WindowPrivate.h"
@@ -18,6 +19,9 @@
 #include <string>
 
 using BPrivate::IsContinuationByte;
+using BPrivate::IsWordByte;
+using BPrivate::TextEditKind;
+using BPrivate::TextSnapshot;
 using BPrivate::kFieldPadding;
 using BPrivate::MakeValidUTF8;
 using BPrivate::NextBoundary;
@@ -55,7 +59,16 @@ BTextControl::Text() const
 void
 BTextControl::SetText(const char* text)
 {
-	fEdit->text = text != NULL ? MakeValidUTF8(text, strlen(text)) : "";
+	std::string replacement = text != NULL ? MakeValidUTF8(text, strlen(text)) : "";
+	// A program's new text is a step the user can undo, as a chooser's answer.
+	if (replacement != fEdit->text) {
+		fEdit->undo.push_back({fEdit->text, fEdit->anchor, fEdit->caret});
+		fEdit->redo.clear();
+	}
+	fEdit->runKind = BPrivate::kSingleEdit;
+	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, 0, (int32)fEdit->text.size(),
+		replacement.c_str(), (int32)replacement.size());
+	fEdit->text = std::move(replacement);
 	fEdit->positions.clear();
 	fEdit->caret = fEdit->anchor = (int32)fEdit->text.size();
 	fEdit->scroll = 0;
@@ -119,6 +132,7 @@ BTextControl::Select(int32 start, int32 end)
 		end--;
 	fEdit->anchor = start;
 	fEdit->caret = end;
+	fEdit->runKind = BPrivate::kSingleEdit;
 	ScrollToCursor();
 	Invalidate();
 }
@@ -146,7 +160,7 @@ BTextControl::InsertLine(const char* bytes, size_t length)
 {
 	std::string line = MakeValidUTF8(bytes, length);
 	line.resize(std::min(line.find_first_of("\n\r"), line.size()));
-	ReplaceSelection(line.c_str(), (int32)line.size());
+	Edit(BPrivate::kSingleEdit, line.c_str(), (int32)line.size());
 }
 
 void
@@ -154,6 +168,7 @@ BTextControl::ReplaceSelection(const char* text, int32 length)
 {
 	int32 start, end;
 	GetSelection(&start, &end);
+	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, start, end - start, text, length);
 	fEdit->text.replace(start, end - start, text, length);
 	MeasureChange(start, end - start, length);
 	fEdit->caret = fEdit->anchor = start + length;
@@ -162,8 +177,86 @@ BTextControl::ReplaceSelection(const char* text, int32 length)
 }
 
 void
+BTextControl::Edit(TextEditKind kind, const char* text, int32 length)
+{
+	BPrivate::TextEditState& edit = *fEdit;
+	// A step gathers the edits of its kind that follow on where the last
+	// one left the caret, with nothing selected or moved between (which
+	// ends the run); a typed word after a space begins a step of its own.
+	bool continues = kind != BPrivate::kSingleEdit && kind == edit.runKind
+		&& edit.caret == edit.runEnd && !edit.undo.empty()
+		&& (kind != BPrivate::kTypingEdit || edit.anchor == edit.caret)
+		&& !(kind == BPrivate::kTypingEdit && length > 0 && text[0] != ' ' && edit.caret > 0
+			&& edit.text[edit.caret - 1] == ' ');
+	if (!continues)
+		edit.undo.push_back({edit.text, edit.anchor, edit.caret});
+	edit.redo.clear();
+	ReplaceSelection(text, length);
+	edit.runKind = kind;
+	edit.runEnd = edit.caret;
+}
+
+// Puts the text and selection of snapshot back, keeping the present in into;
+// assistive tools hear of the whole text replaced.
+static void
+Restore(BTextControl* control, BPrivate::TextEditState& edit, std::vector<TextSnapshot>& from,
+	std::vector<TextSnapshot>& into)
+{
+	into.push_back({edit.text, edit.anchor, edit.caret});
+	TextSnapshot snapshot = std::move(from.back());
+	from.pop_back();
+	BPrivate::AccessibleViews::TextReplaced(control, edit.text, 0, (int32)edit.text.size(),
+		snapshot.text.c_str(), (int32)snapshot.text.size());
+	edit.text = std::move(snapshot.text);
+	edit.anchor = snapshot.anchor;
+	edit.caret = snapshot.caret;
+	edit.positions.clear();
+	edit.runKind = BPrivate::kSingleEdit;
+}
+
+void
+BTextControl::Undo()
+{
+	if (fEdit->undo.empty())
+		return;
+	Restore(this, *fEdit, fEdit->undo, fEdit->redo);
+	ScrollToCursor();
+	Invalidate();
+}
+
+void
+BTextControl::Redo()
+{
+	if (fEdit->redo.empty())
+		return;
+	Restore(this, *fEdit, fEdit->redo, fEdit->undo);
+	ScrollToCursor();
+	Invalidate();
+}
+
+// The run of word bytes, of spaces or of other bytes at offset.
+void
+BTextControl::SelectWordAt(int32 offset)
+{
+	const std::string& text = fEdit->text;
+	int32 length = (int32)text.size();
+	if (length == 0)
+		return;
+	int32 at = std::min(offset, length - 1);
+	auto kind = [&text](int32 i) { return IsWordByte(text[i]) ? 0 : text[i] == ' ' ? 1 : 2; };
+	int32 start = at;
+	int32 end = at + 1;
+	while (start > 0 && kind(start - 1) == kind(at))
+		start--;
+	while (end < length && kind(end) == kind(at))
+		end++;
+	Select(start, end);
+}
+
+void
 BTextControl::MoveCursor(int32 offset, bool extend)
 {
+	fEdit->runKind = BPrivate::kSingleEdit;
 	fEdit->caret = std::clamp(offset, (int32)0, (int32)fEdit->text.size());
 	if (!extend)
 		fEdit->anchor = fEdit->caret;
@@ -178,7 +271,7 @@ BTextControl::DeleteBackward()
 {
 	if (fEdit->anchor == fEdit->caret)
 		fEdit->anchor = PreviousBoundary(fEdit->text, fEdit->caret);
-	ReplaceSelection("", 0);
+	Edit(BPrivate::kDeleteBackwardEdit, "", 0);
 }
 
 void
@@ -186,7 +279,7 @@ BTextControl::DeleteForward()
 {
 	if (fEdit->anchor == fEdit->caret)
 		fEdit->anchor = NextBoundary(fEdit->text, fEdit->caret);
-	ReplaceSelection("", 0);
+	Edit(BPrivate::kDeleteForwardEdit, "", 0);
 }
 
 void
@@ -199,7 +292,7 @@ BTextControl::CopySelection(bool cut)
 	std::string selected = fEdit->text.substr(start, end - start);
 	BPrivate::WindowPrivate::OwnSelection(Window(), true, selected.c_str());
 	if (cut)
-		ReplaceSelection("", 0);
+		Edit(BPrivate::kSingleEdit, "", 0);
 }
 
 void

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // What a text field does with the focus, the mouse, keys and commands:
-// clicks place the caret or select, the middle button pastes the primary
-// selection, keys move the caret and edit, and Ctrl-A, C, X and V (or the
-// messages they stand for) select all, copy, cut and paste.
+// clicks place the caret or select (a word on a double click, everything on
+// a triple one), the middle button pastes the primary selection, the right
+// one opens the menu of commands, keys move the caret and edit, and Ctrl-A,
+// C, X and V (or the messages they stand for) select all, copy, cut and
+// paste, Ctrl-Z undoes and Ctrl-Shift-Z or Ctrl-Y redoes.
+#include <MenuItem.h>
 #include <Message.h>
+#include <PopUpMenu.h>
 #include <TextControl.h>
 #include <Window.h>
 
@@ -15,7 +19,9 @@
 #include <string>
 
 using BPrivate::NextBoundary;
+using BPrivate::NextWordEnd;
 using BPrivate::PreviousBoundary;
+using BPrivate::PreviousWordStart;
 
 void
 BTextControl::MakeFocus(bool focus)
@@ -44,13 +50,23 @@ BTextControl::MouseDown(BPoint where)
 
 	MakeFocus(true);
 	int32 offset = OffsetAt(where.x);
+	fEdit->runKind = BPrivate::kSingleEdit;
 	if (buttons & B_TERTIARY_MOUSE_BUTTON) {
 		MoveCursor(offset, false);
 		BPrivate::WindowPrivate::RequestSelection(Window(), false);
 		return;
 	}
-	if (clicks >= 2) {
-		Select(0, (int32)fEdit->text.size());
+	// The menu opens as the button comes up, once the pointer is free to
+	// be the menu's.
+	if (buttons & B_SECONDARY_MOUSE_BUTTON) {
+		fEdit->menuPending = true;
+		return;
+	}
+	if (clicks == 2 || clicks >= 3) {
+		if (clicks == 2)
+			SelectWordAt(offset);
+		else
+			Select(0, (int32)fEdit->text.size());
 		ExportPrimary();
 		return;
 	}
@@ -72,8 +88,13 @@ BTextControl::MouseMoved(BPoint where, uint32, const BMessage*)
 }
 
 void
-BTextControl::MouseUp(BPoint)
+BTextControl::MouseUp(BPoint where)
 {
+	if (fEdit->menuPending) {
+		fEdit->menuPending = false;
+		ShowCommandMenu(where);
+		return;
+	}
 	if (!fEdit->selecting)
 		return;
 	fEdit->selecting = false;
@@ -89,7 +110,15 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 	int32 modifiers = current != NULL ? current->GetInt32("modifiers", 0) : 0;
 	bool shift = (modifiers & B_SHIFT_KEY) != 0;
 
-	if ((modifiers & B_CONTROL_KEY) != 0 && numBytes == 1) {
+	bool control = (modifiers & B_CONTROL_KEY) != 0;
+	if (control && numBytes == 1 && (bytes[0] == 'z' || bytes[0] == 'y')) {
+		if (bytes[0] == 'z' && !shift)
+			Undo();
+		else
+			Redo();
+		return;
+	}
+	if (control && numBytes == 1) {
 		static const struct {
 			char key;
 			uint32 command;
@@ -108,13 +137,17 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 	GetSelection(&start, &end);
 	switch (bytes[0]) {
 		case B_LEFT_ARROW:
-			if (!shift && start != end)
+			if (control)
+				MoveCursor(PreviousWordStart(text, fEdit->caret), shift);
+			else if (!shift && start != end)
 				MoveCursor(start, false);
 			else
 				MoveCursor(PreviousBoundary(text, fEdit->caret), shift);
 			return;
 		case B_RIGHT_ARROW:
-			if (!shift && start != end)
+			if (control)
+				MoveCursor(NextWordEnd(text, fEdit->caret), shift);
+			else if (!shift && start != end)
 				MoveCursor(end, false);
 			else
 				MoveCursor(NextBoundary(text, fEdit->caret), shift);
@@ -128,10 +161,18 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 			MoveCursor((int32)text.size(), shift);
 			return;
 		case B_BACKSPACE:
-			DeleteBackward();
+			if (control && start == end) {
+				fEdit->anchor = PreviousWordStart(text, fEdit->caret);
+				Edit(BPrivate::kSingleEdit, "", 0);
+			} else
+				DeleteBackward();
 			return;
 		case B_DELETE:
-			DeleteForward();
+			if (control && start == end) {
+				fEdit->anchor = NextWordEnd(text, fEdit->caret);
+				Edit(BPrivate::kSingleEdit, "", 0);
+			} else
+				DeleteForward();
 			return;
 		case B_ENTER:
 			Invoke();
@@ -148,8 +189,43 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 		return;
 	if ((unsigned char)bytes[0] >= 0x20) {
 		std::string typed = BPrivate::MakeValidUTF8(bytes, numBytes);
-		ReplaceSelection(typed.c_str(), (int32)typed.size());
+		Edit(BPrivate::kTypingEdit, typed.c_str(), (int32)typed.size());
 	}
+}
+
+void
+BTextControl::ShowCommandMenu(BPoint where)
+{
+	int32 start, end;
+	GetSelection(&start, &end);
+	bool selected = start != end;
+	const struct {
+		const char* label;
+		uint32 command;
+		bool enabled;
+	} kCommands[] = {
+		{"Undo", B_UNDO, !fEdit->undo.empty()},
+		{NULL, 0, false},
+		{"Cut", B_CUT, selected},
+		{"Copy", B_COPY, selected},
+		{"Paste", B_PASTE, true},
+		{"Delete", B_CLEAR, selected},
+		{NULL, 0, false},
+		{"Select All", B_SELECT_ALL, !fEdit->text.empty()},
+	};
+	BPopUpMenu menu;
+	for (const auto& command : kCommands) {
+		if (command.label == NULL) {
+			menu.AddSeparatorItem();
+			continue;
+		}
+		BMenuItem* item = new BMenuItem(command.label, new BMessage(command.command));
+		item->SetEnabled(command.enabled);
+		menu.AddItem(item);
+	}
+	BMenuItem* chosen = menu.Go(ConvertToScreen(where));
+	if (chosen != NULL)
+		MessageReceived(chosen->Message());
 }
 
 void
@@ -168,6 +244,20 @@ BTextControl::MessageReceived(BMessage* message)
 			Select(0, (int32)fEdit->text.size());
 			ExportPrimary();
 			return;
+		case B_UNDO:
+			Undo();
+			return;
+		case B_REDO:
+			Redo();
+			return;
+		case B_CLEAR:
+		{
+			int32 start, end;
+			GetSelection(&start, &end);
+			if (start != end)
+				Edit(BPrivate::kSingleEdit, "", 0);
+			return;
+		}
 		case B_COPY:
 			CopySelection(false);
 			return;

@@ -5,6 +5,7 @@
 // caret stays in view.
 #include <TextControl.h>
 
+#include "AccessibleViews.h"
 #include "TextEditState.h"
 #include <Drawing.h>
 
@@ -135,4 +136,6 @@ BTextControl::ScrollToCursor()
 		fEdit->scroll = caret;
 	double total = TextWidthTo((int32)fEdit->text.size());
 	fEdit->scroll = std::max(0.0, std::min(fEdit->scroll, std::max(0.0, total - visible)));
+	// Every change of the caret or the selection ends here.
+	BPrivate::AccessibleViews::CaretMayHaveMoved(this, fEdit->text, fEdit->anchor, fEdit->caret);
 }

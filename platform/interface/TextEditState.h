@@ -13,14 +13,35 @@
 
 namespace BPrivate {
 
+// The kinds of edit that an undo step may gather into one: a typed run and
+// runs of Backspace or Delete. Every other edit is a step of its own.
+enum TextEditKind : int {
+	kSingleEdit,
+	kTypingEdit,
+	kDeleteBackwardEdit,
+	kDeleteForwardEdit
+};
+
+struct TextSnapshot {
+	std::string text;
+	int32 anchor;
+	int32 caret;
+};
+
 struct TextEditState {
 	std::string text;
 	int32 anchor = 0;
 	int32 caret = 0;
 	double scroll = 0;		// pixels of text hidden to the left of the field
 	bool selecting = false;	// the mouse is extending the selection
+	bool menuPending = false;	// the right button went down: its release opens the menu
 	std::vector<double> positions;	// x of each byte offset; empty when stale
 	bool leftToRight = true;	// all of the measured text runs left to right
+
+	std::vector<TextSnapshot> undo;	// the states before each step, latest last
+	std::vector<TextSnapshot> redo;	// the states undone, latest last
+	TextEditKind runKind = kSingleEdit;	// what the latest step may still gather
+	int32 runEnd = -1;		// where the caret stood after it
 };
 
 // Room between the field's edges and its text.
@@ -51,6 +72,40 @@ NextBoundary(const std::string& text, int32 offset)
 		return length;
 	offset++;
 	while (offset < length && IsContinuationByte(text[offset]))
+		offset++;
+	return offset;
+}
+
+// Letters, digits, '_' and every byte of a character beyond ASCII make
+// words, so the folders of a path and the parts of a name are words of
+// their own. Word steps thus stop only on ASCII bytes: character boundaries.
+inline bool
+IsWordByte(char byte)
+{
+	unsigned char c = (unsigned char)byte;
+	return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')
+		|| (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+/// The start of the word before offset (Ctrl-Left).
+inline int32
+PreviousWordStart(const std::string& text, int32 offset)
+{
+	while (offset > 0 && !IsWordByte(text[offset - 1]))
+		offset--;
+	while (offset > 0 && IsWordByte(text[offset - 1]))
+		offset--;
+	return offset;
+}
+
+/// The end of the word after offset (Ctrl-Right).
+inline int32
+NextWordEnd(const std::string& text, int32 offset)
+{
+	int32 length = (int32)text.size();
+	while (offset < length && !IsWordByte(text[offset]))
+		offset++;
+	while (offset < length && IsWordByte(text[offset]))
 		offset++;
 	return offset;
 }

@@ -6,6 +6,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "AccessibleViews.h"
 #include "WindowState.h"
 
 #include <string.h>
@@ -33,6 +34,7 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 
 BView::~BView()
 {
+	BPrivate::AccessibleViews::ViewGone(this);
 	if (fParent != NULL)
 		fParent->RemoveChild(this);
 	while (fFirstChild != NULL) {

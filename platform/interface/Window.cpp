@@ -9,6 +9,7 @@
 
 #include <Registry.h>
 #include <Backend.h>
+#include "AccessibleViews.h"
 #include "AppIcon.h"
 #include "WindowState.h"
 
@@ -67,7 +68,9 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 
 BWindow::~BWindow()
 {
+	BPrivate::AccessibleViews::WindowGone(this);
 	BPrivate::UnregisterWindow(this);
+	UserCameBack();
 	fWindowState->closing = true;
 	delete fWindowState->root;
 	delete fWindowState->native;
@@ -129,6 +132,8 @@ BWindow::Show()
 		}
 		if (!state.icon.empty())
 			state.native->SetIcon(state.icon.data(), state.iconWidth, state.iconHeight);
+		if (state.busyPointer)
+			state.native->SetBusyPointer(true);
 	}
 	if (state.hidden) {
 		state.hidden = false;
@@ -138,8 +143,10 @@ BWindow::Show()
 	}
 	// The thread starts while this thread still holds the lock, so no other
 	// thread can lock and quit the window between its creation and its start.
-	if (firstShow)
+	if (firstShow) {
+		BPrivate::AccessibleViews::WindowShown(this);
 		Run();
+	}
 	Unlock();
 }
 
@@ -191,6 +198,7 @@ void
 BWindow::SetTitle(const char* title)
 {
 	fWindowState->title = title != NULL ? title : "";
+	BPrivate::AccessibleViews::NameChanged(this, fWindowState->title.c_str());
 	if (fWindowState->native != nullptr) {
 		fWindowState->native->SetTitle(fWindowState->title.c_str());
 		WakeUp();

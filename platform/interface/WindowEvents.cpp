@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // How a window handles what happens to it: the messages its X events turn
 // into, the mouse going to the view under it (or to the one that holds the
-// button), keys going to the focus, Tab moving the focus and Enter
-// invoking the default button.
+// button), keys going to the shortcuts or the focus, Tab moving the focus
+// and Enter invoking the default button.
 #include <AppDefs.h>
 #include <Application.h>
 #include <Button.h>
@@ -12,6 +12,7 @@
 #include <Window.h>
 
 #include <Backend.h>
+#include "AccessibleViews.h"
 #include "WindowState.h"
 
 #include <string.h>
@@ -88,6 +89,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			if (state.focus != nullptr)
 				state.focus->MessageReceived(message);
 			break;
+		case BPrivate::kMsgAccessibleAction:
+			BPrivate::AccessibleViews::PerformAction(this, message);
+			break;
 		case BPrivate::kMsgMapped:
 			state.mapped = true;
 			state.dirty = Bounds();
@@ -131,10 +135,16 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				state.active = active;
 				if (state.focus != nullptr)
 					state.focus->Invalidate();
+				if (active)
+					ApplicationActivated();
+				BPrivate::AccessibleViews::WindowActivated(this, active);
 				WindowActivated(active);
 			}
 			break;
 		}
+		case BPrivate::kMsgUserCameBack:
+			UserCameBack();
+			break;
 		default:
 			BLooper::DispatchMessage(message, handler);
 	}
@@ -210,7 +220,15 @@ BWindow::HandleKey(BMessage* message)
 	if (length == 0)
 		return;
 
-	if (bytes[0] == B_TAB && (modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) == 0) {
+	uint32 held = (uint32)modifiers & (B_CONTROL_KEY | B_COMMAND_KEY);
+	for (const BPrivate::Shortcut& shortcut : state.shortcuts) {
+		if (length == 1 && (uint32)(unsigned char)bytes[0] == shortcut.key
+			&& held == shortcut.modifiers) {
+			shortcut.target.SendMessage(shortcut.message.get());
+			return;
+		}
+	}
+	if (bytes[0] == B_TAB && held == 0) {
 		MoveFocus((modifiers & B_SHIFT_KEY) != 0);
 		return;
 	}
@@ -229,11 +247,13 @@ BWindow::SetFocus(BView* view)
 	BPrivate::WindowState& state = *fWindowState;
 	if (view == state.focus)
 		return;
-	if (state.focus != nullptr)
-		state.focus->Invalidate();
+	BView* old = state.focus;
+	if (old != nullptr)
+		old->Invalidate();
 	state.focus = view;
 	if (view != nullptr)
 		view->Invalidate();
+	BPrivate::AccessibleViews::FocusChanged(this, old, view);
 }
 
 void

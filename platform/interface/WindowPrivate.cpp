@@ -6,6 +6,8 @@
 #include "WindowState.h"
 #include <WaitForInput.h>
 #include <Backend.h>
+#include <OS.h>
+#include <Registry.h>
 
 namespace BPrivate {
 
@@ -30,9 +32,23 @@ WindowPrivate::SetDefaultOwner(BWindow* alert, BWindow* owner)
 		alert->SetOwner(owner);
 }
 
+BWindow*
+WindowPrivate::CallingWindow(BWindow* except)
+{
+	BWindow* caller = NULL;
+	thread_id self = find_thread(NULL);
+	for (const RegisteredWindow& entry : LiveWindows()) {
+		if (entry.window != except && entry.looper->Thread() == self)
+			caller = entry.window;
+	}
+	return caller;
+}
+
 void
 WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done)
 {
+	if (caller != NULL)
+		caller->fWindowState->waitingModally = true;
 	int32 lockCount = caller != NULL ? caller->UnlockFully() : 0;
 	while (!done()) {
 		int connectionFD = -1;
@@ -52,8 +68,10 @@ WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<b
 			break;
 		WaitForInput({answerFD, connectionFD, wakeFD}, timeout);
 	}
-	if (caller != NULL)
+	if (caller != NULL) {
 		caller->RelockFully(lockCount);
+		caller->fWindowState->waitingModally = false;
+	}
 }
 
 }	// namespace BPrivate

@@ -22,6 +22,9 @@ public:
 	/// Makes alert belong to owner for the window manager, unless SetOwner
 	/// gave it an owner already; owner may be NULL.
 	static void SetDefaultOwner(BWindow* alert, BWindow* owner);
+	/// The window whose thread is the calling one, other than except; NULL
+	/// when the caller is no window's thread.
+	static BWindow* CallingWindow(BWindow* except);
 	/// Sleeps until done() holds, waking when answerFD can be read. The
 	/// caller (the window whose thread is waiting, or NULL) is unlocked
 	/// meanwhile and keeps drawing but gets no input; it is locked again as
@@ -31,6 +34,9 @@ public:
 	/// True once the shown window is mapped and drawn; call with it locked.
 	/// Defined in the test driver library, for tests and benchmarks.
 	static bool IsOnScreen(BWindow* window);
+	/// True while the window's thread waits in WaitForModal; call with the
+	/// window locked. Defined in the test driver library.
+	static bool IsWaitingModally(BWindow* window);
 };
 
 }	// namespace BPrivate

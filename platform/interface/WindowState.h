@@ -9,12 +9,28 @@
 #include <View.h>
 #include <Window.h>
 
+#include <Message.h>
+#include <Messenger.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 class BButton;
 
 namespace BPrivate {
+
+// Sent by a window the user comes back to, to the others of the application.
+enum {
+	kMsgUserCameBack = '_UCB'
+};
+
+struct Shortcut {
+	uint32 key;
+	uint32 modifiers;
+	std::unique_ptr<BMessage> message;
+	BMessenger target;
+};
 
 struct WindowState {
 	BRect frame;
@@ -42,6 +58,11 @@ struct WindowState {
 	BRect exposed;		// to copy from the back buffer to the screen again
 
 	NativeWindowName owner;	// the owner's window (SetOwner), or none
+	bool demandsAttention = false;
+	bool waitingModally = false;	// its thread waits for an alert or another program
+	bool busyPointer = false;
+
+	std::vector<Shortcut> shortcuts;
 
 	std::vector<uint32> icon;
 	int32 iconWidth = 0;

@@ -2,6 +2,8 @@
 // Borders around one child: raised, depressed or a labelled frame line.
 #include <MBorder.h>
 
+#include <ViewAccessibility.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdlib.h>
@@ -41,6 +43,8 @@ MBorder::MBorder(unsigned long style, unsigned long spacing, const char* label, 
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());
 	SetFont(be_bold_font);
+	if (fLabel[0] != '\0')
+		BPrivate::SetAccessiblePanel(this, fLabel);
 	if (fChildView != nullptr)
 		AddChild(fChildView);
 }

@@ -41,6 +41,17 @@ MView* MGroup::ItemAt(int32 index) const
 	return fItems[index].item;
 }
 
+void MGroup::AddItem(MView* item, int32 index)
+{
+	BView* view = dynamic_cast<BView*>(item);
+	const bool atEnd = index < 0 || index >= CountItems();
+	BView* before = atEnd ? nullptr : fItems[index].view;
+	fItems.insert(atEnd ? fItems.end() : fItems.begin() + index, {item, view});
+	if (view != nullptr)
+		AddChild(view, before);
+	RelayoutWindow();
+}
+
 bool MGroup::RemoveChild(BView* child)
 {
 	if (!BView::RemoveChild(child))

@@ -50,11 +50,13 @@ MarkLost(Display* display, void* lost)
 	XUnlockDisplay(display);
 }
 
-std::atomic<int> sDisplayScale(1);
+std::atomic<double> sDisplayScale(1);
 
 // The screen's resolution as the desktop states it for its fonts, from the
 // resources Xlib fetched with the connection: no round trip to the server.
-int
+// The factor is exact (144 dpi is 1.5), as desktops that scale by any
+// factor expect; drawing keeps lines on whole screen pixels.
+double
 ScaleFromResources(Display* display)
 {
 	const char* resources = XResourceManagerString(display);
@@ -64,12 +66,12 @@ ScaleFromResources(Display* display)
 	XrmDatabase database = XrmGetStringDatabase(resources);
 	char* type = NULL;
 	XrmValue value = {};
-	int scale = 1;
+	double scale = 1;
 	if (database != NULL && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value)
 		&& value.addr != NULL) {
 		double dpi = strtod(value.addr, NULL);
 		if (std::isfinite(dpi) && dpi > 0)
-			scale = std::clamp((int)std::lround(dpi / 96), 1, 8);
+			scale = std::clamp(dpi / 96, 1.0, 8.0);
 	}
 	if (database != NULL)
 		XrmDestroyDatabase(database);
@@ -97,7 +99,7 @@ OpenDisplay(std::atomic<bool>* lost)
 	return display;
 }
 
-int
+double
 DisplayScale()
 {
 	return sDisplayScale.load();
@@ -164,7 +166,7 @@ MainScreenFrame(BRect* frame)
 	XCloseDisplay(display);
 	if (lost.load())
 		return false;
-	int scale = DisplayScale();
+	double scale = DisplayScale();
 	*frame = BRect(frame->left / scale, frame->top / scale,
 		std::floor((frame->right + 1) / scale) - 1, std::floor((frame->bottom + 1) / scale) - 1);
 	return true;

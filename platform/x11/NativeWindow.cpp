@@ -199,7 +199,8 @@ SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes
 		(unsigned char*)&motif, 5);
 
 	Atom windowType = XInternAtom(display, attributes.type == B_MODAL_WINDOW
-		? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
+		? "_NET_WM_WINDOW_TYPE_DIALOG" : attributes.type == B_POPUP_MENU_WINDOW
+		? "_NET_WM_WINDOW_TYPE_POPUP_MENU" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
 	XChangeProperty(display, data.window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
 		XA_ATOM, 32, PropModeReplace, (unsigned char*)&windowType, 1);
 	if (attributes.type == B_MODAL_WINDOW) {
@@ -290,8 +291,8 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	data.display = display;
 	data.flags = attributes.flags;
 	data.scale = DisplayScale();
-	data.width = std::max(1, (int)std::lround(attributes.frame.Width()) + 1) * data.scale;
-	data.height = std::max(1, (int)std::lround(attributes.frame.Height()) + 1) * data.scale;
+	data.width = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Width()) + 1));
+	data.height = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Height()) + 1));
 	data.visual = DefaultVisual(display, DefaultScreen(display));
 	if (data.visual->c_class != TrueColor && !IndexedColors::Serves(data.visual))
 		ExitUndrawableDisplay(display);
@@ -328,13 +329,17 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	settings.background_pixmap = None;
 	settings.bit_gravity = NorthWestGravity;
 	settings.event_mask = eventMask;
-	int x = (int)std::lround(attributes.frame.left) * data.scale;
-	int y = (int)std::lround(attributes.frame.top) * data.scale;
+	int x = data.ToScreen(std::lround(attributes.frame.left));
+	int y = data.ToScreen(std::lround(attributes.frame.top));
 	bool inWorkArea = PlaceInWorkArea(data, &x, &y);
+	// A menu is placed and stacked by the program, not the window manager.
+	data.popup = attributes.type == B_POPUP_MENU_WINDOW;
+	settings.override_redirect = data.popup ? True : False;
 	data.window = XCreateWindow(display, DefaultRootWindow(display), x, y, data.width,
 		data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-		CWBackPixmap | CWBitGravity | CWEventMask, &settings);
+		CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &settings);
 
+	AddLiveWindow(data.window);
 	SetWindowManagerHints(data, attributes, x, y, inWorkArea);
 	if (!attributes.owner.IsEmpty())
 		XSetTransientForHint(display, data.window, (Window)attributes.owner.fValue);
@@ -366,8 +371,12 @@ NativeWindow::~NativeWindow()
 		XDestroyIC(data.inputContext);
 	if (data.inputMethod != nullptr)
 		XCloseIM(data.inputMethod);
-	if (data.window != None)
+	if (data.busyCursor != None)
+		XFreeCursor(data.display, data.busyCursor);
+	if (data.window != None) {
+		RemoveLiveWindow(data.window);
 		XDestroyWindow(data.display, data.window);
+	}
 	if (data.display != nullptr)
 		XCloseDisplay(data.display);
 	delete fData;
@@ -377,13 +386,6 @@ int
 NativeWindow::ConnectionFD() const
 {
 	return fData->connectionLost.load() ? -1 : ConnectionNumber(fData->display);
-}
-
-void
-NativeWindow::Map()
-{
-	XMapRaised(fData->display, fData->window);
-	XFlush(fData->display);
 }
 
 void
@@ -408,8 +410,8 @@ void
 NativeWindow::Move(BPoint leftTop)
 {
 	NativeWindowData& data = *fData;
-	int x = (int)std::lround(leftTop.x) * data.scale;
-	int y = (int)std::lround(leftTop.y) * data.scale;
+	int x = data.ToScreen(std::lround(leftTop.x));
+	int y = data.ToScreen(std::lround(leftTop.y));
 	bool inWorkArea = PlaceInWorkArea(data, &x, &y);
 	XSizeHints* size = XAllocSizeHints();
 	long supplied;
@@ -425,8 +427,8 @@ void
 NativeWindow::Resize(float width, float height)
 {
 	NativeWindowData& data = *fData;
-	int pixelWidth = std::max(1, (int)std::lround(width) + 1) * data.scale;
-	int pixelHeight = std::max(1, (int)std::lround(height) + 1) * data.scale;
+	int pixelWidth = data.ToScreen(std::max(1, (int)std::lround(width) + 1));
+	int pixelHeight = data.ToScreen(std::max(1, (int)std::lround(height) + 1));
 	if ((data.flags & B_NOT_RESIZABLE) != 0) {
 		XSizeHints* size = XAllocSizeHints();
 		long supplied;
@@ -470,14 +472,16 @@ NativeWindow::SetIcon(const uint32* argbPixels, int32 width, int32 height)
 	// scaled screen a copy enlarged pixel by pixel comes first, so the
 	// window manager need not blur the small one.
 	std::vector<long> icon;
-	int scale = fData->scale;
-	icon.reserve(2 + (size_t)width * height * (1 + scale * scale) + 2);
-	if (scale > 1) {
-		icon.push_back(width * scale);
-		icon.push_back(height * scale);
-		for (int32 y = 0; y < height * scale; y++) {
-			for (int32 x = 0; x < width * scale; x++)
-				icon.push_back((long)argbPixels[(y / scale) * width + x / scale]);
+	int32 largeWidth = fData->ToScreen(width);
+	int32 largeHeight = fData->ToScreen(height);
+	icon.reserve(2 + (size_t)largeWidth * largeHeight + 2 + (size_t)width * height);
+	if (fData->scale > 1) {
+		icon.push_back(largeWidth);
+		icon.push_back(largeHeight);
+		for (int32 y = 0; y < largeHeight; y++) {
+			for (int32 x = 0; x < largeWidth; x++)
+				icon.push_back((long)argbPixels[(y * height / largeHeight) * width
+					+ x * width / largeWidth]);
 		}
 	}
 	icon.push_back(width);
@@ -512,12 +516,13 @@ void
 NativeWindow::Show(BRect rect)
 {
 	NativeWindowData& data = *fData;
-	int scale = data.scale;
+	// Every screen pixel that the kit's pixels touch.
+	double scale = data.scale;
+	int left = std::max(0, (int)std::floor(std::floor(rect.left) * scale));
+	int top = std::max(0, (int)std::floor(std::floor(rect.top) * scale));
+	int right = std::min(data.width, (int)std::ceil((std::floor(rect.right) + 1) * scale));
+	int bottom = std::min(data.height, (int)std::ceil((std::floor(rect.bottom) + 1) * scale));
 	if (data.indexedColors) {
-		int left = std::max(0, (int)std::floor(rect.left) * scale);
-		int top = std::max(0, (int)std::floor(rect.top) * scale);
-		int right = std::min(data.width, ((int)std::floor(rect.right) + 1) * scale);
-		int bottom = std::min(data.height, ((int)std::floor(rect.bottom) + 1) * scale);
 		data.indexedColors->Put(data.display, data.window, data.indexedGC, data.backBuffer,
 			left, top, right - left, bottom - top);
 		XFlush(data.display);
@@ -525,8 +530,7 @@ NativeWindow::Show(BRect rect)
 	}
 	cairo_t* context = cairo_create(data.windowSurface);
 	cairo_set_source_surface(context, data.backBuffer, 0, 0);
-	AddPixelRect(context, BPoint(0, 0), BRect(rect.left * scale, rect.top * scale,
-		(rect.right + 1) * scale - 1, (rect.bottom + 1) * scale - 1));
+	AddPixelRect(context, BPoint(0, 0), BRect(left, top, right - 1, bottom - 1));
 	cairo_fill(context);
 	cairo_destroy(context);
 	cairo_surface_flush(data.windowSurface);

@@ -16,6 +16,7 @@
 #include <cairo.h>
 
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <optional>
 #include <string>
@@ -68,7 +69,7 @@ struct NativeWindowData {
 	long eventMask = 0;
 	int width = 1;		// in the screen's pixels: the window's size times scale
 	int height = 1;
-	int scale = 1;
+	double scale = 1;	// screen pixels per kit pixel
 	uint32 flags = 0;
 
 	cairo_surface_t* backBuffer = nullptr;
@@ -98,11 +99,24 @@ struct NativeWindowData {
 	unsigned int lastClickButton = 0;
 	int32 clickCount = 0;
 
+	bool mayTakeFocus = true;	// mapped with a user time: the user asked for it
+	bool popup = false;		// a menu, which holds the pointer and keyboard while mapped
+	Cursor busyCursor = None;
+
+	/// A length or position in kit pixels as whole screen pixels.
+	int ToScreen(double kit) const { return (int)std::lround(kit * scale); }
+
 	void ResizeBuffers(int newWidth, int newHeight);
 	/// Opens the input method and context once, adding the events they
 	/// filter to eventMask.
 	void OpenInputMethod();
 };
+
+// The process's windows and the user's last key or button in any of them
+// (NativeWindowDesktop.cpp).
+void AddLiveWindow(Window window);
+void RemoveLiveWindow(Window window);
+void NoteUserInput(Time time);
 
 // The selection events, which the event table hands on.
 void TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink& sink,

@@ -26,7 +26,7 @@ namespace {
 BPoint
 ToKit(const NativeWindowData& data, int x, int y)
 {
-	return BPoint(std::floor((float)x / data.scale), std::floor((float)y / data.scale));
+	return BPoint(std::floor(x / data.scale), std::floor(y / data.scale));
 }
 
 using Translator = void (*)(NativeWindowData& data, XEvent& event, EventSink& sink,
@@ -108,6 +108,7 @@ void
 TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xkey.time;
+	NoteUserInput(event.xkey.time);
 	if (updatesOnly)
 		return;
 
@@ -158,6 +159,7 @@ void
 TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xbutton.time;
+	NoteUserInput(event.xbutton.time);
 	int32 button = ButtonBit(event.xbutton.button);
 	if (updatesOnly || button == 0)
 		return;
@@ -217,10 +219,11 @@ TranslateExpose(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	BMessage message(kMsgUpdate);
 	// Every kit pixel that the exposed screen pixels touch.
-	int scale = data.scale;
-	message.AddRect("rect", BRect(event.xexpose.x / scale, event.xexpose.y / scale,
-		(event.xexpose.x + event.xexpose.width - 1) / scale,
-		(event.xexpose.y + event.xexpose.height - 1) / scale));
+	double scale = data.scale;
+	message.AddRect("rect", BRect(std::floor(event.xexpose.x / scale),
+		std::floor(event.xexpose.y / scale),
+		std::ceil((event.xexpose.x + event.xexpose.width) / scale) - 1,
+		std::ceil((event.xexpose.y + event.xexpose.height) / scale) - 1));
 	sink.Deliver(&message);
 }
 
@@ -248,8 +251,8 @@ TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 		data.ResizeBuffers(configure.width, configure.height);
 		BMessage resized(B_WINDOW_RESIZED);
 		resized.AddInt64("when", Now());
-		resized.AddInt32("width", configure.width / data.scale - 1);
-		resized.AddInt32("height", configure.height / data.scale - 1);
+		resized.AddInt32("width", (int32)std::lround(configure.width / data.scale) - 1);
+		resized.AddInt32("height", (int32)std::lround(configure.height / data.scale) - 1);
 		sink.Deliver(&resized);
 	}
 }
@@ -257,8 +260,18 @@ TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 void
 TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
 {
-	// Without a window manager nobody hands out the focus; ask for it.
-	if ((data.flags & B_AVOID_FOCUS) == 0)
+	// A menu takes every press, so that one outside closes it, and the keys.
+	// The grabs end when it is unmapped.
+	if (data.popup) {
+		XGrabPointer(data.display, data.window, False,
+			ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+			GrabModeAsync, None, None, CurrentTime);
+		XGrabKeyboard(data.display, data.window, False, GrabModeAsync, GrabModeAsync,
+			CurrentTime);
+	}
+	// Without a window manager nobody hands out the focus; ask for it, for
+	// a window the user asked for.
+	if ((data.flags & B_AVOID_FOCUS) == 0 && data.mayTakeFocus)
 		XSetInputFocus(data.display, data.window, RevertToParent, CurrentTime);
 	BMessage message(kMsgMapped);
 	sink.Deliver(&message);

@@ -147,6 +147,18 @@ WaitUntilOnScreen(BWindow* window, double seconds)
 }
 
 bool
+WaitUntilNotModal(BWindow* window, double seconds)
+{
+	return WaitFor([&] {
+		if (!window->Lock())
+			return false;
+		bool waiting = BPrivate::WindowPrivate::IsWaitingModally(window);
+		window->Unlock();
+		return !waiting;
+	}, seconds);
+}
+
+bool
 WaitUntilActive(BWindow* window, double seconds)
 {
 	return WaitFor([&] {

@@ -48,6 +48,11 @@ private:
 /// Waits until the window is shown, mapped by the server and drawn.
 bool WaitUntilOnScreen(BWindow* window, double seconds = 5.0);
 
+/// Waits until the window's thread no longer waits for a modal alert or
+/// another program (BWindow::WaitModally) and has taken the window's lock
+/// back, so that locking the window waits for the command to end.
+bool WaitUntilNotModal(BWindow* window, double seconds = 5.0);
+
 /// Waits until the window has the keyboard focus.
 bool WaitUntilActive(BWindow* window, double seconds = 5.0);
 

@@ -168,9 +168,32 @@ TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
 	EXPECT_TRUE(ThreadNamed("Compiler")) << "no thread named Compiler";
 	EXPECT_TRUE(CCompileWindow::BuildRunning());
 
-	// Close does nothing while the build runs.
+	// Close, Escape and Ctrl+W do nothing while the build runs.
 	harness::Click(window->fViews.close);
+	ASSERT_TRUE(harness::WaitUntilActive(window));
+	harness::Key("Escape");
+	harness::Key("w", B_CONTROL_KEY);
 	EXPECT_FALSE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }, 0.3));
+}
+
+TEST_F(ProgressWindow, EscapeAndCtrlWCloseAFinishedBuildsWindowAndCtrlQQuits)
+{
+	for (const char* key : {"Escape", "w"}) {
+		SCOPED_TRACE(key);
+		CCompileWindow* window = fSetup == NULL ? StartBuild() : PressOK();
+		ASSERT_NE(window, nullptr);
+		ASSERT_TRUE(WaitForClose(window));
+		ASSERT_TRUE(harness::WaitUntilActive(window));
+		harness::Key(key, key[1] == '\0' ? B_CONTROL_KEY : 0);
+		EXPECT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
+			<< "the finished build's window stayed";
+	}
+	CCompileWindow* window = PressOK();
+	ASSERT_NE(window, nullptr);
+	ASSERT_TRUE(harness::WaitUntilActive(window));
+	harness::Key("q", B_CONTROL_KEY);
+	EXPECT_TRUE(harness::WaitFor([this] { return fRunner->Finished(); }))
+		<< "Ctrl+Q in the progress window did not quit";
 }
 
 TEST_F(ProgressWindow, MarkersTurnBlackInOrderAndCloseEndsOnlyThisWindow)
@@ -196,6 +219,9 @@ TEST_F(ProgressWindow, MarkersTurnBlackInOrderAndCloseEndsOnlyThisWindow)
 		EXPECT_TRUE(!sample.closeEnabled || black == kStageCount);
 	}
 	EXPECT_EQ(OutputOf(fOutput), "Hello World!\n");
+	harness::WithLocked(window, [&] {
+		EXPECT_EQ(window->fFailureLine, nullptr) << "a good build's window tells of a failure";
+	});
 
 	harness::Click(window->fViews.close);
 	EXPECT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
@@ -210,8 +236,8 @@ TEST_F(ProgressWindow, TheBuildKeepsTheSettingsOKWasPressedWith)
 	CloseGate();
 	fSetup = ShowSetupWindow();
 	SetPaths(fSetup, fSource, fOutput);
-	harness::Click(fSetup->fViews.optimize);
-	harness::Click(fSetup->fViews.leaveSources);
+	harness::Click(fSetup->fViews.optimize, BPoint(30, 8));
+	harness::Click(fSetup->fViews.leaveSources, BPoint(30, 8));
 	ASSERT_TRUE(harness::WaitFor([&] {
 		bool toggled = false;
 		harness::WithLocked(fSetup, [&] { toggled = fSetup->fViews.leaveSources->Value() != 0; });
@@ -312,10 +338,36 @@ TEST_F(ProgressWindow, OKDuringABuildStartsNoSecondOne)
 	EXPECT_EQ(OutputOf(fOutput), "Hello World!\n");
 }
 
-TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndReportsToNobody)
+TEST_F(ProgressWindow, AFailureAfterTheStagesStaysWrittenInTheFinishedWindow)
 {
-	// A failing compile, so that a build that wrongly still reached a window
-	// would show its alert.
+	// Every stage is done; the move to the output path fails.
+	fOutput = Scratch() + "/no such folder/hello";
+	CCompileWindow* window = StartBuild();
+	ASSERT_NE(window, nullptr);
+	BAlert* alert = harness::WaitForAlert(90);
+	ASSERT_NE(alert, nullptr) << "the failed build showed no alert";
+	EXPECT_EQ(ReadAlert(alert).text.rfind("The build failed at \u201cFinishing\u201d.\n\n", 0), 0u)
+		<< ReadAlert(alert).text;
+	harness::PressAlertButton(alert, 0);
+
+	Progress progress = ReadProgress(window);
+	EXPECT_EQ(progress.marks, (std::array<Mark, 5>{kBlack, kBlack, kBlack, kBlack, kBlack}));
+	harness::WithLocked(window, [&] {
+		ASSERT_NE(window->fFailureLine, nullptr) << "the finished window looks like a success";
+		EXPECT_STREQ(window->fFailureLine->Text(), "The build failed at \u201cFinishing\u201d.");
+		EXPECT_EQ(window->fFailureLine->HighColor(), kFailedColor);
+		// Under the stages, above Close, inside the window.
+		BRect line = window->fFailureLine->ConvertToScreen(window->fFailureLine->Bounds());
+		BRect close = window->fViews.close->ConvertToScreen(window->fViews.close->Bounds());
+		BRect lastRow = window->fViews.markers[kStageMimeset]->ConvertToScreen(window->fViews.markers[kStageMimeset]->Bounds());
+		EXPECT_GT(line.top, lastRow.bottom);
+		EXPECT_LT(line.bottom, close.top);
+		EXPECT_TRUE(window->Frame().Contains(line));
+	});
+}
+
+TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetupWindow)
+{
 	FakeTool("gcc", "touch '" + Scratch() + "/compiled'\necho broken >&2\nexit 1\n");
 	CloseGate();
 	CCompileWindow* window = StartBuild();
@@ -324,10 +376,22 @@ TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndReportsToNobody)
 	ASSERT_TRUE(harness::WaitFor([] { return gCompileWnd.load() == NULL; }))
 		<< "the close box did not close the progress window";
 	OpenGate();
-	ASSERT_TRUE(WaitForBuildEnd());
+	BAlert* alert = harness::WaitForAlert(90);
+	ASSERT_NE(alert, nullptr) << "the closed window's failed build showed no alert";
 	EXPECT_TRUE(Exists(Scratch() + "/compiled")) << "the build stopped with its window";
-	EXPECT_EQ(harness::WaitForAlert(0.5), nullptr) << "the gone window's build showed an alert";
-	EXPECT_EQ(harness::CountWindows(), 1);
+	EXPECT_EQ(ReadAlert(alert).text, "The build failed at \u201cCompiling\u201d.\n\nbroken");
+	// On X a window's helper argument is its window id, which xprop reads.
+	std::string owner, shown;
+	harness::WithLocked(fSetup, [&] { owner = fSetup->HelperWindowArgument(); });
+	harness::WithLocked(alert, [&] { shown = alert->HelperWindowArgument(); });
+	std::string transient = xsession::RunOnDisplay({"xprop", "-id", shown, "WM_TRANSIENT_FOR"},
+		getenv("DISPLAY"));
+	size_t hash = transient.find("# ");
+	ASSERT_NE(hash, std::string::npos) << transient;
+	EXPECT_EQ(strtoul(transient.c_str() + hash + 2, NULL, 16), strtoul(owner.c_str(), NULL, 0))
+		<< "the alert does not belong to the setup window";
+	harness::PressAlertButton(alert, 0);
+	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));
 }
 
 }

@@ -10,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <cmath>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -25,7 +29,7 @@ namespace {
 // The app on a display, with its files in a scratch folder of its own.
 class App {
 public:
-	App(const std::string& display, const ScratchFolder& scratch, int scale = 1)
+	App(const std::string& display, const ScratchFolder& scratch, double scale = 1)
 		:
 		fDriver(display, scale)
 	{
@@ -42,14 +46,29 @@ public:
 
 	bool Ready() const { return fReady; }
 	SetupDriver& Driver() { return fDriver; }
+
+	/// Waits until the app runs no other program (the chooser, its shell).
+	bool WaitForNoChildren(double seconds = 30)
+	{
+		for (double waited = 0; waited < seconds; waited += 0.05) {
+			std::string children;
+			std::error_code error;
+			for (const auto& task : std::filesystem::directory_iterator(
+					"/proc/" + std::to_string(fProcess->Pid()) + "/task", error))
+				children += ReadFile(task.path() / "children");
+			if (children.empty())
+				return true;
+			usleep(50000);
+		}
+		return false;
+	}
 	const Input& Keys() const { return fDriver.Keys(); }
 	std::string Errors() const { return fProcess->Errors(); }
 
 	/// Cancel ends the app with status 0.
 	void Quit()
 	{
-		fDriver.ClickCancel();
-		EXPECT_TRUE(fProcess->Wait(20)) << "tapesmith did not end after Cancel";
+		EXPECT_TRUE(fDriver.CancelUntilEnded(*fProcess)) << "tapesmith did not end after Cancel";
 		EXPECT_EQ(fProcess->ExitStatus(), 0) << fProcess->Errors();
 	}
 
@@ -144,6 +163,48 @@ protected:
 		EXPECT_EQ(hints.find("user specified location"), std::string::npos) << hints;
 	}
 
+	// Whether the window asks for the user's attention, in both of the ways
+	// window managers read.
+	bool AsksForAttention(const std::string& window) const
+	{
+		bool urgent = Property(window, "WM_HINTS").find("urgency") != std::string::npos;
+		bool demands = Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_DEMANDS_ATTENTION")
+			!= std::string::npos;
+		EXPECT_EQ(urgent, demands) << "the urgency hint and the window state disagree";
+		return urgent || demands;
+	}
+
+	// The window's _NET_WM_USER_TIME, or -1 when it has none.
+	long UserTime(const std::string& window) const
+	{
+		std::string answer = Property(window, "_NET_WM_USER_TIME");
+		size_t equals = answer.find("= ");
+		return equals == std::string::npos ? -1 : strtol(answer.c_str() + equals + 2, NULL, 10);
+	}
+
+	// Starts another program's window and gives it the keyboard, as a user
+	// who turns to other work.
+	std::string WorkElsewhere()
+	{
+		fElsewhere = std::make_unique<Process>(std::vector<std::string>{"xmessage", "-title",
+			"Elsewhere", "other work"}, Environment{{"DISPLAY", sDisplay->Name()}});
+		std::string window = fApp->Keys().WaitForWindow("Elsewhere");
+		EXPECT_NE(window, "") << "xmessage showed no window";
+		fApp->Keys().Xdotool({"windowactivate", "--sync", window});
+		EXPECT_TRUE(fApp->Keys().WaitForFocus(window)) << "the other program got no keyboard";
+		return window;
+	}
+
+	// Starts a build whose compile takes a moment and then fails.
+	std::string StartFailingBuild()
+	{
+		FakeTool("gcc", "sleep 2\necho 'bf.cpp:1:1: error: no compiler here' >&2\nexit 1\n");
+		fApp->Driver().TypeInput(HELLO_BF);
+		fApp->Driver().TypeOutput(fScratch.Path() + "/failed");
+		fApp->Driver().ClickOK();
+		return fApp->Driver().WaitForProgress();
+	}
+
 	// Replaces a tool the build runs with a shell script, found first on PATH.
 	void FakeTool(const std::string& name, const std::string& script) const
 	{
@@ -155,6 +216,7 @@ protected:
 	ScratchFolder fScratch;
 	std::unique_ptr<App> fApp;
 	std::string fSetup;
+	std::unique_ptr<Process> fElsewhere;
 };
 
 XvfbServer* Desktop::sDisplay = nullptr;
@@ -174,6 +236,18 @@ TEST_F(Desktop, TypingRightAfterStartFillsTheInputField)
 	ASSERT_NE(progress, "") << "the typed path did not reach the input field";
 	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
 	EXPECT_TRUE(Exists(output));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, TheDesktopEntryNamesTheClassOfTheWindows)
+{
+	std::string entry = ReadFile(DESKTOP_ENTRY_PATH);
+	size_t key = entry.find("\nStartupWMClass=");
+	ASSERT_NE(key, std::string::npos) << "docks cannot pair the windows with the launcher";
+	size_t start = key + strlen("\nStartupWMClass=");
+	std::string startupClass = entry.substr(start, entry.find('\n', start) - start);
+	std::string windowClass = Property(fSetup, "WM_CLASS");
+	EXPECT_NE(windowClass.find(", \"" + startupClass + "\"\n"), std::string::npos) << windowClass;
 	fApp->Quit();
 }
 
@@ -219,7 +293,7 @@ TEST_F(Desktop, TheProgressWindowAndItsFailureAlertStayAboveTheSetupWindow)
 	fApp->Quit();
 }
 
-TEST_F(Desktop, TheFileChooserBelongsToTheSetupWindowAndStartsInTheFieldsFolder)
+TEST_F(Desktop, TheFileChooserBelongsToTheSetupWindowAndStartsWithTheFieldsFolderAndName)
 {
 	std::string tools = fScratch.Path() + "/boot/home/config/bin";
 	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
@@ -233,18 +307,269 @@ TEST_F(Desktop, TheFileChooserBelongsToTheSetupWindowAndStartsInTheFieldsFolder)
 	std::string save = fApp->Keys().WaitForWindow("Save Binary As", 20);
 	ASSERT_NE(save, "") << "Browse opened no file dialog";
 	EXPECT_EQ(TransientFor(save), fSetup);
-	// A bare name is taken in the folder the chooser started in.
+	EXPECT_EQ(Property(save, "WM_CLASS"), Property(fSetup, "WM_CLASS"))
+		<< "task bars do not group the chooser with the app";
+	// The name field holds the field's file name, in the chooser's folder.
 	fApp->Keys().Focus(save);
-	const Input& keys = fApp->Keys();
-	ASSERT_TRUE(AnswerFileChooser(keys, "second",
-		[&keys] { return keys.WaitForNoWindow("Save Binary As", 0); }));
+	fApp->Keys().Key("End");
+	fApp->Keys().Type("-more");
+	fApp->Keys().Key("Return");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow("Save Binary As", 20)) << "the chooser stayed open";
 
 	fApp->Driver().ClickOK();
 	std::string progress = fApp->Driver().WaitForProgress();
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
 	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
-	EXPECT_TRUE(Exists(folder + "/second")) << "the chooser did not start in " << folder;
+	EXPECT_TRUE(Exists(folder + "/first-more")) << "the chooser did not start with " << folder
+		<< "/first";
 	fApp->Quit();
+}
+
+TEST_F(Desktop, WhileTheChooserIsOpenTheSetupWindowDrawsAndAnswersButTakesNoInput)
+{
+	std::string tools = fScratch.Path() + "/boot/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	std::string output = fScratch.Path() + "/built";
+	fApp->Driver().TypeInput(HELLO_BF);
+	fApp->Driver().TypeOutput(output);
+	// As the window looks while another one has the keyboard.
+	WorkElsewhere();
+	Image before;
+	ASSERT_TRUE(fApp->Keys().Snapshot(fSetup, &before));
+
+	fApp->Driver().ClickBrowseOutput();
+	std::string save = fApp->Keys().WaitForWindow("Save Binary As", 20);
+	ASSERT_NE(save, "") << "Browse opened no file dialog";
+	EXPECT_EQ(RunOnDisplay({XPROBE_PATH, "ping", fSetup}, sDisplay->Name()), "answered\n")
+		<< "the window manager would offer to kill the waiting setup window";
+	// The chooser is dragged across the window and away from it again.
+	for (const char* x : {"300", "0", "900"}) {
+		fApp->Keys().Xdotool({"windowmove", "--sync", save, x, "0"});
+		usleep(200000);
+	}
+	Image after;
+	ASSERT_TRUE(fApp->Keys().Snapshot(fSetup, &after));
+	EXPECT_TRUE(after.rgb == before.rgb) << "the setup window kept the chooser's pixels";
+
+	// Cancel and the close box mean nothing now, nor once the chooser is gone.
+	fApp->Driver().ClickCancel();
+	RunOnDisplay({XPROBE_PATH, "close", fSetup}, sDisplay->Name());
+	fApp->Keys().Focus(save);
+	fApp->Keys().Key("Escape");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow("Save Binary As", 20)) << "Escape left the chooser";
+	ASSERT_TRUE(fApp->WaitForNoChildren()) << "the chooser did not end";
+	usleep(300000);
+	ASSERT_NE(fApp->Keys().WaitForWindow(kSetupTitle, 0), "") << "the app quit after the chooser";
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "the setup window takes no input after the chooser";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	EXPECT_TRUE(Exists(output));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, ABuildThatEndsWhileTheUserIsElsewhereCallsThemBackWithoutTakingTheKeyboard)
+{
+	std::string progress = StartFailingBuild();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	// Asked for by a click: it may take the keyboard.
+	EXPECT_GT(UserTime(progress), 0);
+	EXPECT_GT(UserTime(fSetup), 0);
+	std::string elsewhere = WorkElsewhere();
+
+	std::string failure = fApp->Keys().WaitForWindow(kAlertTitle, 20);
+	ASSERT_NE(failure, "") << "the failed build showed no alert";
+	EXPECT_EQ(UserTime(failure), 0) << "the alert the user did not ask for may take the keyboard";
+	usleep(500000);
+	EXPECT_TRUE(fApp->Keys().WaitForFocus(elsewhere, 0)) << "the alert took the keyboard";
+	EXPECT_TRUE(AsksForAttention(progress));
+	EXPECT_FALSE(AsksForAttention(fSetup));
+
+	// Coming back to the app ends the call.
+	fApp->Keys().Click(progress, 8, 8);
+	bool answered = false;
+	for (int i = 0; i < 100 && !answered; i++, usleep(50000))
+		answered = !AsksForAttention(progress);
+	EXPECT_TRUE(answered) << "the progress window still asks for attention";
+	fApp->Keys().Focus(failure);
+	fApp->Keys().Key("space");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAlertTitle));
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, AFailureAfterTheLastStageStaysWrittenInTheFinishedWindow)
+{
+	// Every stage is done and every marker black; the move to the output fails.
+	fApp->Driver().TypeInput(HELLO_BF);
+	fApp->Driver().TypeOutput(fScratch.Path() + "/no such folder/built");
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	std::string failure = fApp->Keys().WaitForWindow(kAlertTitle, 60);
+	ASSERT_NE(failure, "") << "the failed build showed no alert";
+	fApp->Keys().Focus(failure);
+	fApp->Keys().Key("space");
+	ASSERT_TRUE(fApp->Keys().WaitForNoWindow(kAlertTitle));
+	Image image;
+	ASSERT_TRUE(fApp->Keys().Snapshot(progress, &image));
+	int red = 0;
+	for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+		unsigned char r = image.rgb[i], g = image.rgb[i + 1], b = image.rgb[i + 2];
+		red += r > 150 && g < 80 && b < 80 ? 1 : 0;
+	}
+	EXPECT_GT(red, 20) << "the finished window does not say that the build failed";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, TheFailureOfABuildWhoseWindowWasClosedShowsOverTheCallingSetupWindow)
+{
+	std::string progress = StartFailingBuild();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	fApp->Keys().Focus(progress);
+	fApp->Keys().Key("alt+F4");
+	ASSERT_TRUE(fApp->Keys().WaitForNoWindow(kProgressTitle)) << "Alt+F4 left the progress window";
+	WorkElsewhere();
+	std::string failure = fApp->Keys().WaitForWindow(kAlertTitle, 20);
+	ASSERT_NE(failure, "") << "the failure of the closed window's build was never shown";
+	EXPECT_EQ(TransientFor(failure), fSetup);
+	EXPECT_TRUE(AsksForAttention(fSetup));
+	fApp->Keys().Focus(failure);
+	fApp->Keys().Key("space");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAlertTitle));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, ThePointerIsBusyOverTheProgressWindowWhileItsBuildRuns)
+{
+	FakeTool("gcc", "sleep 2\nexec /usr/bin/gcc \"$@\"\n");
+	fApp->Driver().TypeInput(HELLO_BF);
+	fApp->Driver().TypeOutput(fScratch.Path() + "/built");
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	auto pointerOver = [&](const std::string& window) {
+		fApp->Keys().Xdotool({"mousemove", "--sync", "--window", window, "20", "20"});
+		usleep(100000);
+		std::string answer = RunOnDisplay({XPROBE_PATH, "cursor"}, sDisplay->Name());
+		return answer.substr(0, answer.find('\n'));
+	};
+	EXPECT_EQ(pointerOver(progress), "busy");
+	EXPECT_EQ(pointerOver(fSetup), "not busy") << "the setup window is not the one that is busy";
+	bool over = false;
+	for (int i = 0; i < 200 && !over && !Exists(fScratch.Path() + "/built"); i++)
+		usleep(100000);
+	for (int i = 0; i < 100 && !over; i++, usleep(100000))
+		over = pointerOver(progress) == "not busy";
+	EXPECT_TRUE(over) << "the pointer stayed busy after the build";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	fApp->Quit();
+}
+
+TEST_F(Desktop, KeysAndClicksDoWhatTheyDoOnEveryDesktop)
+{
+	FakeTool("gcc", "echo \"$@\" > '" + fScratch.Path() + "/gcc-arguments'\nexec /usr/bin/gcc \"$@\"\n");
+	fApp->Driver().TypeInput(HELLO_BF);
+	// Ctrl+BackSpace takes the last word back, Ctrl+Z its replacement.
+	fApp->Driver().TypeOutput(fScratch.Path() + "/first");
+	fApp->Keys().Key("ctrl+BackSpace");
+	fApp->Keys().Type("typo");
+	fApp->Keys().Key("ctrl+z");
+	fApp->Keys().Type("second");
+	// A click right of "Optimize", on nothing, leaves it on.
+	int x, y, width, height;
+	ASSERT_TRUE(fApp->Keys().Geometry(fSetup, &x, &y, &width, &height));
+	fApp->Keys().Click(fSetup, width - 30, height - 85);
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	for (int i = 0; i < 300 && !Exists(fScratch.Path() + "/second"); i++)
+		usleep(100000);
+	ASSERT_TRUE(Exists(fScratch.Path() + "/second")) << "the edited output name was not built";
+	EXPECT_NE(ReadFile(fScratch.Path() + "/gcc-arguments").find("-O3"), std::string::npos)
+		<< "a click beside the check box turned Optimize off";
+
+	// Escape closes the finished build's window; Ctrl+Q then quits as Cancel does.
+	bool closed = false;
+	for (int attempt = 0; attempt < 50 && !closed; attempt++) {
+		fApp->Keys().Focus(progress);
+		fApp->Keys().Key("Escape");
+		closed = fApp->Keys().WaitForNoWindow(kProgressTitle, 0.2);
+	}
+	EXPECT_TRUE(closed) << "Escape left the finished build's window";
+	fApp->Keys().Focus(fSetup);
+	fApp->Keys().Key("ctrl+q");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kSetupTitle)) << "Ctrl+Q did not quit";
+	fApp->Quit();
+}
+
+// The numbers after "name" in a command's answer, e.g. xwininfo's
+// "Absolute upper-left X:  92" or xprop's "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
+std::vector<long>
+NumbersAfter(const std::string& answer, const std::string& name)
+{
+	std::vector<long> numbers;
+	size_t at = answer.find(name);
+	if (at == std::string::npos)
+		return numbers;
+	const char* p = answer.c_str() + at + name.size();
+	while (*p != '\0' && *p != '\n') {
+		char* end;
+		long number = strtol(p, &end, 10);
+		if (end == p) {
+			p++;
+			continue;
+		}
+		numbers.push_back(number);
+		p = end;
+	}
+	return numbers;
+}
+
+TEST(Chooser, FitsTheWorkAreaFrameAndAllUnderEachWindowManager)
+{
+	const std::vector<std::vector<std::string>> windowManagers = {{"openbox", "--sm-disable"},
+		{"icewm"}};
+	for (const std::vector<std::string>& command : windowManagers) {
+		SCOPED_TRACE(command.front());
+		XvfbServer display(1280, 800);
+		ASSERT_TRUE(display.Ready()) << display.Problem();
+		WindowManager windowManager(display.Name(), command);
+		ASSERT_TRUE(windowManager.Ready()) << command.front() << " did not start";
+		ScratchFolder scratch;
+		std::string tools = scratch.Path() + "/boot/home/config/bin";
+		ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+		ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+		App app(display.Name(), scratch);
+		ASSERT_TRUE(app.Ready()) << app.Errors();
+
+		app.Driver().ClickBrowseOutput();
+		std::string save = app.Keys().WaitForWindow("Save Binary As", 20);
+		ASSERT_NE(save, "") << "Browse opened no file dialog";
+		// Placed and sized by now, as a user would see it.
+		usleep(500000);
+		std::string window = RunOnDisplay({"xwininfo", "-id", save}, display.Name());
+		long x = NumbersAfter(window, "Absolute upper-left X:").at(0);
+		long y = NumbersAfter(window, "Absolute upper-left Y:").at(0);
+		long width = NumbersAfter(window, "Width:").at(0);
+		long height = NumbersAfter(window, "Height:").at(0);
+		std::vector<long> frame = NumbersAfter(RunOnDisplay({"xprop", "-id", save,
+			"_NET_FRAME_EXTENTS"}, display.Name()), "=");
+		std::vector<long> area = NumbersAfter(RunOnDisplay({"xprop", "-root", "_NET_WORKAREA"},
+			display.Name()), "=");
+		ASSERT_EQ(frame.size(), 4u);
+		ASSERT_GE(area.size(), 4u);
+		EXPECT_GE(x - frame[0], area[0]);
+		EXPECT_GE(y - frame[2], area[1]);
+		EXPECT_LE(x + width + frame[1], area[0] + area[2]);
+		EXPECT_LE(y + height + frame[3], area[1] + area[3]) << "the chooser's buttons are off the screen";
+		app.Keys().Focus(save);
+		app.Keys().Key("Escape");
+		EXPECT_TRUE(app.Keys().WaitForNoWindow("Save Binary As", 20));
+		app.Quit();
+	}
 }
 
 // The runs of one colour at least 24 pixels long in each row and column of an
@@ -278,15 +603,27 @@ LongRuns(const Image& image, int scale)
 	return runs;
 }
 
-TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
+// The colours of an image's long runs: its frame lines' colours.
+std::set<int>
+LineColours(const std::vector<std::vector<int>>& runs)
 {
-	Image images[2];
-	for (int scale : {1, 2}) {
-		SCOPED_TRACE(96 * scale);
-		XvfbServer display(1024 * scale, 768 * scale);
+	std::set<int> colours;
+	for (const std::vector<int>& run : runs)
+		colours.insert(run[4]);
+	return colours;
+}
+
+TEST(HiDpi, TheSetupWindowGrowsByTheExactFactorWithSharpLines)
+{
+	const int dpis[] = {96, 144, 192};
+	Image images[3];
+	for (int i = 0; i < 3; i++) {
+		double scale = dpis[i] / 96.0;
+		SCOPED_TRACE(dpis[i]);
+		XvfbServer display(int(1024 * scale), int(768 * scale));
 		ASSERT_TRUE(display.Ready()) << display.Problem();
-		if (scale != 1) {
-			ASSERT_TRUE(SetResourceDpi(display.Name(), 96 * scale)) << "xrdb failed";
+		if (dpis[i] != 96) {
+			ASSERT_TRUE(SetResourceDpi(display.Name(), dpis[i])) << "xrdb failed";
 		}
 		ScratchFolder scratch;
 		App app(display.Name(), scratch, scale);
@@ -294,13 +631,13 @@ TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
 		int x, y, width, height;
 		ASSERT_TRUE(app.Keys().Geometry(app.Driver().SetupWindow(), &x, &y, &width, &height));
 		// Centred at the top edge of 100, in the screen's own pixels.
-		EXPECT_EQ(y, 100 * scale);
+		EXPECT_EQ(y, int(std::lround(100 * scale)));
 		EXPECT_NEAR(x, (1024 * scale - width) / 2, scale);
 		// The window may be mapped a moment before it is drawn, and drawn a
 		// moment before it has the focus, the more so in a sanitizer build: it
 		// is given the focus and taken once two snapshots in a row agree.
 		app.Keys().Focus(app.Driver().SetupWindow());
-		Image& image = images[scale - 1];
+		Image& image = images[i];
 		Image previous;
 		bool settled = false;
 		for (int attempt = 0; attempt < 50 && !settled; attempt++) {
@@ -313,14 +650,22 @@ TEST(HiDpi, At192DpiTheSetupWindowIsTwiceAsLargeWithTheSameLayout)
 		// The 32-pixel icon also comes enlarged, for the window manager's large places.
 		std::string icon = RunOnDisplay({"xprop", "-id", app.Driver().SetupWindow(),
 			"_NET_WM_ICON"}, display.Name());
-		EXPECT_EQ(icon.find("Icon (64 x 64)") != std::string::npos, scale == 2);
+		std::string large = std::to_string(int(std::lround(32 * scale)));
+		EXPECT_NE(icon.find("Icon (" + large + " x " + large + ")"), std::string::npos);
 		app.Quit();
 	}
-	EXPECT_EQ(images[1].width, 2 * images[0].width);
-	EXPECT_EQ(images[1].height, 2 * images[0].height);
 	std::vector<std::vector<int>> runs = LongRuns(images[0], 1);
 	EXPECT_GT(runs.size(), 20u) << "the window shows hardly any frame lines";
-	EXPECT_EQ(LongRuns(images[1], 2), runs) << "the layout at 192 dpi is not the one at 96 doubled";
+	// 1.5 times, not rounded to 1 or 2, with every frame line in one of the
+	// colours it has at 96 dpi: none blurred into the panel.
+	EXPECT_NEAR(images[1].width, 1.5 * images[0].width, 1);
+	EXPECT_NEAR(images[1].height, 1.5 * images[0].height, 1);
+	std::set<int> colours = LineColours(runs);
+	for (int colour : LineColours(LongRuns(images[1], 1)))
+		EXPECT_EQ(colours.count(colour), 1u) << "a blurred line of colour " << std::hex << colour;
+	EXPECT_EQ(images[2].width, 2 * images[0].width);
+	EXPECT_EQ(images[2].height, 2 * images[0].height);
+	EXPECT_EQ(LongRuns(images[2], 2), runs) << "the layout at 192 dpi is not the one at 96 doubled";
 }
 
 }

@@ -67,8 +67,7 @@ protected:
 	// Cancel ends the app with status 0.
 	void CancelAndExpectExit()
 	{
-		fDriver->ClickCancel();
-		ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end after Cancel";
+		ASSERT_TRUE(fDriver->CancelUntilEnded(*fApp)) << "tapesmith did not end after Cancel";
 		EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
 	}
 

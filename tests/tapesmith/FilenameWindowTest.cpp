@@ -91,11 +91,17 @@ TEST_F(SetupWindow, StartsEmptyWithOptimizeOnAndOKAsDefault)
 	});
 }
 
-TEST_F(SetupWindow, CheckBoxesOnlyToggle)
+TEST_F(SetupWindow, CheckBoxesOnlyToggleAndOnlyOnTheirBoxOrLabel)
 {
 	CFilenameWindow* window = ShowSetupWindow();
-	harness::Click(window->fViews.optimize);
-	harness::Click(window->fViews.leaveSources);
+	// The blank room right of a label is no part of its box.
+	float blank = 0;
+	harness::WithLocked(window, [&] { blank = window->fViews.optimize->Bounds().right - 10; });
+	ASSERT_GT(blank, 150);
+	harness::Click(window->fViews.optimize, BPoint(blank, 8));
+	harness::Click(window->fViews.leaveSources, BPoint(blank, 8));
+	harness::Click(window->fViews.optimize, BPoint(30, 8));
+	harness::Click(window->fViews.leaveSources, BPoint(6, 8));
 	ASSERT_TRUE(harness::WaitFor([&] {
 		int32 optimize = -1, leave = -1;
 		harness::WithLocked(window, [&] {
@@ -215,12 +221,13 @@ protected:
 		harness::Click(ButtonLabelled(window, "Browse\u2026", which));
 		ASSERT_TRUE(harness::WaitFor([this] { return Exists(Boot() + "/asked"); }))
 			<< "Browse did not run the file dialog";
+		// The window waits for the dialog without its lock.
+		ASSERT_TRUE(harness::WaitUntilNotModal(window)) << "the window still waits for the dialog";
 	}
 
 	std::string Field(CFilenameWindow* window, int which)
 	{
 		std::string text;
-		// The command holds the window's lock until it is done.
 		harness::WithLocked(window, [&] {
 			text = (which == 0 ? window->fViews.input : window->fViews.output)->Text();
 		});
@@ -272,19 +279,22 @@ TEST_F(Browse, TakesTheFirstLineOfTheAnswerWhenItFits)
 	EXPECT_EQ(harness::WaitForAlert(0.3), nullptr) << "Browse showed an alert";
 }
 
-TEST_F(Browse, TellsTheDialogItsWindowAndTheFolderOfTheFieldsPath)
+TEST_F(Browse, TellsTheDialogItsWindowTheFolderOfTheFieldsPathAndTheNameToSave)
 {
 	const int kInput = 0, kOutput = 1;
 	struct {
 		int field;
 		std::string text;
 		std::string folder;	// "" for none: the dialog starts at home
+		std::string name;	// the file name the save dialog starts with, or ""
 	} cases[] = {
-		{kInput, "/some/where/program.bf", "/some/where"},
-		{kInput, "", ""},
-		{kOutput, "bare-name", "."},
-		{kOutput, "/top-level", "/"},
-		{kOutput, "it's here/out\nsecond line/x", "it's here"},
+		{kInput, "/some/where/program.bf", "/some/where", ""},
+		{kInput, "", "", ""},
+		{kOutput, "bare-name", ".", "bare-name"},
+		{kOutput, "/top-level", "/", "top-level"},
+		{kOutput, "it's here/out\nsecond line/x", "it's here", "out"},
+		{kOutput, "/some/folder/", "/some/folder", ""},
+		{kOutput, "", "", ""},
 	};
 	CFilenameWindow* window = ShowSetupWindow();
 	std::string parent;
@@ -299,6 +309,8 @@ TEST_F(Browse, TellsTheDialogItsWindowAndTheFolderOfTheFieldsPath)
 			+ "\n--parent\n" + parent + "\n";
 		if (!each.folder.empty())
 			expected += "--folder\n" + each.folder + "\n";
+		if (!each.name.empty())
+			expected += "--name\n" + each.name + "\n";
 		EXPECT_EQ(ReadFile(Boot() + "/arguments"), expected);
 	}
 }
@@ -320,20 +332,24 @@ TEST_F(Browse, AMissingDialogChangesNothingAndTheWindowGoesOn)
 
 using Quitting = AppWindowsTest;
 
-TEST_F(Quitting, CancelAndTheCloseBoxEndTheApplication)
+TEST_F(Quitting, CancelCtrlQAndTheCloseBoxEndTheApplication)
 {
-	for (bool closeBox : {false, true}) {
-		SCOPED_TRACE(closeBox ? "close box" : "Cancel");
-		if (closeBox) {
+	enum { kCancel, kCtrlQ, kCloseBox };
+	for (int way : {kCancel, kCtrlQ, kCloseBox}) {
+		SCOPED_TRACE(way == kCancel ? "Cancel" : way == kCtrlQ ? "Ctrl+Q" : "close box");
+		if (way != kCancel) {
 			delete fRunner;
 			delete fApp;
 			fApp = new BApplication(kAppSignature);
 			fRunner = new harness::AppRunner();
 		}
 		CFilenameWindow* window = ShowSetupWindow();
-		if (closeBox)
+		if (way == kCloseBox) {
 			window->PostMessage(B_QUIT_REQUESTED);
-		else
+		} else if (way == kCtrlQ) {
+			ASSERT_TRUE(harness::WaitUntilActive(window));
+			harness::Key("q", B_CONTROL_KEY);
+		} else
 			harness::Click(ButtonLabelled(window, "Cancel"));
 		EXPECT_TRUE(harness::WaitFor([this] { return fRunner->Finished(); }))
 			<< "the application loop went on";

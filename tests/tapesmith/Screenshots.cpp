@@ -6,8 +6,8 @@
 //
 //   app_screenshots <folder> [dpi]
 //
-// With a dpi the server's Xft.dpi says so, as on a HiDPI desktop: at 192 the
-// windows are twice the size.
+// With a dpi the server's Xft.dpi says so, as on a HiDPI desktop: at 144 the
+// windows are one and a half times the size, at 192 twice.
 
 #include <SetupDriver.h>
 #include <XSession.h>
@@ -25,12 +25,23 @@ namespace {
 
 class Shooter {
 public:
-	Shooter(const std::string& display, const std::string& folder, int scale)
+	Shooter(const std::string& display, const std::string& folder, double scale)
 		: fDriver(display, scale), fFolder(folder) {}
 
 	bool Save(const std::string& window, const char* name)
 	{
 		std::string path = fFolder + "/" + name;
+		// A window may be mapped a moment before it is drawn: it is taken
+		// once it shows the panel and two looks in a row agree.
+		Image previous, image;
+		for (int attempt = 0; attempt < 50 && !window.empty(); attempt++) {
+			usleep(100000);
+			if (!fDriver.Keys().Snapshot(window, &image))
+				break;
+			if (image.Contains(216, 216, 216) && image.rgb == previous.rgb)
+				break;
+			previous = image;
+		}
 		if (window.empty() || !fDriver.Keys().SavePng(window, path)) {
 			fprintf(stderr, "app_screenshots: cannot take %s\n", path.c_str());
 			return false;
@@ -75,13 +86,13 @@ int
 main(int argc, char** argv)
 {
 	int dpi = argc == 3 ? atoi(argv[2]) : 96;
-	if ((argc != 2 && argc != 3) || dpi < 96 || dpi % 96 != 0) {
-		fputs("usage: app_screenshots <folder> [dpi, a multiple of 96]\n", stderr);
+	if ((argc != 2 && argc != 3) || dpi < 96 || dpi > 768) {
+		fputs("usage: app_screenshots <folder> [dpi, 96 to 768]\n", stderr);
 		return 2;
 	}
 	std::string folder = argv[1];
-	int scale = dpi / 96;
-	XvfbServer server(1024 * scale, 768 * scale);
+	double scale = dpi / 96.0;
+	XvfbServer server(int(1024 * scale), int(768 * scale));
 	if (!server.Ready()) {
 		fprintf(stderr, "app_screenshots: %s\n", server.Problem().c_str());
 		return 1;

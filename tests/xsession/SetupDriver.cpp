@@ -44,8 +44,8 @@ SetupDriver::ClickSpot(const std::string& window, const Spot& spot) const
 	if (!fInput.Geometry(window, &x, &y, &width, &height))
 		return;
 	fInput.Focus(window);
-	fInput.Click(window, int(width * spot.xFraction) + spot.xOffset * fScale,
-		spot.yFromTop >= 0 ? spot.yFromTop * fScale : height + spot.yFromTop * fScale);
+	fInput.Click(window, int(width * spot.xFraction + spot.xOffset * fScale),
+		int(spot.yFromTop >= 0 ? spot.yFromTop * fScale : height + spot.yFromTop * fScale));
 }
 
 // Clicks into the setup window's field at spot, empties it and types text.
@@ -74,6 +74,18 @@ void SetupDriver::ClickCancel() { ClickSpot(fSetup, kCancel); }
 void SetupDriver::ClickAbout() { ClickSpot(fSetup, kAbout); }
 void SetupDriver::ClickBrowseInput() { ClickSpot(fSetup, kBrowseInput); }
 void SetupDriver::ClickBrowseOutput() { ClickSpot(fSetup, kBrowseOutput); }
+bool
+SetupDriver::CancelUntilEnded(Process& app, double seconds)
+{
+	double deadline = MonotonicSeconds() + seconds;
+	do {
+		ClickCancel();
+		if (app.Wait(1))
+			return true;
+	} while (MonotonicSeconds() < deadline);
+	return false;
+}
+
 void SetupDriver::ClickOptimize() { ClickSpot(fSetup, kOptimize); }
 void SetupDriver::ClickLeaveSources() { ClickSpot(fSetup, kLeaveSources); }
 

@@ -23,7 +23,7 @@ struct Spot;
 class SetupDriver {
 public:
 	/// scale: screen pixels per pixel of the app's layout (Xft.dpi / 96).
-	explicit SetupDriver(const std::string& display, int scale = 1)
+	explicit SetupDriver(const std::string& display, double scale = 1)
 		: fInput(display), fScale(scale) {}
 
 	const Input& Keys() const { return fInput; }
@@ -45,6 +45,11 @@ public:
 	void ClickOptimize();
 	void ClickLeaveSources();
 
+	/// Presses Cancel until the app ends (false if it is still running after
+	/// `seconds`): a setup window that waits for the chooser takes no clicks
+	/// until the chooser's program has ended, a moment after its window.
+	bool CancelUntilEnded(Process& app, double seconds = 20);
+
 	/// Presses Return in the setup window (its default button is OK).
 	void PressReturn();
 
@@ -64,7 +69,7 @@ private:
 	void TypeInto(const Spot& spot, const std::string& text) const;
 
 	Input fInput;
-	int fScale;
+	double fScale;
 	std::string fSetup;
 };
 

@@ -214,9 +214,9 @@ SetResourceDpi(const std::string& display, int dpi)
 	return status == 0;
 }
 
-WindowManager::WindowManager(const std::string& display)
+WindowManager::WindowManager(const std::string& display, const std::vector<std::string>& command)
 	:
-	fProcess({"openbox", "--sm-disable"}, {{"DISPLAY", display}}),
+	fProcess(command, {{"DISPLAY", display}}),
 	fReady(false)
 {
 	// A window manager announces itself on the root window as it starts, but

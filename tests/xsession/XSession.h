@@ -72,11 +72,13 @@ bool SetResourceDpi(const std::string& display, int dpi);
 std::string RunOnDisplay(const std::vector<std::string>& argv, const std::string& display,
 	double seconds = 10, int* status = NULL);
 
-/// A window manager (openbox) on the display, stopped when the object goes.
-/// Ready() is false if it did not take over the screen in time.
+/// A window manager (openbox unless another command is given) on the
+/// display, stopped when the object goes. Ready() is false if it did not
+/// take over the screen in time.
 class WindowManager {
 public:
-	explicit WindowManager(const std::string& display);
+	explicit WindowManager(const std::string& display,
+		const std::vector<std::string>& command = {"openbox", "--sm-disable"});
 
 	bool Ready() const { return fReady; }
 

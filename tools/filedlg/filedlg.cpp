@@ -2,12 +2,15 @@
 // filedlg: asks the user for one file with the desktop's file chooser.
 //
 //   filedlg --open [--parent XID] [--folder DIR]    pick an existing file
-//   filedlg --save [--parent XID] [--folder DIR]    name a file to write (asks
-//                                                   before replacing one)
+//   filedlg --save [--parent XID] [--folder DIR] [--name NAME]
+//                                     name a file to write (asks before
+//                                     replacing one), NAME filled in
 //
 // --parent keeps the chooser above that X window, the one it was asked from.
 // The chooser starts in DIR, or in the home folder when DIR is not given or
-// is no folder. On a HiDPI screen it is scaled by GDK_SCALE, else as the app
+// is no folder. It fits the work area of its monitor, and its windows are
+// tapesmith's (WM_CLASS "tapesmith", "Tapesmith"), which task bars group
+// with the app's. On a HiDPI screen it is scaled by GDK_SCALE, else as the app
 // is, by Xft.dpi over 96, with text at the desktop's size.
 //
 // A path longer than 1023 bytes or with a line feed in it is refused.
@@ -18,6 +21,7 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/Xatom.h>
 
 #include <math.h>
 #include <stdio.h>
@@ -33,7 +37,8 @@ enum {
 static int
 Usage()
 {
-	fputs("usage: filedlg --open | --save [--parent XID] [--folder DIR]\n", stderr);
+	fputs("usage: filedlg --open | --save [--parent XID] [--folder DIR] [--name NAME]\n",
+		stderr);
 	return kExitUsage;
 }
 
@@ -80,10 +85,11 @@ ConfirmReplace(GtkWidget* chooser, const char* path)
 }
 
 // GTK takes its text's resolution from Xft.dpi but scales its windows only
-// by GDK_SCALE, so on a HiDPI desktop the chooser's text grows and nothing
-// else does, or, with GDK_SCALE set, its text grows twice. The chooser is
-// scaled as a whole instead, by GDK_SCALE or else as the app is, by Xft.dpi
-// over 96 rounded to a whole number, and its text keeps the desktop's size.
+// by GDK_SCALE, a whole number, so on a HiDPI desktop the chooser's text
+// grows and nothing else does, or, with GDK_SCALE set, its text grows twice.
+// The app scales by Xft.dpi over 96 exactly; the chooser follows as near as
+// GTK can: its windows by the whole part of that factor (or GDK_SCALE), its
+// text by the rest, so that text is as large as the app's.
 static void
 ScaleForScreen()
 {
@@ -95,7 +101,7 @@ ScaleForScreen()
 	g_object_get(settings, "gtk-xft-dpi", &xftDpi, NULL);
 	double dpi = xftDpi > 0 ? xftDpi / 1024.0 : 96;
 	const char* fixed = g_getenv("GDK_SCALE");
-	int scale = fixed != NULL && atoi(fixed) > 0 ? atoi(fixed) : (int)lround(dpi / 96);
+	int scale = fixed != NULL && atoi(fixed) > 0 ? atoi(fixed) : (int)floor(dpi / 96 + 1e-6);
 	if (scale <= 1 || scale > 8)
 		return;
 	gdk_x11_display_set_window_scale(display, scale);
@@ -103,17 +109,112 @@ ScaleForScreen()
 		g_object_set(settings, "gtk-xft-dpi", (gint)(fmax(96, dpi / scale) * 1024), NULL);
 }
 
-// Keeps the chooser above the X window it was asked from.
+// The room the window manager's frame takes around the window, in the
+// screen's pixels: asked for before the window is mapped, as a window
+// manager answers at once; a title bar's worth when none answers.
 static void
-BelongTo(GtkWidget* dialog, unsigned long parent)
+FrameExtents(GdkWindow* window, int* horizontal, int* vertical)
 {
-	GdkWindow* owner = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(),
-		(Window)parent);
-	if (owner == NULL)
+	*horizontal = 16;
+	*vertical = 48;
+	Display* display = GDK_WINDOW_XDISPLAY(window);
+	Window xid = GDK_WINDOW_XID(window);
+	Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+	XEvent request = {};
+	request.xclient.type = ClientMessage;
+	request.xclient.window = xid;
+	request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+	request.xclient.format = 32;
+	XSendEvent(display, DefaultRootWindow(display), False,
+		SubstructureRedirectMask | SubstructureNotifyMask, &request);
+	for (int attempt = 0; attempt < 25; attempt++) {
+		XSync(display, False);
+		Atom type;
+		int format;
+		unsigned long count, after;
+		unsigned char* data = NULL;
+		if (XGetWindowProperty(display, xid, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+				&count, &after, &data) == Success && data != NULL && count == 4) {
+			long* sides = (long*)data;
+			*horizontal = (int)(sides[0] + sides[1]);
+			*vertical = (int)(sides[2] + sides[3]);
+			XFree(data);
+			return;
+		}
+		if (data != NULL)
+			XFree(data);
+		g_usleep(10000);
+	}
+}
+
+// GTK sizes the chooser to what it deems comfortable, which on a small
+// screen runs past the bottom edge with the buttons. Its size is held
+// within the work area of the monitor it will show on, frame and all, so
+// the window manager can place it there whole.
+static void
+FitWorkArea(GtkWidget* dialog, GdkWindow* owner)
+{
+	GdkWindow* window = gtk_widget_get_window(dialog);
+	GdkDisplay* display = gdk_window_get_display(window);
+	GdkMonitor* monitor = owner != NULL ? gdk_display_get_monitor_at_window(display, owner)
+		: gdk_display_get_primary_monitor(display);
+	if (monitor == NULL)
+		monitor = gdk_display_get_monitor(display, 0);
+	if (monitor == NULL)
 		return;
-	gtk_widget_realize(dialog);
-	// The owner stays referenced for as long as the dialog lives.
-	gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
+	GdkRectangle area;
+	gdk_monitor_get_workarea(monitor, &area);
+	int horizontal, vertical;
+	FrameExtents(window, &horizontal, &vertical);
+	int scale = gdk_window_get_scale_factor(window);
+	GdkGeometry limits = {};
+	limits.max_width = MAX(1, area.width - (horizontal + scale - 1) / scale);
+	limits.max_height = MAX(1, area.height - (vertical + scale - 1) / scale);
+	gtk_window_set_geometry_hints(GTK_WINDOW(dialog), NULL, &limits, GDK_HINT_MAX_SIZE);
+}
+
+// Some window managers centre a dialog on its owner wherever that leaves
+// it, frame partly off the work area; once placed, it is moved inside,
+// through the window manager, which honours that from a program.
+static gboolean
+KeepInWorkArea(GtkWidget* dialog, GdkEvent*, gpointer)
+{
+	g_signal_handlers_disconnect_by_func(dialog, (gpointer)KeepInWorkArea, NULL);
+	GdkWindow* window = gtk_widget_get_window(dialog);
+	GdkDisplay* display = gdk_window_get_display(window);
+	GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, window);
+	if (monitor == NULL)
+		return FALSE;
+	GdkRectangle area, frame;
+	gdk_monitor_get_workarea(monitor, &area);
+	gdk_window_get_frame_extents(window, &frame);
+	int left = MAX(area.x, MIN(frame.x, area.x + area.width - frame.width));
+	int top = MAX(area.y, MIN(frame.y, area.y + area.height - frame.height));
+	if (left == frame.x && top == frame.y)
+		return FALSE;
+	int scale = gdk_window_get_scale_factor(window);
+	enum { kNorthWest = 1, kX = 1 << 8, kY = 1 << 9, kFromApplication = 1 << 12 };
+	XEvent move = {};
+	move.xclient.type = ClientMessage;
+	move.xclient.window = GDK_WINDOW_XID(window);
+	move.xclient.message_type = XInternAtom(GDK_WINDOW_XDISPLAY(window),
+		"_NET_MOVERESIZE_WINDOW", False);
+	move.xclient.format = 32;
+	move.xclient.data.l[0] = kNorthWest | kX | kY | kFromApplication;
+	move.xclient.data.l[1] = left * scale;
+	move.xclient.data.l[2] = top * scale;
+	XSendEvent(GDK_WINDOW_XDISPLAY(window), DefaultRootWindow(GDK_WINDOW_XDISPLAY(window)), False,
+		SubstructureRedirectMask | SubstructureNotifyMask, &move);
+	return FALSE;
+}
+
+// The X window the chooser was asked from, to keep it above; NULL for none.
+static GdkWindow*
+Owner(unsigned long parent)
+{
+	if (parent == 0)
+		return NULL;
+	return gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), (Window)parent);
 }
 
 int
@@ -127,6 +228,7 @@ main(int argc, char** argv)
 		return Usage();
 	unsigned long parent = 0;
 	const char* folder = NULL;
+	const char* name = NULL;
 	for (int i = 2; i < argc; i += 2) {
 		if (strcmp(argv[i], "--parent") == 0) {
 			char* end;
@@ -135,6 +237,8 @@ main(int argc, char** argv)
 				return Usage();
 		} else if (strcmp(argv[i], "--folder") == 0) {
 			folder = argv[i + 1];
+		} else if (strcmp(argv[i], "--name") == 0 && save) {
+			name = argv[i + 1];
 		} else {
 			return Usage();
 		}
@@ -145,6 +249,9 @@ main(int argc, char** argv)
 	if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == NULL)
 		g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
 
+	// The app's own name and class, as the window manager reads them.
+	g_set_prgname("tapesmith");
+	gdk_set_program_class("Tapesmith");
 	if (!gtk_init_check(NULL, NULL)) {
 		fputs("filedlg: cannot open the display to show the file dialog\n", stderr);
 		return kExitNothingChosen;
@@ -176,8 +283,15 @@ main(int argc, char** argv)
 
 	gtk_file_chooser_set_current_folder(chooser,
 		folder != NULL && g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : g_get_home_dir());
-	if (parent != 0)
-		BelongTo(dialog, parent);
+	if (name != NULL && name[0] != '\0')
+		gtk_file_chooser_set_current_name(chooser, name);
+	// The owner stays referenced for as long as the dialog lives.
+	GdkWindow* owner = Owner(parent);
+	gtk_widget_realize(dialog);
+	if (owner != NULL)
+		gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
+	FitWorkArea(dialog, owner);
+	g_signal_connect(dialog, "map-event", G_CALLBACK(KeepInWorkArea), NULL);
 
 	int status = kExitNothingChosen;
 	while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {

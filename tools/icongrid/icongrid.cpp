@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // icongrid SOURCE OUTDIR: turns the icon text grids of SOURCE into CMAP8
-// bytes, one file OUTDIR/NAME.cmap8 per `icon NAME SIZE` block.
+// bytes, one file OUTDIR/NAME.cmap8 per `icon NAME SIZE` block, and into a
+// scalable drawing of the same pixels, OUTDIR/NAME.svg, from which the
+// desktop's larger icon sizes are rendered.
 //
 // SOURCE holds `colour C transparent` and `colour C #rrggbb [note]` lines that
 // map one character to an entry of the system colour map, then the grids. A
@@ -183,6 +185,40 @@ WriteIcon(const Icon& icon, const std::string& directory, std::string& error)
 	return true;
 }
 
+// One square per pixel, each row's runs of one colour joined into one
+// rectangle, with edges kept crisp: the grid's design at any size.
+bool
+WriteSvg(const Icon& icon, const std::string& directory, std::string& error)
+{
+	std::string path = directory + "/" + icon.name + ".svg";
+	std::ofstream output(path, std::ios::trunc);
+	output << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+		<< "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << icon.size << "\" height=\""
+		<< icon.size << "\" viewBox=\"0 0 " << icon.size << " " << icon.size
+		<< "\" shape-rendering=\"crispEdges\">\n";
+	const rgb_color* colours = system_colors()->color_list;
+	for (int y = 0; y < icon.size; y++) {
+		for (int x = 0; x < icon.size;) {
+			uint8 index = icon.pixels[y * icon.size + x];
+			int end = x + 1;
+			while (end < icon.size && icon.pixels[y * icon.size + end] == index)
+				end++;
+			if (index != B_TRANSPARENT_MAGIC_CMAP8) {
+				output << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << end - x
+					<< "\" height=\"1\" fill=\"" << HexColor(colours[index]) << "\"/>\n";
+			}
+			x = end;
+		}
+	}
+	output << "</svg>\n";
+	output.close();
+	if (!output) {
+		error = "cannot write " + path + ": " + strerror(errno);
+		return false;
+	}
+	return true;
+}
+
 }	// namespace
 
 
@@ -200,7 +236,7 @@ main(int argc, char** argv)
 	}
 	std::string error;
 	for (const Icon& icon : reader.Icons()) {
-		if (!WriteIcon(icon, argv[2], error)) {
+		if (!WriteIcon(icon, argv[2], error) || !WriteSvg(icon, argv[2], error)) {
 			fprintf(stderr, "icongrid: %s\n", error.c_str());
 			return 1;
 		}

@@ -29,6 +29,13 @@ void UnregisterHandler(BHandler* handler);
 bool HandlerAliveLocked(const BHandler* handler);
 /// The token of the live handler at that address, or 0 when there is none.
 uint64 HandlerTokenLocked(const BHandler* handler);
+/// The live handler that has token, or NULL.
+BHandler* HandlerWithTokenLocked(uint64 token);
+/// Locks the looper of the live handler that has token, waiting at most
+/// timeout microseconds, and returns that handler; NULL when it is gone,
+/// belongs to no looper or the lock was not had in time. While locked, the
+/// handler stays alive and in that looper; unlock through its Looper().
+BHandler* LockHandlerWithToken(uint64 token, int64 timeout);
 /// The looper of handler, or NULL when handler is gone or belongs to none.
 /// Safe with a dangling pointer.
 BLooper* LooperOfLiveHandler(const BHandler* handler);

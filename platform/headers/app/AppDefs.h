@@ -14,9 +14,12 @@ enum {
 	B_WINDOW_ACTIVATED = '_ACT',
 	B_WINDOW_MOVED = '_WMV',
 	B_WINDOW_RESIZED = '_WRS',
+	B_UNDO = 'UNDO',
+	B_REDO = 'REDO',
 	B_CUT = 'CCUT',
 	B_COPY = 'COPY',
 	B_PASTE = 'PSTE',
+	B_CLEAR = 'CLER',
 	B_SELECT_ALL = 'SALL'
 };
 

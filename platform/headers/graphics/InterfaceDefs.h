@@ -28,7 +28,10 @@ enum window_type {
 	B_MODAL_WINDOW = 3,
 	B_DOCUMENT_WINDOW = 11,
 	B_BORDERED_WINDOW = 20,
-	B_FLOATING_WINDOW = 21
+	B_FLOATING_WINDOW = 21,
+	/// A pop-up menu: no frame, above every window, and holding the pointer
+	/// and the keyboard while it is shown.
+	B_POPUP_MENU_WINDOW = 22
 };
 
 // Window flags.

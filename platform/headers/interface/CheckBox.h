@@ -21,6 +21,8 @@ public:
 protected:
 	/// Toggles the box, then invokes it.
 	virtual void Clicked();
+	/// The box and its label, not the room to their right.
+	virtual BRect PressableArea() const;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <Message.h>
 #include <View.h>
 
+namespace BPrivate { class AccessibleViews; }
 
 enum {
 	B_CONTROL_OFF = 0,
@@ -51,6 +52,9 @@ public:
 protected:
 	/// What a click or Space does; this one invokes the control.
 	virtual void Clicked();
+	/// The part of the control that a click presses, in its coordinates:
+	/// all of it, unless a subclass draws on less.
+	virtual BRect PressableArea() const;
 	/// True while a press that started on the control is over it.
 	bool IsPressed() const;
 	/// The colour of the label text: greyed when disabled.
@@ -70,6 +74,8 @@ protected:
 	void StrokeSunkenWell(BRect rect, rgb_color frame);
 
 private:
+	friend class BPrivate::AccessibleViews;
+
 	char* fLabel;
 	BMessage* fMessage;
 	BHandler* fTarget;

@@ -4,14 +4,22 @@
 
 #include <Control.h>
 
-namespace BPrivate { struct TextEditState; }
+namespace BPrivate {
+class AccessibleViews;
+struct TextEditState;
+enum TextEditKind : int;
+}
 
 /// A label and a one-line editable field to its right, starting at the
 /// divider. The field takes any UTF-8 text through the input method, has a
-/// cursor and a selection (mouse, Shift with the arrows, Home and End),
-/// Backspace and Delete, and Ctrl-A, Ctrl-C, Ctrl-X and Ctrl-V with the
-/// clipboard (the messages B_SELECT_ALL, B_COPY, B_CUT and B_PASTE sent to
-/// the control do the same); the middle button pastes the primary selection.
+/// cursor and a selection (mouse, Shift with the arrows, Home and End;
+/// Ctrl with the arrows steps by word; a double click selects a word, a
+/// triple click everything), Backspace and Delete (with Ctrl, a word),
+/// Ctrl-A, Ctrl-C, Ctrl-X and Ctrl-V with the clipboard (the messages
+/// B_SELECT_ALL, B_COPY, B_CUT and B_PASTE sent to the control do the same),
+/// Ctrl-Z to undo and Ctrl-Shift-Z or Ctrl-Y to redo, typed words and runs
+/// of deletions one step each. The middle button pastes the primary
+/// selection; the right button opens a menu of these commands.
 class BTextControl : public BControl {
 public:
 	BTextControl(BRect frame, const char* name, const char* label, const char* initialText,
@@ -52,6 +60,8 @@ public:
 	BRect TextRect() const;
 
 private:
+	friend class BPrivate::AccessibleViews;
+
 	int32 OffsetAt(float x) const;
 	double TextWidthTo(int32 offset) const;
 	/// Where offset 0 of the text lies, in the control's coordinates.
@@ -62,6 +72,12 @@ private:
 	float PositionOf(int32 offset) const;
 	void InsertLine(const char* bytes, size_t length);
 	void ReplaceSelection(const char* text, int32 length);
+	/// ReplaceSelection as an undoable step, or part of the latest one.
+	void Edit(BPrivate::TextEditKind kind, const char* text, int32 length);
+	void Undo();
+	void Redo();
+	void SelectWordAt(int32 offset);
+	void ShowCommandMenu(BPoint where);
 	void MoveCursor(int32 offset, bool extend);
 	void DeleteBackward();
 	void DeleteForward();

@@ -60,6 +60,11 @@ public:
 	uint32 Flags() const;
 	uint32 Workspaces() const;
 
+	/// Posts a copy of message to target (this window when NULL) when key is
+	/// pressed with exactly these of B_CONTROL_KEY and B_COMMAND_KEY held,
+	/// whatever has the focus: a letter in lower case, or a key byte such as
+	/// B_ESCAPE. The window owns the message.
+	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target = NULL);
 	/// The button that Enter invokes, or NULL.
 	void SetDefaultButton(BButton* button);
 	BButton* DefaultButton() const;
@@ -67,6 +72,20 @@ public:
 	BView* CurrentFocus() const;
 	bool IsActive() const;
 	void Activate(bool active = true);
+	/// Unless the keyboard is in one of the application's windows (or in
+	/// none), marks this shown window for the user's attention, as the
+	/// end of a long task asks: the window manager flashes it in its task
+	/// bar until the user comes back to one of the application's windows.
+	void DemandAttention();
+	/// Shows the busy pointer over the window while busy, the default one
+	/// otherwise.
+	void SetBusyPointer(bool busy);
+	/// Waits, in the window's own thread, until fd has something to read or
+	/// has reached its end, as the owner of a modal dialog waits for it
+	/// (another program's, such as a file chooser): the window keeps drawing
+	/// and answering the window manager, and drops input and close requests
+	/// meanwhile.
+	void WaitModally(int fd);
 	/// Draws every invalidated view now.
 	void UpdateIfNeeded();
 
@@ -105,6 +124,8 @@ private:
 	void HandleMouse(BMessage* message);
 	void HandleKey(BMessage* message);
 	void SetFocus(BView* view);
+	void ApplicationActivated();
+	void UserCameBack();
 	void MoveFocus(bool backward);
 	void ViewInvalidated(BRect windowRect);
 	void ViewRemoved(BView* view);

@@ -18,6 +18,9 @@ public:
 
 	int32 CountItems() const;
 	MView* ItemAt(int32 index) const;
+	/// Adds item before the one at index (at the end when there is none);
+	/// the group owns it, and its window is laid out again.
+	void AddItem(MView* item, int32 index);
 
 	/// A child view that leaves the group (RemoveChild, RemoveSelf or its
 	/// deletion) stops being one of its items.

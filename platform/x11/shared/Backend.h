@@ -76,8 +76,20 @@ public:
 	/// delivers kMsgConnectionLost, once.
 	void ProcessEvents(EventSink& sink, bool updatesOnly);
 
+	/// Maps the window, with the time of the user's last input in the
+	/// process's windows (or of the program's start, for its first window)
+	/// as its user time, or 0 (it may not take the keyboard) when it comes
+	/// while the user works in another program.
 	void Map();
 	void Unmap();
+	/// Whether the keyboard is in another program's window: neither in one
+	/// of the process's windows nor in none at all.
+	bool UserIsElsewhere() const;
+	/// Marks the window for the user's attention (the urgency hint and the
+	/// window manager's demands-attention state), or takes the mark away.
+	void SetDemandsAttention(bool demands);
+	/// The cursor theme's busy pointer over the window, or the default one.
+	void SetBusyPointer(bool busy);
 	/// Raises the window and gives it the keyboard focus.
 	void Activate();
 	/// Moves the content's top-left corner to a point on the screen.
@@ -120,10 +132,10 @@ private:
 /// in the kit's coordinates: screen pixels divided by DisplayScale.
 bool MainScreenFrame(BRect* frame);
 
-/// How many screen pixels one of the kit's pixels spans: Xft.dpi over 96,
-/// rounded to a whole number, 1 when unset. Read once, from the first
-/// connection; windows, their events and the screen's frame all use it.
-int DisplayScale();
+/// How many screen pixels one of the kit's pixels spans: Xft.dpi over 96
+/// exactly (1.5 at 144 dpi), at least 1, 1 when unset. Read once, from the
+/// first connection; windows, their events and the screen's frame all use it.
+double DisplayScale();
 
 /// Prints "cannot open display" and ends the process with status 1.
 [[noreturn]] void ExitNoDisplay();

@@ -163,13 +163,16 @@ TEST_F(ControlTest, SpaceTogglesAFocusedCheckBoxAndPressesAFocusedButton)
 	EXPECT_EQ(dialog.Commands(), (std::vector<uint32>{kMsgOptimize, kMsgAbout}));
 }
 
-TEST_F(ControlTest, ClickingACheckBoxTogglesItAndInvokesIt)
+TEST_F(ControlTest, ClickingACheckBoxOrItsLabelTogglesItAndInvokesIt)
 {
 	Dialog dialog;
 	ShowAndWait(dialog.window);
-	harness::Click(dialog.box);
+	// The box, the label, and the blank room right of the label, which is
+	// no part of it.
+	harness::Click(dialog.box, BPoint(6, 8));
 	harness::Click(dialog.box, BPoint(40, 8));
-	harness::Click(dialog.box);
+	harness::Click(dialog.box, BPoint(150, 8));
+	harness::Click(dialog.box, BPoint(6, 8));
 	dialog.Sync();
 	int32 value = -1;
 	harness::WithLocked(dialog.window, [&] { value = dialog.box->Value(); });

@@ -6,6 +6,9 @@
 #include "KitTest.h"
 
 #include <string>
+#include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +50,21 @@ struct Fields {
 }	// namespace
 
 using TextControlTest = KitTest;
+
+// The shown pop-up menu of the application, or NULL after seconds.
+BWindow*
+WaitForMenu(BApplication* application, double seconds = 5)
+{
+	BWindow* menu = NULL;
+	harness::WaitFor([&] {
+		for (int32 i = 0; BWindow* window = application->WindowAt(i); i++) {
+			if (window->Type() == B_POPUP_MENU_WINDOW)
+				menu = window;
+		}
+		return menu != NULL && harness::WaitUntilOnScreen(menu, 0);
+	}, seconds);
+	return menu;
+}
 
 TEST_F(TextControlTest, TypingInsertsAnyText)
 {
@@ -177,6 +195,70 @@ TEST_F(TextControlTest, MiddleButtonPastesThePrimarySelection)
 
 	harness::Click(fields.output, BPoint(200, 10), 2);
 	EXPECT_TRUE(fields.WaitForText(fields.output, "picked"));
+}
+
+TEST_F(TextControlTest, TheRightButtonOpensAMenuOfTheFieldsCommands)
+{
+	Fields fields;
+	ShowAndWait(fields.window);
+	harness::WithLocked(fields.window, [&] { fields.input->SetText("/boot/home/x.bf"); });
+	fields.Focus(fields.input);
+	const BPoint inField(200, 10);
+	auto openMenu = [&](BTextControl* control) {
+		harness::Click(control, inField, 3);
+		return WaitForMenu(fApplication);
+	};
+	auto menuGone = [&] { return harness::WaitFor([&] { return WaitForMenu(fApplication, 0) == NULL; }); };
+
+	// Up from the top comes round to the last item, Select All, drawn
+	// highlighted on the kit's panel; Enter chooses it.
+	BWindow* menu = openMenu(fields.input);
+	ASSERT_NE(menu, nullptr) << "the right button opened no menu";
+	BRect frame = menu->Frame();
+	EXPECT_GE(frame.left, harness::ScreenPoint(fields.input, inField).x - 1);
+	harness::Key("Up");
+	usleep(200000);
+	BPoint lastRow(frame.Width() - 8, frame.Height() - 6);
+	EXPECT_EQ(harness::PixelAt(menu, lastRow),
+		tint_color(ui_color(B_PANEL_BACKGROUND_COLOR), B_HIGHLIGHT_BACKGROUND_TINT));
+	harness::Key("Return");
+	ASSERT_TRUE(menuGone()) << "Enter left the menu open";
+	int32 start = -1, end = -1;
+	harness::WithLocked(fields.window, [&] { fields.input->GetSelection(&start, &end); });
+	EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 15));
+
+	// Cut (the first item after Undo), then Paste into the other field and
+	// Undo there, all from the menu.
+	ASSERT_NE(openMenu(fields.input), nullptr);
+	harness::Key("Down");
+	harness::Key("Down");
+	harness::Key("Return");
+	EXPECT_TRUE(fields.WaitForText(fields.input, "")) << "Cut from the menu cut nothing";
+	ASSERT_TRUE(menuGone());
+	ASSERT_NE(openMenu(fields.output), nullptr);
+	for (int i = 0; i < 2; i++)
+		harness::Key("Down");	// Undo is greyed out: Cut, Copy are too
+	harness::Key("Return");
+	EXPECT_TRUE(fields.WaitForText(fields.output, "/boot/home/x.bf")) << "Paste pasted nothing";
+
+	// A click on an item chooses it: Undo, the first, takes the cut back.
+	ASSERT_TRUE(menuGone());
+	menu = openMenu(fields.input);
+	ASSERT_NE(menu, nullptr);
+	harness::Click(menu->ChildAt(0), BPoint(20, 8));
+	EXPECT_TRUE(fields.WaitForText(fields.input, "/boot/home/x.bf")) << "Undo from the menu";
+
+	// Escape, or a press outside, closes the menu and changes nothing.
+	ASSERT_TRUE(menuGone());
+	ASSERT_NE(openMenu(fields.input), nullptr);
+	harness::Key("Escape");
+	EXPECT_TRUE(menuGone()) << "Escape left the menu open";
+	ASSERT_NE(openMenu(fields.input), nullptr);
+	// On the other field's label, left of the menu.
+	harness::Click(fields.output, BPoint(20, 10));
+	EXPECT_TRUE(menuGone()) << "a click outside left the menu open";
+	EXPECT_EQ(fields.Text(fields.input), "/boot/home/x.bf");
+	EXPECT_EQ(fields.Text(fields.output), "/boot/home/x.bf");
 }
 
 TEST_F(TextControlTest, SetTextReplacesAndTextReadsBack)

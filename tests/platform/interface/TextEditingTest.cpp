@@ -36,6 +36,15 @@ public:
 		DispatchDirectly(&message, this);
 	}
 
+	void Mouse(uint32 what, BPoint where, int32 clicks)
+	{
+		BMessage message(what);
+		message.AddPoint("where", where);
+		message.AddInt32("buttons", what == B_MOUSE_DOWN ? B_PRIMARY_MOUSE_BUTTON : 0);
+		message.AddInt32("clicks", clicks);
+		DispatchDirectly(&message, this);
+	}
+
 	// As the clipboard's bytes arrive from another program.
 	void Paste(const std::string& bytes)
 	{
@@ -115,6 +124,20 @@ TEST(TextEditingTest, KeysMoveSelectAndDelete)
 		{wide.c_str(), {{kHome, 0}, {kRight, 0}, {kRight, 0}}, wide, {4, 4}},
 		{wide.c_str(), {{kLeft, B_SHIFT_KEY}, {kLeft, B_SHIFT_KEY}}, wide, {1, 5}},
 		{"", {{kWide, 0}, {kWide, 0}, {kBackspace, 0}}, kWide, {3, 3}},
+		// Ctrl steps over words: the parts of a path, and whole characters
+		// beyond ASCII; with Shift it selects, with Backspace or Delete it
+		// deletes a word.
+		{"/home/me/x.bf", {{kLeft, B_CONTROL_KEY}}, "/home/me/x.bf", {11, 11}},
+		{"/home/me/x.bf", {{kLeft, B_CONTROL_KEY}, {kLeft, B_CONTROL_KEY}}, "/home/me/x.bf", {9, 9}},
+		{"/home/me/x.bf", {{kHome, 0}, {kRight, B_CONTROL_KEY}, {kRight, B_CONTROL_KEY}},
+			"/home/me/x.bf", {8, 8}},
+		{"/home/me/x.bf", {{kLeft, B_CONTROL_KEY | B_SHIFT_KEY}, {kLeft, B_CONTROL_KEY | B_SHIFT_KEY}},
+			"/home/me/x.bf", {9, 13}},
+		{"/home/me/x.bf", {{kBackspace, B_CONTROL_KEY}}, "/home/me/x.", {11, 11}},
+		{"/home/me/x.bf", {{kHome, 0}, {kDelete, B_CONTROL_KEY}}, "/me/x.bf", {0, 0}},
+		{"a b", {{kBackspace, B_CONTROL_KEY}, {kBackspace, B_CONTROL_KEY}}, "", {0, 0}},
+		{wide.c_str(), {{kLeft, B_CONTROL_KEY}}, wide, {0, 0}},
+		{"ab cd", {{kLeft, B_CONTROL_KEY | B_SHIFT_KEY}, {kBackspace, B_CONTROL_KEY}}, "ab ", {3, 3}},
 	};
 	Field field;
 	for (const Case& c : cases) {
@@ -124,6 +147,91 @@ TEST(TextEditingTest, KeysMoveSelectAndDelete)
 			field.window->Key(bytes, modifiers);
 		EXPECT_EQ(field.control->Text(), c.expected);
 		EXPECT_EQ(field.Selection(), c.selection);
+	}
+}
+
+TEST(TextEditingTest, UndoTakesBackTypedWordsAndDeletionRunsOneStepAtATime)
+{
+	struct Case {
+		const char* initial;
+		std::vector<std::pair<const char*, int32>> keys;
+		std::vector<std::string> undone;	// the text after each Ctrl-Z, latest first
+	};
+	const char kUndo[] = "z";
+	const Case cases[] = {
+		// A typed word is one step, and so is the space that ends it.
+		{"", {{"a", 0}, {"b", 0}, {" ", 0}, {"c", 0}, {"d", 0}}, {"ab ", ""}},
+		{"abc", {{kBackspace, 0}, {kBackspace, 0}}, {"abc"}},
+		{"abc", {{kHome, 0}, {kDelete, 0}, {kDelete, 0}}, {"abc"}},
+		// A move ends the run; the next edit is a step of its own.
+		{"", {{"a", 0}, {"b", 0}, {kLeft, 0}, {"X", 0}}, {"ab", ""}},
+		{"abc", {{kBackspace, 0}, {"X", 0}}, {"ab", "abc"}},
+		{"abc", {{"a", B_CONTROL_KEY}, {"x", B_CONTROL_KEY}, {"v", 0}}, {"", "abc"}},
+		{"/home/me", {{kBackspace, B_CONTROL_KEY}, {kBackspace, B_CONTROL_KEY}}, {"/home/", "/home/me"}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string("from \"") + c.initial + "\"");
+		Field field;
+		field.control->SetText(c.initial);
+		for (const auto& [bytes, modifiers] : c.keys)
+			field.window->Key(bytes, modifiers);
+		std::string done = field.control->Text();
+		for (const std::string& text : c.undone) {
+			field.window->Key(kUndo, B_CONTROL_KEY);
+			EXPECT_EQ(field.control->Text(), text);
+		}
+		// Both redo keys go forward again, to where the edits left it.
+		for (size_t i = 0; i < c.undone.size(); i++)
+			field.window->Key(i % 2 == 0 ? "z" : "y", B_CONTROL_KEY | (i % 2 == 0 ? B_SHIFT_KEY : 0));
+		EXPECT_EQ(field.control->Text(), done);
+		field.window->Key("y", B_CONTROL_KEY);
+		EXPECT_EQ(field.control->Text(), done) << "redo went beyond the last edit";
+	}
+
+	// A new text from the program is a step too, and an edit after an undo
+	// leaves nothing to redo.
+	Field field;
+	field.control->SetText("/from/the/chooser");
+	field.window->Key(kUndo, B_CONTROL_KEY);
+	EXPECT_STREQ(field.control->Text(), "");
+	field.window->Key("q", 0);
+	field.window->Key("y", B_CONTROL_KEY);
+	EXPECT_STREQ(field.control->Text(), "q");
+	field.window->Key(kUndo, B_CONTROL_KEY);
+	field.window->Key(kUndo, B_CONTROL_KEY);
+	EXPECT_STREQ(field.control->Text(), "") << "undo went beyond the first edit";
+}
+
+TEST(TextEditingTest, ADoubleClickSelectsAWordAndATripleClickTheWholeText)
+{
+	Field field;
+	field.control->SetText("/home/me/my file.bf");
+	float left = field.control->TextRect().left;
+	auto clickAt = [&](int32 offset, int32 clicks) {
+		field.control->Select(offset, offset);
+		// Half-way into the character after offset.
+		float x = left + 3 + (field.control->StringWidth(field.control->Text(), offset)
+			+ field.control->StringWidth(field.control->Text(), offset + 1)) / 2;
+		field.window->Mouse(B_MOUSE_DOWN, BPoint(x, 10), clicks);
+		field.window->Mouse(B_MOUSE_UP, BPoint(x, 10), clicks);
+		return field.Selection();
+	};
+	struct Case {
+		int32 offset;
+		int32 clicks;
+		std::pair<int32, int32> selection;
+	};
+	const Case cases[] = {
+		{2, 2, {1, 5}},		// "home"
+		{10, 2, {9, 11}},	// "my"
+		{11, 2, {11, 12}},	// the space
+		{16, 2, {16, 17}},	// the dot
+		{2, 3, {0, 19}},
+		{2, 1, {2, 2}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.clicks) + " clicks at " + std::to_string(c.offset));
+		EXPECT_EQ(clickAt(c.offset, c.clicks), c.selection);
 	}
 }
 

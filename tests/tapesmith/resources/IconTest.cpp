@@ -91,15 +91,19 @@ TEST(Icons, DrawTheRobotsColoursAndTheMiniUsesNoneTheLargeLacks)
 		EXPECT_EQ(large.count(index), 1u) << "mini icon alone uses index " << int(index);
 }
 
-TEST(Icons, HicolorPngsShowTheIconPixelsAtEachSize)
+TEST(Icons, HicolorIconsShowTheIconPixelsAtEachSize)
 {
+	// 16 and 32 pixels are the resource icons themselves; the larger sizes
+	// are rendered from the large icon's scalable drawing. At 1.5 times a
+	// pixel of the art cannot cover whole pixels, so there a pixel need only
+	// show a colour of the art pixels it overlaps, never a blend.
 	struct Case {
 		const char* name;
 		int size;
-		int scale;
+		int side;
 	};
-	for (const Case& png : { Case{ "mini", 16, 1 }, Case{ "large", 32, 1 }, Case{ "mini", 48, 3 },
-			Case{ "large", 64, 2 }, Case{ "large", 128, 4 } }) {
+	for (const Case& png : { Case{ "mini", 16, 16 }, Case{ "large", 32, 32 },
+			Case{ "large", 48, 32 }, Case{ "large", 64, 32 }, Case{ "large", 128, 32 } }) {
 		std::string path = std::string(HICOLOR_DIR) + "/" + std::to_string(png.size) + "x"
 			+ std::to_string(png.size) + "/apps/tapesmith.png";
 		Image image = ReadPng(path);
@@ -109,20 +113,29 @@ TEST(Icons, HicolorPngsShowTheIconPixelsAtEachSize)
 		std::string pixels = IconBytes(png.name);
 		std::vector<uint8> rgba(pixels.size() * 4);
 		cmap8_to_rgba(reinterpret_cast<const uint8*>(pixels.data()), pixels.size(), rgba.data());
-		int side = png.size / png.scale;
+		auto art = [&](int x, int y) { return &rgba[(size_t(y) * png.side + x) * 4]; };
+		// A transparent pixel's colour channels carry no meaning.
+		auto same = [](const uint8* expected, const uint8* shown) {
+			return expected[3] == 0 ? shown[3] == 0 : std::equal(expected, expected + 4, shown);
+		};
 		int wrong = 0;
 		for (int y = 0; y < png.size; y++) {
 			for (int x = 0; x < png.size; x++) {
-				const uint8* expected = &rgba[(size_t(y / png.scale) * side + x / png.scale) * 4];
 				const uint8* shown = &image.rgba[(size_t(y) * png.size + x) * 4];
-				// A transparent pixel's colour channels carry no meaning.
-				bool same = expected[3] == 0 ? shown[3] == 0
-					: std::equal(expected, expected + 4, shown);
-				wrong += same ? 0 : 1;
+				bool matches = false;
+				for (int artY = y * png.side / png.size; artY <= ((y + 1) * png.side - 1) / png.size;
+						artY++) {
+					for (int artX = x * png.side / png.size;
+							artX <= ((x + 1) * png.side - 1) / png.size; artX++)
+						matches = matches || same(art(artX, artY), shown);
+				}
+				wrong += matches ? 0 : 1;
 			}
 		}
 		EXPECT_EQ(wrong, 0) << path;
 	}
+	std::string svg = ReadFile(std::string(HICOLOR_DIR) + "/scalable/apps/tapesmith.svg");
+	EXPECT_NE(svg.find("viewBox=\"0 0 32 32\""), std::string::npos) << "no scalable icon drawn from the large icon";
 }
 
 }	// namespace

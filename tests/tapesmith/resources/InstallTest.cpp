@@ -44,6 +44,7 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 			"share/icons/hicolor/48x48/apps/tapesmith.png",
 			"share/icons/hicolor/64x64/apps/tapesmith.png",
 			"share/icons/hicolor/128x128/apps/tapesmith.png",
+			"share/icons/hicolor/scalable/apps/tapesmith.svg",
 			"share/man/man1/tapesmith.1.gz",
 			"share/man/man1/tapesmith-build.1.gz",
 			"share/mime/packages/" APP_ID ".xml",
@@ -97,6 +98,11 @@ TEST(Install, DesktopFilesValidateAndTheTypeNamesBFSources)
 		EXPECT_EQ(run.exitStatus, 0) << validate[0] << ":\n" << run.output << run.errorOutput;
 		EXPECT_EQ(run.errorOutput, "") << validate[0];
 	}
+	// The app reads no arguments, so it opens no file a desktop would hand it.
+	EXPECT_EQ(ReadFile(share + "/metainfo/" APP_ID ".metainfo.xml").find("<mediatype>"),
+		std::string::npos) << "the AppStream file claims a type the app cannot open";
+	EXPECT_EQ(ReadFile(share + "/applications/" APP_ID ".desktop").find("MimeType="),
+		std::string::npos);
 
 	ProgramRun cache = RunProgram({ "update-mime-database", share + "/mime" }, "", 60);
 	ASSERT_EQ(cache.exitStatus, 0) << cache.errorOutput;

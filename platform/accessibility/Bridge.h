@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// The bridge to the accessibility bus: its thread and GLib main context, the
+// connection, the registration with the desktop's registry, and the queue
+// of events that the kit's threads post and the bridge's thread sends.
+#ifndef PLATFORM_ACCESSIBILITY_BRIDGE_H
+#define PLATFORM_ACCESSIBILITY_BRIDGE_H
+
+#include <AccessibilityBridge.h>
+
+#include <gio/gio.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace BPrivate {
+
+class Bridge {
+public:
+	Bridge(AccessibleTree* tree, const char* applicationName, std::string sessionAddress);
+
+	/// Starts the thread; Stop (at exit) ends it.
+	void Start();
+	void Stop();
+
+	bool Active() const { return fActive.load(std::memory_order_acquire); }
+	/// From any thread: queues the event and wakes the bridge's thread.
+	void Post(AccessibleEvent event);
+
+	// For the bus objects, on the bridge's thread.
+	AccessibleTree& Tree() { return *fTree; }
+	const std::string& ApplicationName() const { return fApplicationName; }
+	/// The (so) that names an object of ours on the bus, floating.
+	GVariant* Reference(accessible_id id) const;
+	GVariant* NullReference() const;
+	/// The registry's desktop, which is the application's parent.
+	GVariant* DesktopReference() const;
+	int32 ApplicationId() const { return fApplicationId; }
+	void SetApplicationId(int32 id) { fApplicationId = id; }
+
+	static std::string PathOf(accessible_id id);
+	/// False for a path that names no object of ours.
+	static bool IdOfPath(const char* path, accessible_id* id);
+
+private:
+	void Run();
+	/// Connects to the accessibility bus, exports the objects and embeds
+	/// the application in the registry's desktop; false when there is no
+	/// accessibility bus or any step fails.
+	bool Connect();
+	static gboolean SendQueued(gpointer data);
+	void Send(const AccessibleEvent& event);
+	void EmitObjectEvent(accessible_id id, const char* member, const char* detail,
+		int32 detail1, int32 detail2, GVariant* data);
+
+	AccessibleTree* fTree;
+	std::string fApplicationName;
+	std::string fSessionAddress;
+	std::thread fThread;
+	GMainContext* fContext = nullptr;
+	GMainLoop* fLoop = nullptr;
+	GCancellable* fCancellable = nullptr;
+	GDBusConnection* fConnection = nullptr;
+	std::string fUniqueName;
+	std::string fDesktopName;
+	std::string fDesktopPath;
+	int32 fApplicationId = 0;
+	std::atomic<bool> fActive{false};
+
+	std::mutex fQueueMutex;
+	std::deque<AccessibleEvent> fQueue;
+	bool fSendScheduled = false;
+	bool fStopping = false;
+};
+
+}	// namespace BPrivate
+
+#endif

@@ -1,0 +1,530 @@
+// SPDX-License-Identifier: MIT
+// What each window and view is to assistive tools, read under its window's
+// lock on the bridge's thread, and the bridge's requests carried out there
+// or, for a click, posted to the window. What a view's class does not tell
+// (a border's label, a description) is kept beside it in a table of its own.
+#include "AccessibleViews.h"
+
+#include <Accessibility.h>
+#include <Alert.h>
+#include <AppDefs.h>
+#include <Button.h>
+#include <CheckBox.h>
+#include <Message.h>
+#include <StringView.h>
+#include <TextControl.h>
+#include <Window.h>
+
+#include <Backend.h>
+#include <Registry.h>
+#include <ViewAccessibility.h>
+#include "AccessibleViewTable.h"
+#include "TextEditState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace BPrivate {
+
+namespace {
+
+// How long the bridge waits for a busy window before it answers with an error.
+constexpr bigtime_t kLockTimeout = 250000;
+
+void
+SetKind(BView* view, ViewKind kind, const char* name)
+{
+	ViewTable& table = TheViewTable();
+	std::lock_guard<std::mutex> lock(table.mutex);
+	ViewExtras& extras = table.views[view];
+	extras.kind = kind;
+	extras.name = name != NULL ? name : "";
+}
+
+ViewKind
+KindOf(BView* view)
+{
+	ViewKind kind = ExtrasOf(view).kind;
+	if (kind != ViewKind::None)
+		return kind;
+	if (dynamic_cast<BTextControl*>(view) != NULL)
+		return ViewKind::TextControl;
+	if (dynamic_cast<BCheckBox*>(view) != NULL)
+		return ViewKind::CheckBox;
+	if (dynamic_cast<BButton*>(view) != NULL)
+		return ViewKind::Button;
+	if (dynamic_cast<BStringView*>(view) != NULL)
+		return ViewKind::StringView;
+	return ViewKind::None;
+}
+
+void AppendChildrenOf(BView* view, std::vector<accessible_id>& ids);
+
+// The objects a view stands for among its parent's, in order.
+void
+AppendView(BView* view, std::vector<accessible_id>& ids)
+{
+	if (view->IsHidden())
+		return;
+	accessible_id id = TokenOf(view);
+	switch (KindOf(view)) {
+		case ViewKind::None:
+			AppendChildrenOf(view, ids);
+			break;
+		case ViewKind::Label:
+			ids.push_back(id);
+			AppendChildrenOf(view, ids);
+			break;
+		case ViewKind::TextControl:
+		{
+			const char* label = static_cast<BTextControl*>(view)->Label();
+			if (label != NULL && label[0] != '\0')
+				ids.push_back(id | kLabelPart);
+			ids.push_back(id);
+			break;
+		}
+		default:
+			ids.push_back(id);
+	}
+}
+
+void
+AppendChildrenOf(BView* view, std::vector<accessible_id>& ids)
+{
+	for (int32 i = 0; BView* child = view->ChildAt(i); i++)
+		AppendView(child, ids);
+}
+
+std::vector<accessible_id>
+ChildrenOfWindow(BWindow* window)
+{
+	std::vector<accessible_id> ids;
+	for (int32 i = 0; BView* child = window->ChildAt(i); i++)
+		AppendView(child, ids);
+	return ids;
+}
+
+// The panel that holds the view's object, or NULL for its window.
+BView*
+ContainerOf(BView* view)
+{
+	for (BView* up = view->Parent(); up != NULL; up = up->Parent()) {
+		if (KindOf(up) == ViewKind::Panel)
+			return up;
+	}
+	return NULL;
+}
+
+bool
+IsHiddenInTree(const BView* view)
+{
+	for (; view != NULL; view = view->Parent()) {
+		if (view->IsHidden())
+			return true;
+	}
+	return false;
+}
+
+// A rect in the kit's screen coordinates as screen pixels.
+AccessibleExtents
+ScreenExtents(BRect rect)
+{
+	int scale = DisplayScale();
+	AccessibleExtents extents;
+	extents.x = (int32)std::lround(rect.left * scale);
+	extents.y = (int32)std::lround(rect.top * scale);
+	extents.width = (int32)std::lround((rect.Width() + 1) * scale);
+	extents.height = (int32)std::lround((rect.Height() + 1) * scale);
+	return extents;
+}
+
+// The handler of an object with its window locked for as long as this lives.
+class LockedObject {
+public:
+	explicit LockedObject(accessible_id id)
+		:
+		fHandler(LockHandlerWithToken(id & ~kLabelPart, kLockTimeout)),
+		fLabelPart((id & kLabelPart) != 0)
+	{
+	}
+
+	~LockedObject()
+	{
+		if (fHandler != NULL)
+			fHandler->Looper()->Unlock();
+	}
+
+	LockedObject(const LockedObject&) = delete;
+	LockedObject& operator=(const LockedObject&) = delete;
+
+	bool IsValid() const { return fHandler != NULL; }
+	BWindow* Window() const { return dynamic_cast<BWindow*>(fHandler); }
+	/// A view in a window, or NULL.
+	BView* View() const
+	{
+		BView* view = dynamic_cast<BView*>(fHandler);
+		return view != NULL && view->Window() != NULL ? view : NULL;
+	}
+	bool LabelPart() const { return fLabelPart; }
+	/// The field of a text control that is named, or NULL.
+	BTextControl* Field() const
+	{
+		return fLabelPart ? NULL : dynamic_cast<BTextControl*>(View());
+	}
+
+private:
+	BHandler* fHandler;
+	bool fLabelPart;
+};
+
+}	// namespace
+
+
+ViewTable&
+TheViewTable()
+{
+	static ViewTable* table = new ViewTable;
+	return *table;
+}
+
+ViewExtras
+ExtrasOf(const BView* view)
+{
+	ViewTable& table = TheViewTable();
+	std::lock_guard<std::mutex> lock(table.mutex);
+	auto found = table.views.find(view);
+	return found != table.views.end() ? found->second : ViewExtras();
+}
+
+uint64
+TokenOf(const BHandler* handler)
+{
+	std::lock_guard<std::mutex> lock(RegistryMutex());
+	return HandlerTokenLocked(handler);
+}
+
+int32
+CountCharacters(const char* text, int32 bytes)
+{
+	int32 count = 0;
+	for (int32 i = 0; i < bytes; i++) {
+		if (!IsContinuationByte(text[i]))
+			count++;
+	}
+	return count;
+}
+
+int32
+ByteOffsetOfCharacter(const std::string& text, int32 characters)
+{
+	int32 offset = 0;
+	for (int32 i = 0; i < characters && offset < (int32)text.size(); i++)
+		offset = NextBoundary(text, offset);
+	return offset;
+}
+
+AccessibleViews&
+AccessibleViews::Get()
+{
+	static AccessibleViews* tree = new AccessibleViews;
+	return *tree;
+}
+
+bool
+AccessibleViews::Describe(accessible_id id, AccessibleNode* node)
+{
+	LockedObject object(id);
+	if (!object.IsValid())
+		return false;
+	if (BWindow* window = object.Window()) {
+		node->role = dynamic_cast<BAlert*>(window) != NULL ? AccessibleRole::Alert
+			: window->Type() == B_MODAL_WINDOW ? AccessibleRole::Dialog : AccessibleRole::Frame;
+		node->name = window->Title();
+		node->states = kStateEnabled | kStateSensitive;
+		if (window->IsActive())
+			node->states |= kStateActive;
+		if (!window->IsHidden())
+			node->states |= kStateShowing | kStateVisible;
+		if (window->Type() == B_MODAL_WINDOW)
+			node->states |= kStateModal;
+		if ((window->Flags() & B_NOT_RESIZABLE) == 0)
+			node->states |= kStateResizable;
+		node->parent = 0;
+		std::vector<accessible_id> windows = Windows();
+		auto found = std::find(windows.begin(), windows.end(), id);
+		node->indexInParent = found != windows.end() ? (int32)(found - windows.begin()) : -1;
+		node->children = ChildrenOfWindow(window);
+		node->extents = ScreenExtents(window->Frame());
+		return true;
+	}
+
+	BView* view = object.View();
+	if (view == NULL)
+		return false;
+	BWindow* window = view->Window();
+	ViewExtras extra = ExtrasOf(view);
+	ViewKind kind = KindOf(view);
+	accessible_id token = id & ~kLabelPart;
+	BControl* control = dynamic_cast<BControl*>(view);
+	bool enabled = control == NULL || control->IsEnabled();
+	bool focused = window->CurrentFocus() == view && window->IsActive() && !object.LabelPart();
+
+	node->description = extra.description;
+	if (enabled)
+		node->states |= kStateEnabled | kStateSensitive;
+	if (!IsHiddenInTree(view)) {
+		node->states |= kStateVisible;
+		if (!window->IsHidden())
+			node->states |= kStateShowing;
+	}
+	if (control != NULL && view->IsNavigable() && !object.LabelPart())
+		node->states |= kStateFocusable;
+	if (focused)
+		node->states |= kStateFocused;
+
+	BRect bounds = view->Bounds();
+	switch (kind) {
+		case ViewKind::Panel:
+			node->role = AccessibleRole::Panel;
+			node->name = extra.name;
+			break;
+		case ViewKind::Label:
+		case ViewKind::StringView:
+			node->role = AccessibleRole::Label;
+			node->name = kind == ViewKind::Label ? extra.name
+				: static_cast<BStringView*>(view)->Text();
+			node->hasText = true;
+			node->text = node->name;
+			break;
+		case ViewKind::Button:
+			node->role = AccessibleRole::PushButton;
+			node->name = control->Label() != NULL ? control->Label() : "";
+			node->action = "press";
+			if (static_cast<BButton*>(view)->IsDefault())
+				node->states |= kStateDefault;
+			break;
+		case ViewKind::CheckBox:
+			node->role = AccessibleRole::CheckBox;
+			node->name = control->Label() != NULL ? control->Label() : "";
+			node->action = "toggle";
+			node->states |= kStateCheckable;
+			if (control->Value() != B_CONTROL_OFF)
+				node->states |= kStateChecked;
+			break;
+		case ViewKind::TextControl:
+		{
+			BTextControl* field = static_cast<BTextControl*>(view);
+			node->name = field->Label() != NULL ? field->Label() : "";
+			if (object.LabelPart()) {
+				node->role = AccessibleRole::Label;
+				node->hasText = true;
+				node->text = node->name;
+				node->relations.push_back({AccessibleRelation::LabelFor, token});
+				bounds.right = std::max(bounds.left, field->TextRect().left - 1);
+				break;
+			}
+			node->role = AccessibleRole::Entry;
+			if (!node->name.empty())
+				node->relations.push_back({AccessibleRelation::LabelledBy, token | kLabelPart});
+			node->states |= kStateSingleLine | kStateSelectableText;
+			if (enabled)
+				node->states |= kStateEditable;
+			const TextEditState& edit = *field->fEdit;
+			node->hasText = true;
+			node->text = edit.text;
+			node->caret = CountCharacters(edit.text.c_str(), edit.caret);
+			node->selectionStart = CountCharacters(edit.text.c_str(),
+				std::min(edit.anchor, edit.caret));
+			node->selectionEnd = CountCharacters(edit.text.c_str(),
+				std::max(edit.anchor, edit.caret));
+			bounds = field->TextRect();
+			break;
+		}
+		case ViewKind::None:
+			return false;
+	}
+	node->extents = ScreenExtents(view->ConvertToScreen(bounds));
+
+	BView* container = ContainerOf(view);
+	node->parent = TokenOf(container != NULL ? static_cast<BHandler*>(container) : window);
+	std::vector<accessible_id> siblings;
+	if (container != NULL)
+		AppendChildrenOf(container, siblings);
+	else
+		siblings = ChildrenOfWindow(window);
+	auto found = std::find(siblings.begin(), siblings.end(), id);
+	node->indexInParent = found != siblings.end() ? (int32)(found - siblings.begin()) : -1;
+	if (kind == ViewKind::Panel)
+		AppendChildrenOf(view, node->children);
+	return true;
+}
+
+bool
+AccessibleViews::DoAction(accessible_id id)
+{
+	LockedObject object(id);
+	BControl* control = dynamic_cast<BControl*>(object.View());
+	if (control == NULL || object.LabelPart() || !control->IsEnabled()
+		|| (KindOf(control) != ViewKind::Button && KindOf(control) != ViewKind::CheckBox))
+		return false;
+	// A click runs in the window's thread, where it may open an alert and
+	// wait for it: the bridge's thread must not be the one that waits.
+	BMessage message(kMsgAccessibleAction);
+	message.AddInt64("token", (int64)id);
+	return control->Window()->PostMessage(&message) == B_OK;
+}
+
+void
+AccessibleViews::PerformAction(BWindow* window, BMessage* message)
+{
+	int64 token = 0;
+	if (message->FindInt64("token", &token) != B_OK)
+		return;
+	BControl* control = NULL;
+	{
+		std::lock_guard<std::mutex> lock(RegistryMutex());
+		BHandler* handler = HandlerWithTokenLocked((uint64)token);
+		if (handler == NULL || LooperOfLiveHandlerLocked(handler) != window)
+			return;
+		control = dynamic_cast<BControl*>(handler);
+	}
+	if (control != NULL && control->IsEnabled() && !IsHiddenInTree(control))
+		control->Clicked();
+}
+
+bool
+AccessibleViews::GrabFocus(accessible_id id)
+{
+	LockedObject object(id);
+	if (BWindow* window = object.Window()) {
+		window->Activate();
+		return !window->IsHidden();
+	}
+	BView* view = object.View();
+	if (view == NULL || object.LabelPart() || !view->IsNavigable())
+		return false;
+	view->MakeFocus(true);
+	view->Window()->Activate();
+	return view->IsFocus();
+}
+
+bool
+AccessibleViews::ReplaceText(accessible_id id, int32 start, int32 end, const std::string& text)
+{
+	LockedObject object(id);
+	BTextControl* field = object.Field();
+	if (field == NULL || !field->IsEnabled())
+		return false;
+	const std::string& current = field->fEdit->text;
+	int32 from = ByteOffsetOfCharacter(current, std::max(start, (int32)0));
+	int32 to = ByteOffsetOfCharacter(current, std::max(end, start));
+	field->Select(from, to);
+	field->Insert(text.c_str());
+	return true;
+}
+
+bool
+AccessibleViews::Select(accessible_id id, int32 start, int32 end)
+{
+	LockedObject object(id);
+	BTextControl* field = object.Field();
+	if (field == NULL)
+		return false;
+	const std::string& text = field->fEdit->text;
+	field->Select(ByteOffsetOfCharacter(text, std::max(start, (int32)0)),
+		ByteOffsetOfCharacter(text, std::max(end, (int32)0)));
+	return true;
+}
+
+bool
+AccessibleViews::Copy(accessible_id id, int32 start, int32 end, bool cut)
+{
+	LockedObject object(id);
+	BTextControl* field = object.Field();
+	if (field == NULL || (cut && !field->IsEnabled()))
+		return false;
+	const std::string& text = field->fEdit->text;
+	field->Select(ByteOffsetOfCharacter(text, std::max(start, (int32)0)),
+		ByteOffsetOfCharacter(text, std::max(end, (int32)0)));
+	// The clipboard is the window's to own, from its own thread.
+	BMessage command(cut ? B_CUT : B_COPY);
+	return field->Window()->PostMessage(&command, field) == B_OK;
+}
+
+bool
+AccessibleViews::Paste(accessible_id id, int32 offset)
+{
+	LockedObject object(id);
+	BTextControl* field = object.Field();
+	if (field == NULL || !field->IsEnabled())
+		return false;
+	int32 byte = ByteOffsetOfCharacter(field->fEdit->text, std::max(offset, (int32)0));
+	field->Select(byte, byte);
+	BMessage command(B_PASTE);
+	return field->Window()->PostMessage(&command, field) == B_OK;
+}
+
+bool
+AccessibleViews::CharacterExtents(accessible_id id, int32 offset, AccessibleExtents* extents)
+{
+	LockedObject object(id);
+	BTextControl* field = object.Field();
+	if (field == NULL)
+		return false;
+	const std::string& text = field->fEdit->text;
+	int32 byte = ByteOffsetOfCharacter(text, std::max(offset, (int32)0));
+	float left = field->PositionOf(byte);
+	float right = byte < (int32)text.size() ? field->PositionOf(NextBoundary(text, byte)) : left + 1;
+	BRect rect = field->TextRect();
+	rect.left = std::floor(std::min(left, right));
+	rect.right = std::ceil(std::max(left, right)) - 1;
+	*extents = ScreenExtents(field->ConvertToScreen(rect));
+	return true;
+}
+
+int32
+AccessibleViews::OffsetAtPoint(accessible_id id, int32 x, int32 y)
+{
+	LockedObject object(id);
+	BTextControl* field = object.Field();
+	if (field == NULL)
+		return -1;
+	float scale = (float)DisplayScale();
+	BPoint where = field->ConvertFromScreen(BPoint(x / scale, y / scale));
+	if (!field->TextRect().Contains(where))
+		return -1;
+	return CountCharacters(field->fEdit->text.c_str(), field->OffsetAt(where.x));
+}
+
+void
+SetAccessiblePanel(BView* view, const char* name)
+{
+	SetKind(view, ViewKind::Panel, name);
+}
+
+void
+SetAccessibleLabel(BView* view, const char* text)
+{
+	SetKind(view, ViewKind::Label, text);
+}
+
+}	// namespace BPrivate
+
+
+void
+set_accessible_description(BView* view, const char* description)
+{
+	if (view == NULL)
+		return;
+	std::string text = description != NULL ? description : "";
+	{
+		BPrivate::ViewTable& table = BPrivate::TheViewTable();
+		std::lock_guard<std::mutex> lock(table.mutex);
+		std::string& current = table.views[view].description;
+		if (current == text)
+			return;
+		current = text;
+	}
+	BPrivate::AccessibleViews::DescriptionChanged(view, text.c_str());
+}
