@@ -288,10 +288,10 @@ CBuildRun::Finish(BuildStage stage, std::string problem)
 		problem = closing;
 	for (int later = stage; !problem.empty() && later < kStageCount; later++)
 		fReceiver.StageDone(static_cast<BuildStage>(later), false);
-	fReceiver.BuildFinished(problem.empty());
-	if (problem.empty())
-		return {true, kStageCount, ""};
-	return {false, stage, problem};
+	BuildResult result = problem.empty() ? BuildResult{true, kStageCount, ""}
+		: BuildResult{false, stage, problem};
+	fReceiver.BuildFinished(result);
+	return result;
 }
 
 

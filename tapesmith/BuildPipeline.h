@@ -46,17 +46,17 @@ struct BuildResult {
 /// RunBuild calls StageDone once for each stage, in order, then
 /// BuildFinished once; nothing comes after BuildFinished. The first failure
 /// stops the build: that stage and every later one are reported with ok false
-/// (their work is not done), and BuildFinished(false) ends the run; RunBuild's
-/// result then says what went wrong.
+/// (their work is not done), and BuildFinished ends the run with the result
+/// that RunBuild then returns.
 class CBuildReceiver {
 public:
 	virtual ~CBuildReceiver() = default;
 
 	/// stage has been carried out (ok) or could not be (!ok).
 	virtual void StageDone(BuildStage stage, bool ok) = 0;
-	/// The run is over and its work folder empty; ok means the executable is
-	/// at the output path.
-	virtual void BuildFinished(bool ok) = 0;
+	/// The run is over and its work folder empty; result.built means the
+	/// executable is at the output path.
+	virtual void BuildFinished(const BuildResult& result) = 0;
 };
 
 /// Builds the executable for the request: copies the BF source into the work

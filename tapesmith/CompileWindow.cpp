@@ -72,11 +72,13 @@ public:
 		}
 	}
 
-	void BuildFinished(bool ok) override
+	void BuildFinished(const BuildResult& result) override
 	{
 		CCompileWindow* window = LockedWindow();
 		if (window != NULL) {
-			window->BuildFinished(ok);
+			window->BuildFinished(result.built);
+			if (!result.built)
+				window->ShowFailure(FailureSentence(result.failedStage));
 			window->UnlockLooper();
 		}
 	}
@@ -272,8 +274,6 @@ Compiler(void* data)
 	witness->DemandAttention();
 	BAlert* alert = NULL;
 	if (!result.built) {
-		if (CCompileWindow* window = dynamic_cast<CCompileWindow*>(witness))
-			window->ShowFailure(FailureSentence(result.failedStage));
 		alert = new BAlert("tapesmith", FailureText(result.failedStage,
 			result.message).c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT);
 		alert->SetOwner(witness);

@@ -28,9 +28,9 @@ public:
 		events.push_back(std::string(BuildStageLabel(stage)) + (ok ? ": ok" : ": failed"));
 	}
 
-	void BuildFinished(bool ok) override
+	void BuildFinished(const BuildResult& result) override
 	{
-		events.push_back(ok ? "finished: ok" : "finished: failed");
+		events.push_back(result.built ? "finished: ok" : "finished: failed");
 	}
 
 	std::vector<std::string> events;

@@ -85,8 +85,12 @@ public:
 		fflush(stdout);
 	}
 
-	void BuildFinished(bool) override
+	void BuildFinished(const BuildResult& result) override
 	{
+		if (!result.built) {
+			fprintf(stderr, "tapesmith-build: the build failed at \"%s\":\n%s\n",
+				BuildStageLabel(result.failedStage), result.message.c_str());
+		}
 	}
 
 	/// Prints a command line above the running stage's line.
@@ -272,10 +276,6 @@ main(int argc, char** argv)
 	// parallel make, say) run side by side.
 	BuildResult result = RunBuild({settings, source, runtimeTemplate, kOwnWorkFolder}, progress,
 		runner);
-	if (!result.built) {
-		fprintf(stderr, "tapesmith-build: the build failed at \"%s\":\n%s\n",
-			BuildStageLabel(result.failedStage), result.message.c_str());
-	}
 	int signal = sStopSignal;
 	if (signal != 0) {
 		// The tools and the work files are gone: end as the signal would have.
