@@ -43,9 +43,9 @@ HGroup*
 StageRow(MStringView** marker, const char* label, std::index_sequence<Filler...>)
 {
 	*marker = new MStringView("X ", B_ALIGN_LEFT, kStringLimits);
-	MStringView* labelView = new MStringView(label, B_ALIGN_LEFT, kStringLimits);
-	set_accessible_description(labelView, "waiting");
-	return new HGroup(*marker, labelView, ((void)Filler, new Space())..., NULL);
+	MStringView* text = new MStringView(label, B_ALIGN_LEFT, kStringLimits);
+	set_accessible_description(text, "waiting");
+	return new HGroup(*marker, text, ((void)Filler, new Space())..., NULL);
 }
 
 // The rows of kBuildStages, top to bottom, with each stage's marker in markers.
