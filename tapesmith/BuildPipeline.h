@@ -2,9 +2,14 @@
 #ifndef BUILD_PIPELINE_H
 #define BUILD_PIPELINE_H
 
+#include "BuildStage.h"
+#include "WorkFolder.h"
+
 #include <string>
 
 class CCommandRunner;
+class CSourceFile;
+struct RuntimeTemplate;
 
 /// The four values of one build, captured together before it starts.
 struct CompileSettings {
@@ -14,64 +19,58 @@ struct CompileSettings {
 	bool leaveSources = false;	///< keep bf.cpp and bf.h in the home folder
 };
 
-/// The five stages of a build, in their fixed order.
-enum BuildStage {
-	kStageStripSource,
-	kStageGenerateSources,
-	kStageCompile,
-	kStageStripBinary,
-	kStageMimeset,
-	kStageCount	///< the number of stages; as a failed stage: after the last stage
+/// Everything one build is given.
+struct BuildRequest {
+	const CompileSettings& settings;
+	/// settings.inputPath, opened; the build reads the source from here alone.
+	const CSourceFile& source;
+	/// The text written out as bf.cpp; its problem, if any, fails the build
+	/// at "Generating C++ Sources".
+	const RuntimeTemplate& runtimeTemplate;
+	WorkFolderKind workFolder = kSharedWorkFolder;
 };
 
-/// The row label of a stage ("Stripping BF Source", ...). For kStageCount,
-/// the words for the steps after the last stage ("Finishing").
-const char* BuildStageLabel(BuildStage stage);
+/// How a build ended.
+struct BuildResult {
+	/// The executable is at the output path.
+	bool built = false;
+	/// The stage that failed, or kStageCount for a failure after the stages.
+	BuildStage failedStage = kStageCount;
+	/// The failing tool's standard error, or a sentence for a step that is
+	/// not a command; "" for a build that was made.
+	std::string message;
+};
 
 /// Receives a build's progress, on the thread that runs the build.
 ///
-/// RunBuild calls StageDone once for each of the five stages, in order, then
+/// RunBuild calls StageDone once for each stage, in order, then
 /// BuildFinished once; nothing comes after BuildFinished. The first failure
 /// stops the build: that stage and every later one are reported with ok false
-/// (their work is not done), and BuildFinished(false) ends the run. From the
-/// first report with ok false on (or at BuildFinished(false) when the failure
-/// came after the last stage, e.g. the move to the output path),
-/// FailedStage() and FailureMessage() tell what went wrong.
+/// (their work is not done), and BuildFinished ends the run with the result
+/// that RunBuild then returns.
 class CBuildReceiver {
 public:
 	virtual ~CBuildReceiver() = default;
 
 	/// stage has been carried out (ok) or could not be (!ok).
 	virtual void StageDone(BuildStage stage, bool ok) = 0;
-	/// The run is over; ok means the executable is at the output path.
-	virtual void BuildFinished(bool ok) = 0;
-
-	/// The stage that failed, or kStageCount for a failure after the stages.
-	BuildStage FailedStage() const { return fFailedStage; }
-	/// The failing tool's standard error, or a sentence for a step that is
-	/// not a command; empty while nothing has failed.
-	const std::string& FailureMessage() const { return fFailureMessage; }
-
-private:
-	friend class CBuildRun;
-
-	BuildStage fFailedStage = kStageCount;
-	std::string fFailureMessage;
+	/// The run is over and its work folder empty; result.built means the
+	/// executable is at the output path.
+	virtual void BuildFinished(const BuildResult& result) = 0;
 };
 
-/// Builds the executable for settings: copies and strips the BF source,
-/// writes the runtime template (the running executable's 'CSTR' "bf.cpp"
-/// resource, through be_app) and the program header into the work folder
-/// ("/boot/var/tmp"), compiles, strips and types the result, moves it to the
-/// output path, keeps the sources in "/boot/home" when asked, and removes the
-/// work files. Runs on the calling thread and reports to receiver. Only one
-/// build runs per work folder at a time, across processes too; a second one
-/// fails at once with "A build is already running." Returns whether the
-/// executable was built and moved into place.
-bool RunBuild(const CompileSettings& settings, CBuildReceiver& receiver);
+/// Builds the executable for the request: copies the BF source into the work
+/// folder and strips it there, writes the runtime template and the program
+/// header, compiles, strips and types the result, moves it to the output
+/// path, leaves the sources in "/boot/home" when asked, and empties the work
+/// folder. Every tool runs inside the work folder, on relative names. Runs on
+/// the calling thread and reports to receiver. In the shared work folder only
+/// one build runs at a time, across processes too; a second one fails at
+/// once with "A build is already running."
+BuildResult RunBuild(const BuildRequest& request, CBuildReceiver& receiver);
 
 /// The same, with the outside commands run through runner.
-bool RunBuild(const CompileSettings& settings, CBuildReceiver& receiver,
+BuildResult RunBuild(const BuildRequest& request, CBuildReceiver& receiver,
 	CCommandRunner& runner);
 
 /// The program header for text: `char PROG[] = "<text>";` with no line feed.

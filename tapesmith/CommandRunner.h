@@ -5,6 +5,23 @@
 #include <string>
 #include <vector>
 
+/// One outside command: what it runs, where, and what it holds.
+struct CommandDescription {
+	/// The program (looked up on the tools' PATH) and its arguments, which no
+	/// shell interprets.
+	std::vector<std::string> arguments;
+	/// The folder the command runs in, as an open descriptor, so that its
+	/// path is not resolved again; -1 for this process's own.
+	int workingFolder = -1;
+	/// A descriptor the command inherits as its descriptor 3, -1 for none.
+	/// The build passes its work-folder lock this way, so the lock is held
+	/// while any tool it started may still run.
+	int heldDescriptor = -1;
+	/// Entries ("NAME=value") added to the tools' environment, each in place
+	/// of one of the same name.
+	std::vector<std::string> environment = {};
+};
+
 /// What one outside command did.
 struct CommandResult {
 	/// The exit status, 0 for success; 127 when the program was not found,
@@ -18,24 +35,15 @@ struct CommandResult {
 	bool Succeeded() const { return exitStatus == 0; }
 };
 
-/// Runs outside commands one at a time, each as an argument vector that no
-/// shell interprets. The build pipeline goes through this interface so tests
-/// can record the exact command words.
+/// Runs outside commands, each described whole in the call, so a runner
+/// keeps nothing between them. The build pipeline goes through this
+/// interface so tests can record the exact commands.
 class CCommandRunner {
 public:
 	virtual ~CCommandRunner() = default;
 
-	/// Runs arguments[0] (looked up on the tools' PATH) with these arguments
-	/// and waits for it to end.
-	virtual CommandResult Run(const std::vector<std::string>& arguments) = 0;
-
-	/// Makes every later command inherit descriptor (as descriptor 3), or
-	/// none again with -1. The build passes its work-folder lock this way,
-	/// so the lock is held while any tool it started may still run.
-	virtual void HoldOpen(int descriptor) { fHeldDescriptor = descriptor; }
-
-protected:
-	int fHeldDescriptor = -1;
+	/// Runs the command and waits for it to end.
+	virtual CommandResult Run(const CommandDescription& command) = 0;
 };
 
 #endif

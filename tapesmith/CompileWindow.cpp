@@ -6,6 +6,8 @@
 
 #include "FilenameWindow.h"
 #include "Placement.h"
+#include "RuntimeTemplate.h"
+#include "SourceFile.h"
 
 #include <Accessibility.h>
 #include <Alert.h>
@@ -38,28 +40,21 @@ const minimax kStringLimits(10, 10, 65536, 65536, 1.0);
 // What the marker's colour shows, the label's description tells a screen reader.
 template <size_t... Filler>
 HGroup*
-StageRow(MStringView** marker, BuildStage stage, std::index_sequence<Filler...>)
+StageRow(MStringView** marker, const char* label, std::index_sequence<Filler...>)
 {
 	*marker = new MStringView("X ", B_ALIGN_LEFT, kStringLimits);
-	MStringView* label = new MStringView(BuildStageLabel(stage), B_ALIGN_LEFT, kStringLimits);
-	set_accessible_description(label, "waiting");
-	return new HGroup(*marker, label, ((void)Filler, new Space())..., NULL);
+	MStringView* text = new MStringView(label, B_ALIGN_LEFT, kStringLimits);
+	set_accessible_description(text, "waiting");
+	return new HGroup(*marker, text, ((void)Filler, new Space())..., NULL);
 }
 
-// A stage's row; the compile row has more room to share.
-HGroup*
-StageRow(MStringView** marker, BuildStage stage)
-{
-	return stage == kStageCompile ? StageRow(marker, stage, std::make_index_sequence<6>())
-		: StageRow(marker, stage, std::make_index_sequence<4>());
-}
-
-// One row per stage, top to bottom, with each stage's marker in markers.
+// The rows of kBuildStages, top to bottom, with each stage's marker in markers.
 template <size_t... Stage>
 VGroup*
 StageRows(std::vector<MStringView*>& markers, std::index_sequence<Stage...>)
 {
-	return new VGroup(StageRow(&markers[Stage], BuildStage(Stage))..., NULL);
+	return new VGroup(StageRow(&markers[Stage], kBuildStages[Stage].label,
+		std::make_index_sequence<kBuildStages[Stage].fillers>())..., NULL);
 }
 
 // Carries the build's reports to the window gCompileWnd names when they come.
@@ -77,13 +72,13 @@ public:
 		}
 	}
 
-	void BuildFinished(bool ok) override
+	void BuildFinished(const BuildResult& result) override
 	{
 		CCompileWindow* window = LockedWindow();
 		if (window != NULL) {
-			window->BuildFinished(ok);
-			if (!ok)
-				window->ShowFailure(FailureSentence(FailedStage()));
+			window->BuildFinished(result.built);
+			if (!result.built)
+				window->ShowFailure(FailureSentence(result.failedStage));
 			window->UnlockLooper();
 		}
 	}
@@ -262,7 +257,12 @@ Compiler(void* data)
 {
 	CompileSettings* settings = static_cast<CompileSettings*>(data);
 	CProgressReceiver receiver;
-	bool built = RunBuild(*settings, receiver);
+	BuildResult result;
+	{
+		CSourceFile source(settings->inputPath);
+		RuntimeTemplate runtimeTemplate = LoadRuntimeTemplate();
+		result = RunBuild({*settings, source, runtimeTemplate, kSharedWorkFolder}, receiver);
+	}
 	delete settings;
 	sBuildRunning.store(false);
 
@@ -273,10 +273,9 @@ Compiler(void* data)
 		return B_OK;
 	witness->DemandAttention();
 	BAlert* alert = NULL;
-	if (!built) {
-		alert = new BAlert("tapesmith", FailureText(receiver.FailedStage(),
-			receiver.FailureMessage()).c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL,
-			B_STOP_ALERT);
+	if (!result.built) {
+		alert = new BAlert("tapesmith", FailureText(result.failedStage,
+			result.message).c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT);
 		alert->SetOwner(witness);
 	}
 	witness->UnlockLooper();

@@ -8,6 +8,7 @@
 #include "CompileWindow.h"
 #include "InputCheck.h"
 #include "Placement.h"
+#include "SourceFile.h"
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -242,9 +243,10 @@ CFilenameWindow::BrowseOutput()
 void
 CFilenameWindow::StartBuild()
 {
-	const char* problem = InputProblem(Settings());
-	if (problem != NULL) {
-		StopAlert(problem);
+	CompileSettings settings = Settings();
+	InputRefusal refusal = CheckInput(settings, CSourceFile(settings.inputPath));
+	if (refusal) {
+		StopAlert(refusal.alert.c_str());
 		return;
 	}
 	if (CCompileWindow::BuildRunning()) {

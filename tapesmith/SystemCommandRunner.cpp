@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The one way the pipeline runs an outside tool: an argument vector that no
-// shell reads, a process group of the build's own, the work-folder lock
-// inherited so it lasts as long as any tool, and standard error captured.
+// shell reads, in the folder and with the descriptor the command names, under
+// a keeper (tools/toolkeeper) that ends every process the tool starts, and
+// standard error captured. A run is three steps, as CToolProcess has them:
+// Start forks and execs the keeper, ReadErrorOutput collects what the tool
+// says until every process of it is gone, Finish reaps the keeper and makes
+// the result.
 
 #include "SystemCommandRunner.h"
 
@@ -9,19 +13,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <iterator>
-#include <optional>
 
 namespace {
 
@@ -53,6 +53,22 @@ FindProgram(const std::string& name, const std::vector<std::string>& environment
 	return "";
 }
 
+// The tools' environment with the command's own entries in place of those of
+// the same name.
+std::vector<std::string>
+CommandEnvironment(const CommandDescription& command)
+{
+	std::vector<std::string> environment = ToolEnvironment();
+	for (const std::string& entry : command.environment) {
+		std::string name = entry.substr(0, entry.find('=') + 1);
+		std::erase_if(environment, [&](const std::string& present) {
+			return present.compare(0, name.size(), name) == 0;
+		});
+		environment.push_back(entry);
+	}
+	return environment;
+}
+
 void
 WriteAll(int fd, const std::string& text)
 {
@@ -77,34 +93,49 @@ PointerList(std::vector<std::string>& strings)
 	return pointers;
 }
 
-// How long an abandoned tool's group has between TERM and KILL.
-const int kGraceMilliseconds = 2000;
+void
+CloseBoth(int pipe[2])
+{
+	close(pipe[0]);
+	close(pipe[1]);
+}
 
-// The process groups of the commands running now, for AbandonAll, which may
-// run in a signal handler: lock-free atomics only.
+// The keepers running now, for AbandonAll, which may run in a signal
+// handler: lock-free atomics only.
 std::atomic<bool> sAbandoned(false);
-std::atomic<pid_t> sRunningGroups[16];
+std::atomic<pid_t> sRunningKeepers[16];
 
 int
-RegisterGroup(pid_t group)
+RegisterKeeper(pid_t keeper)
 {
-	for (int slot = 0; slot < static_cast<int>(std::size(sRunningGroups)); slot++) {
+	for (int slot = 0; slot < static_cast<int>(std::size(sRunningKeepers)); slot++) {
 		pid_t empty = 0;
-		if (sRunningGroups[slot].compare_exchange_strong(empty, group))
+		if (sRunningKeepers[slot].compare_exchange_strong(empty, keeper))
 			return slot;
 	}
 	return -1;
 }
 
-// The child's side of Run, between fork and exec: async-signal-safe calls
-// only. Reports a failed exec's errno on status.
+// What the child of fork needs to become the keeper, all made before fork.
+struct KeeperStart {
+	const char* keeper;
+	char* const* argv;
+	char* const* envp;
+	int workingFolder;
+	int held;
+	int errorOutput;	// the write end of the standard error pipe
+	int lifeline;		// the read end of the pipe only this process writes
+	int report;			// where a failed exec's errno goes
+};
+
+// The child's side of Start, between fork and exec: async-signal-safe calls
+// only. The keeper gets standard input from /dev/null, standard error into
+// the pipe, the held descriptor as 3, the lifeline as 4 and nothing else.
 [[noreturn]] void
-StartTool(const char* program, char* const* argv, char* const* envp, int errorOutput,
-	int held, int status, pid_t parent)
+ExecKeeper(const KeeperStart& start)
 {
-	prctl(PR_SET_PDEATHSIG, SIGKILL);
-	if (getppid() != parent)
-		_exit(127);
+	// A group of its own, so a terminal's ^C reaches the builder, which
+	// abandons the build, and not the tools behind its back.
 	setpgid(0, 0);
 
 	// Default handling and an empty mask, even if this process blocks or
@@ -117,25 +148,184 @@ StartTool(const char* program, char* const* argv, char* const* envp, int errorOu
 	sigemptyset(&signals);
 	sigprocmask(SIG_SETMASK, &signals, NULL);
 
-	// The status pipe goes above descriptor 3 first, so that the held
-	// descriptor can take 3; close-on-exec, it closes itself on a good exec.
-	int report = fcntl(status, F_DUPFD_CLOEXEC, 4);
+	if (start.workingFolder >= 0 && fchdir(start.workingFolder) != 0)
+		_exit(126);
+
+	// Every descriptor goes above the five places first, so that none is
+	// closed by the dup2 that fills another's place.
+	int report = fcntl(start.report, F_DUPFD_CLOEXEC, 5);
+	int errorOutput = fcntl(start.errorOutput, F_DUPFD_CLOEXEC, 5);
+	int lifeline = fcntl(start.lifeline, F_DUPFD_CLOEXEC, 5);
+	int held = start.held >= 0 ? fcntl(start.held, F_DUPFD_CLOEXEC, 5) : -1;
 	int input = open("/dev/null", O_RDONLY);
-	if (report < 0 || input < 0 || dup2(input, STDIN_FILENO) < 0
-		|| dup2(errorOutput, STDERR_FILENO) < 0)
+	if (report < 0 || errorOutput < 0 || lifeline < 0 || (start.held >= 0 && held < 0)
+		|| input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(errorOutput, STDERR_FILENO) < 0
+		|| (held >= 0 ? dup2(held, 3) < 0 : close(3) != 0 && errno != EBADF)
+		|| dup2(lifeline, 4) < 0)
 		_exit(126);
-	if (held == 3 ? fcntl(3, F_SETFD, 0) != 0 : held >= 0 && dup2(held, 3) < 0)
-		_exit(126);
-	if (held < 0)
-		close(3);
-	close_range(4, report - 1, 0);
+	close_range(5, report - 1, 0);
 	close_range(report + 1, ~0U, 0);
 
-	execve(program, argv, envp);
+	execve(start.keeper, start.argv, start.envp);
 	int error = errno;
 	ssize_t ignored = write(report, &error, sizeof(error));
 	(void)ignored;
 	_exit(127);
+}
+
+// One command between its start and its end.
+class CToolProcess {
+public:
+	~CToolProcess();
+
+	/// Starts the keeper and, under it, the tool; false with the result
+	/// filled in when it could not start.
+	bool Start(const CommandDescription& command, CommandResult* result);
+	/// Collects standard error until every process of the tool has ended.
+	void ReadErrorOutput();
+	/// Reaps the keeper and says how the tool ended.
+	CommandResult Finish();
+
+private:
+	std::string fName;
+	std::string fProgram;
+	pid_t fKeeper = -1;
+	int fSlot = -1;
+	int fErrorOutput = -1;
+	int fStatus = -1;
+	int fLifeline = -1;
+	std::string fErrors;
+	size_t fCut = 0;
+};
+
+CToolProcess::~CToolProcess()
+{
+	for (int descriptor : {fErrorOutput, fStatus, fLifeline}) {
+		if (descriptor >= 0)
+			close(descriptor);
+	}
+}
+
+bool
+CToolProcess::Start(const CommandDescription& command, CommandResult* result)
+{
+	const std::vector<std::string>& arguments = command.arguments;
+	fName = arguments.empty() ? std::string("a command") : arguments[0];
+	if (sAbandoned.load()) {
+		result->exitStatus = 128 + SIGTERM;
+		result->errorOutput = "cannot run " + fName + ": the build was abandoned.";
+		return false;
+	}
+	std::vector<std::string> environment = CommandEnvironment(command);
+	fProgram = arguments.empty() ? "" : FindProgram(arguments[0], environment);
+	if (fProgram.empty()) {
+		result->exitStatus = 127;
+		result->errorOutput = "cannot run " + fName + ": command not found";
+		return false;
+	}
+
+	int errorPipe[2], statusPipe[2], lifelinePipe[2];
+	int made = 0;
+	for (int* ends : {errorPipe, statusPipe, lifelinePipe}) {
+		if (pipe2(ends, O_CLOEXEC) != 0)
+			break;
+		made++;
+	}
+	if (made < 3) {
+		result->exitStatus = 126;
+		result->errorOutput = "cannot create a pipe for " + fName + ": " + strerror(errno);
+		for (int* ends : {errorPipe, statusPipe, lifelinePipe}) {
+			if (made-- > 0)
+				CloseBoth(ends);
+		}
+		return false;
+	}
+
+	std::string keeper = HelperProgramFolder() + "/toolkeeper";
+	std::vector<std::string> keeperArguments = {"toolkeeper", fProgram};
+	keeperArguments.insert(keeperArguments.end(), arguments.begin(), arguments.end());
+	std::vector<char*> argv = PointerList(keeperArguments);
+	std::vector<char*> envp = PointerList(environment);
+	KeeperStart start = {keeper.c_str(), argv.data(), envp.data(), command.workingFolder,
+		command.heldDescriptor, errorPipe[1], lifelinePipe[0], statusPipe[1]};
+	fKeeper = fork();
+	if (fKeeper == 0)
+		ExecKeeper(start);
+	int forkError = errno;
+	close(errorPipe[1]);
+	close(statusPipe[1]);
+	close(lifelinePipe[0]);
+	fErrorOutput = errorPipe[0];
+	fStatus = statusPipe[0];
+	fLifeline = lifelinePipe[1];
+	if (fKeeper < 0) {
+		result->exitStatus = 127;
+		result->errorOutput = "cannot run " + fProgram + ": " + strerror(forkError);
+		return false;
+	}
+	// Set here too, so the group exists before anyone may signal it.
+	setpgid(fKeeper, fKeeper);
+	fSlot = RegisterKeeper(fKeeper);
+	if (sAbandoned.load())
+		kill(fKeeper, SIGTERM);
+	return true;
+}
+
+void
+CToolProcess::ReadErrorOutput()
+{
+	char buffer[4096];
+	for (;;) {
+		ssize_t count = read(fErrorOutput, buffer, sizeof(buffer));
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count <= 0)
+			break;
+		size_t kept = std::min<size_t>(count, kErrorOutputLimit - fErrors.size());
+		fErrors.append(buffer, kept);
+		fCut += count - kept;
+	}
+}
+
+CommandResult
+CToolProcess::Finish()
+{
+	CommandResult result;
+	// The slot goes before the keeper is reaped, while its id is still ours.
+	if (fSlot >= 0)
+		sRunningKeepers[fSlot].store(0);
+	int status = 0;
+	while (waitpid(fKeeper, &status, 0) < 0 && errno == EINTR) {
+	}
+	int execError = 0;
+	ssize_t count;
+	while ((count = read(fStatus, &execError, sizeof(execError))) < 0 && errno == EINTR) {
+	}
+	if (count == sizeof(execError)) {
+		result.exitStatus = 127;
+		result.errorOutput = "cannot run " + fProgram + ": " + strerror(execError);
+		return result;
+	}
+
+	if (WIFEXITED(status))
+		result.exitStatus = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		result.exitStatus = 128 + WTERMSIG(status);
+	else
+		result.exitStatus = 1;
+	result.errorOutput = fErrors;
+	if (fCut > 0) {
+		result.errorOutput += "\n[" + std::to_string(fCut) + " more bytes of " + fName
+			+ "'s standard error were cut]\n";
+	}
+	if (sAbandoned.load() && !result.Succeeded())
+		result.errorOutput = fName + " was stopped: the build was abandoned.";
+
+	// A tool that succeeded may still have warned; no failure report will
+	// carry that, so it goes on to this process's standard error.
+	if (result.Succeeded())
+		WriteAll(STDERR_FILENO, result.errorOutput);
+	return result;
 }
 
 }	// namespace
@@ -145,138 +335,20 @@ void
 CSystemCommandRunner::AbandonAll()
 {
 	sAbandoned.store(true);
-	for (std::atomic<pid_t>& group : sRunningGroups) {
-		pid_t running = group.load();
+	for (std::atomic<pid_t>& keeper : sRunningKeepers) {
+		pid_t running = keeper.load();
 		if (running > 0)
-			kill(-running, SIGTERM);
+			kill(running, SIGTERM);
 	}
 }
 
 CommandResult
-CSystemCommandRunner::Run(const std::vector<std::string>& arguments)
+CSystemCommandRunner::Run(const CommandDescription& command)
 {
+	CToolProcess tool;
 	CommandResult result;
-	std::string name = arguments.empty() ? std::string("a command") : arguments[0];
-	if (sAbandoned.load()) {
-		result.exitStatus = 128 + SIGTERM;
-		result.errorOutput = "cannot run " + name + ": the build was abandoned.";
+	if (!tool.Start(command, &result))
 		return result;
-	}
-	std::vector<std::string> environment = ToolEnvironment();
-	std::string program = arguments.empty() ? "" : FindProgram(arguments[0], environment);
-	if (program.empty()) {
-		result.exitStatus = 127;
-		result.errorOutput = "cannot run " + name + ": command not found";
-		return result;
-	}
-
-	int errorPipe[2], statusPipe[2];
-	bool haveErrorPipe = pipe2(errorPipe, O_CLOEXEC) == 0;
-	if (!haveErrorPipe || pipe2(statusPipe, O_CLOEXEC) != 0) {
-		result.exitStatus = 126;
-		result.errorOutput = "cannot create a pipe for " + name + ": " + strerror(errno);
-		if (haveErrorPipe) {
-			close(errorPipe[0]);
-			close(errorPipe[1]);
-		}
-		return result;
-	}
-
-	std::vector<std::string> argumentCopy = arguments;
-	std::vector<char*> argv = PointerList(argumentCopy);
-	std::vector<char*> envp = PointerList(environment);
-	pid_t parent = getpid();
-	pid_t child = fork();
-	if (child == 0) {
-		StartTool(program.c_str(), argv.data(), envp.data(), errorPipe[1], fHeldDescriptor,
-			statusPipe[1], parent);
-	}
-	int forkError = errno;
-	close(errorPipe[1]);
-	close(statusPipe[1]);
-	if (child < 0) {
-		close(errorPipe[0]);
-		close(statusPipe[0]);
-		result.exitStatus = 127;
-		result.errorOutput = "cannot run " + program + ": " + strerror(forkError);
-		return result;
-	}
-	// Set here too, so the group exists before anyone may signal it.
-	setpgid(child, child);
-	int slot = RegisterGroup(child);
-	if (sAbandoned.load())
-		kill(-child, SIGTERM);
-
-	int execError = 0;
-	bool failedToStart = false;
-	while (true) {
-		ssize_t count = read(statusPipe[0], &execError, sizeof(execError));
-		if (count < 0 && errno == EINTR)
-			continue;
-		failedToStart = count == sizeof(execError);
-		break;
-	}
-	close(statusPipe[0]);
-
-	// Read standard error until every process holding it has ended; once the
-	// build is abandoned, the group gets its grace and then KILL.
-	size_t cut = 0;
-	std::optional<std::chrono::steady_clock::time_point> killAt;
-	char buffer[4096];
-	for (;;) {
-		if (!killAt && sAbandoned.load())
-			killAt = std::chrono::steady_clock::now()
-				+ std::chrono::milliseconds(kGraceMilliseconds);
-		if (killAt && std::chrono::steady_clock::now() >= *killAt)
-			kill(-child, SIGKILL);
-		// A timeout, so that AbandonAll from another thread is seen even when
-		// the tool ignores TERM.
-		struct pollfd readable = {errorPipe[0], POLLIN, 0};
-		int ready = poll(&readable, 1, 100);
-		if (ready <= 0)
-			continue;
-		ssize_t count = read(errorPipe[0], buffer, sizeof(buffer));
-		if (count < 0 && errno == EINTR)
-			continue;
-		if (count <= 0)
-			break;
-		size_t kept = std::min<size_t>(count, kErrorOutputLimit - result.errorOutput.size());
-		result.errorOutput.append(buffer, kept);
-		cut += count - kept;
-	}
-	close(errorPipe[0]);
-	bool abandoned = sAbandoned.load();
-	// Whatever is left of an abandoned group goes before the leader is
-	// reaped, while its id still names the group.
-	if (abandoned)
-		kill(-child, SIGKILL);
-	if (slot >= 0)
-		sRunningGroups[slot].store(0);
-
-	int status = 0;
-	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-	}
-	if (failedToStart) {
-		result.exitStatus = 127;
-		result.errorOutput = "cannot run " + program + ": " + strerror(execError);
-		return result;
-	}
-	if (WIFEXITED(status))
-		result.exitStatus = WEXITSTATUS(status);
-	else if (WIFSIGNALED(status))
-		result.exitStatus = 128 + WTERMSIG(status);
-	else
-		result.exitStatus = 1;
-	if (cut > 0) {
-		result.errorOutput += "\n[" + std::to_string(cut) + " more bytes of " + name
-			+ "'s standard error were cut]\n";
-	}
-	if (abandoned && !result.Succeeded())
-		result.errorOutput = name + " was stopped: the build was abandoned.";
-
-	// A tool that succeeded may still have warned; no failure report will
-	// carry that, so it goes on to this process's standard error.
-	if (result.Succeeded())
-		WriteAll(STDERR_FILENO, result.errorOutput);
-	return result;
+	tool.ReadErrorOutput();
+	return tool.Finish();
 }

@@ -9,21 +9,22 @@
 /// Standard error kept from one tool; the rest is counted and cut.
 const size_t kErrorOutputLimit = 64 * 1024;
 
-/// The real runner: spawns the tool with the tools' environment (helper
-/// folder first on PATH, platform headers for gcc), standard input from
+/// The real runner: spawns the tool under toolkeeper with the tools'
+/// environment (helper folder first on PATH, platform headers for gcc, the
+/// command's own entries), in the command's folder, standard input from
 /// /dev/null, standard output shared with this process, standard error
 /// captured up to kErrorOutputLimit (and passed on when the tool succeeds),
-/// and no other descriptor inherited but the held one. Each tool runs in a
-/// process group of its own, and is killed when the thread that started it
-/// dies.
+/// and no other descriptor inherited but the held one. Each tool leads a
+/// process group of its own; the keeper ends every process the tool started
+/// when the tool ends, and at once when this process dies.
 class CSystemCommandRunner : public CCommandRunner {
 public:
-	CommandResult Run(const std::vector<std::string>& arguments) override;
+	CommandResult Run(const CommandDescription& command) override;
 
-	/// Ends every command that runners of this process are running (their
-	/// whole process groups: TERM, then KILL after a short grace) and makes
-	/// every later Run fail at once. For a process that is stopping mid-build;
-	/// safe to call from a signal handler.
+	/// Ends every command that runners of this process are running (every
+	/// process of each: TERM, then KILL after a short grace) and makes every
+	/// later Run fail at once. For a process that is stopping mid-build; safe
+	/// to call from a signal handler.
 	static void AbandonAll();
 };
 

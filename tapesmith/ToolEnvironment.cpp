@@ -6,6 +6,7 @@
 #include "ToolEnvironment.h"
 
 #include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -49,21 +50,30 @@ ProgramHeaderFolder()
 }
 
 std::vector<std::string>
+ToolEnvironmentChanges()
+{
+	const char* path = getenv("PATH");
+	const char* includes = getenv("CPLUS_INCLUDE_PATH");
+	std::string searched = path != NULL ? path : "/usr/local/bin:/usr/bin:/bin";
+	return {
+		"PATH=" + HelperProgramFolder() + (searched.empty() ? "" : ":" + searched),
+		"CPLUS_INCLUDE_PATH=" + ProgramHeaderFolder()
+			+ (includes == NULL || includes[0] == '\0' ? "" : std::string(":") + includes),
+	};
+}
+
+std::vector<std::string>
 ToolEnvironment()
 {
+	std::vector<std::string> changes = ToolEnvironmentChanges();
 	std::vector<std::string> environment;
-	std::string path = "/usr/local/bin:/usr/bin:/bin";
-	std::string includes;
 	for (char** entry = environ; *entry != NULL; entry++) {
-		if (strncmp(*entry, "PATH=", 5) == 0)
-			path = *entry + 5;
-		else if (strncmp(*entry, "CPLUS_INCLUDE_PATH=", 19) == 0)
-			includes = *entry + 19;
-		else
+		bool changed = false;
+		for (const std::string& change : changes)
+			changed = changed || strncmp(*entry, change.c_str(), change.find('=') + 1) == 0;
+		if (!changed)
 			environment.push_back(*entry);
 	}
-	environment.push_back("PATH=" + HelperProgramFolder() + (path.empty() ? "" : ":" + path));
-	environment.push_back("CPLUS_INCLUDE_PATH=" + ProgramHeaderFolder()
-		+ (includes.empty() ? "" : ":" + includes));
+	environment.insert(environment.end(), changes.begin(), changes.end());
 	return environment;
 }

@@ -15,8 +15,13 @@ std::string HelperProgramFolder();
 /// bin/ folder.
 std::string ProgramHeaderFolder();
 
-/// The environment for the outside tools: this process's own, with the
-/// helper folder first on PATH and the program headers on CPLUS_INCLUDE_PATH.
+/// What the tools' environment sets in place of this process's own, as
+/// "NAME=value" entries: the helper folder first on PATH and the program
+/// headers first on CPLUS_INCLUDE_PATH.
+std::vector<std::string> ToolEnvironmentChanges();
+
+/// The environment for the outside tools: this process's own with
+/// ToolEnvironmentChanges() in place.
 std::vector<std::string> ToolEnvironment();
 
 #endif

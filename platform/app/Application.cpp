@@ -29,6 +29,7 @@ BApplication::BApplication(const char* signature)
 	:
 	BLooper("application"),
 	fSignature(strdup(signature != NULL ? signature : "")),
+	fQuitReason(NULL),
 	fRunning(false)
 {
 	be_app = this;
@@ -42,6 +43,7 @@ BApplication::~BApplication()
 	if (be_app == this)
 		be_app = NULL;
 	free(fSignature);
+	free(fQuitReason);
 }
 
 thread_id
@@ -103,9 +105,15 @@ BApplication::ReadyToRun()
 void
 BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 {
-	if (message->what == B_READY_TO_RUN && (handler == NULL || handler == this)) {
-		ReadyToRun();
-		return;
+	if (handler == NULL || handler == this) {
+		if (message->what == B_READY_TO_RUN) {
+			ReadyToRun();
+			return;
+		}
+		const char* reason = message->GetString("reason", NULL);
+		if (message->what == B_QUIT_REQUESTED && fQuitReason == NULL && reason != NULL
+			&& reason[0] != '\0')
+			fQuitReason = strdup(reason);
 	}
 	BLooper::DispatchMessage(message, handler);
 }
@@ -128,6 +136,12 @@ BApplication::GetAppInfo(app_info* info) const
 	strncpy(info->signature, fSignature, sizeof(info->signature) - 1);
 	info->signature[sizeof(info->signature) - 1] = '\0';
 	return B_OK;
+}
+
+const char*
+BApplication::QuitReason() const
+{
+	return fQuitReason;
 }
 
 const char*

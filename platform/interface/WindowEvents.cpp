@@ -4,8 +4,10 @@
 // button), keys going to the shortcuts or the focus, Tab moving the focus
 // and Enter invoking the default button.
 #include <AppDefs.h>
+#include <Application.h>
 #include <Button.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <View.h>
 #include <Window.h>
 
@@ -94,6 +96,15 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			state.mapped = true;
 			state.dirty = Bounds();
 			break;
+		case BPrivate::kMsgConnectionLost:
+		{
+			// Nothing can be shown any more: the application quits as when
+			// asked, and keeps the reason for whoever reports the end.
+			BMessage request(B_QUIT_REQUESTED);
+			request.AddString("reason", message->GetString("reason", ""));
+			BMessenger(be_app).SendMessage(&request);
+			break;
+		}
 		case B_WINDOW_MOVED:
 		{
 			BPoint where;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Connections, screens, the scale the desktop asks for and the fatal
-// no-display exit.
+// Connections, screens, the scale the desktop asks for, a connection that
+// breaks and the fatal no-display exit.
 #include <Backend.h>
 #include "XSupport.h"
 
@@ -27,6 +27,27 @@ int
 IgnoreError(Display*, XErrorEvent*)
 {
 	return 0;
+}
+
+// Xlib would print a report of its own and end the process before the
+// application could clean up; the window whose connection broke says so in
+// the kit's terms instead (NativeWindow::ProcessEvents).
+int
+IgnoreConnectionLoss(Display*)
+{
+	return 0;
+}
+
+// Xlib calls this instead of exit() once it has reported the break, with the
+// connection locked for the thread that saw it, as if for the atexit
+// handlers. The process goes on, and other threads (the application's, when
+// it closes the window) must still reach the connection, whose calls now do
+// nothing: the lock is given back.
+void
+MarkLost(Display* display, void* lost)
+{
+	static_cast<std::atomic<bool>*>(lost)->store(true);
+	XUnlockDisplay(display);
 }
 
 std::atomic<double> sDisplayScale(1);
@@ -60,17 +81,19 @@ ScaleFromResources(Display* display)
 }	// namespace
 
 Display*
-OpenDisplay()
+OpenDisplay(std::atomic<bool>* lost)
 {
 	static std::once_flag initialized;
 	std::call_once(initialized, [] {
 		XInitThreads();
 		XSetErrorHandler(IgnoreError);
+		XSetIOErrorHandler(IgnoreConnectionLoss);
 	});
 	Display* display = XOpenDisplay(NULL);
 	if (display == NULL)
 		return NULL;
 	fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+	XSetIOErrorExitHandler(display, MarkLost, lost);
 	static std::once_flag scaleRead;
 	std::call_once(scaleRead, [display] { sDisplayScale.store(ScaleFromResources(display)); });
 	return display;
@@ -110,7 +133,8 @@ ExitUndrawableDisplay(Display* display)
 bool
 MainScreenFrame(BRect* frame)
 {
-	Display* display = OpenDisplay();
+	std::atomic<bool> lost(false);
+	Display* display = OpenDisplay(&lost);
 	if (display == NULL)
 		return false;
 
@@ -140,6 +164,8 @@ MainScreenFrame(BRect* frame)
 		}
 	}
 	XCloseDisplay(display);
+	if (lost.load())
+		return false;
 	double scale = DisplayScale();
 	*frame = BRect(frame->left / scale, frame->top / scale,
 		std::floor((frame->right + 1) / scale) - 1, std::floor((frame->bottom + 1) / scale) - 1);

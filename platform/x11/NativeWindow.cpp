@@ -279,13 +279,15 @@ NativeWindow::NativeWindow()
 NativeWindow*
 NativeWindow::Create(const WindowAttributes& attributes)
 {
-	Display* display = OpenDisplay();
-	if (display == NULL)
-		return NULL;
-
-	UseUTF8Locale();
 	NativeWindow* native = new NativeWindow;
 	NativeWindowData& data = *native->fData;
+	Display* display = OpenDisplay(&data.connectionLost);
+	if (display == NULL) {
+		delete native;
+		return NULL;
+	}
+
+	UseUTF8Locale();
 	data.display = display;
 	data.flags = attributes.flags;
 	data.scale = DisplayScale();
@@ -375,14 +377,15 @@ NativeWindow::~NativeWindow()
 		RemoveLiveWindow(data.window);
 		XDestroyWindow(data.display, data.window);
 	}
-	XCloseDisplay(data.display);
+	if (data.display != nullptr)
+		XCloseDisplay(data.display);
 	delete fData;
 }
 
 int
 NativeWindow::ConnectionFD() const
 {
-	return ConnectionNumber(fData->display);
+	return fData->connectionLost.load() ? -1 : ConnectionNumber(fData->display);
 }
 
 void

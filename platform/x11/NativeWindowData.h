@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <cairo.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -56,6 +57,10 @@ struct OutgoingSelection {
 
 struct NativeWindowData {
 	Display* display = nullptr;
+	// Set by Xlib's handler when the connection breaks, in whichever thread
+	// made the failing call.
+	std::atomic<bool> connectionLost = false;
+	bool connectionLossReported = false;
 	Window window = None;
 	Visual* visual = nullptr;
 	XIM inputMethod = nullptr;

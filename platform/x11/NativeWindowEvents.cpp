@@ -348,7 +348,9 @@ constexpr std::array<Translator, LASTEvent> kTranslators = MakeTranslators();
 bool
 NativeWindow::HasPendingEvents() const
 {
-	return !fData->synthesized.empty() || XEventsQueued(fData->display, QueuedAlready) > 0;
+	const NativeWindowData& data = *fData;
+	return !data.synthesized.empty() || XEventsQueued(data.display, QueuedAlready) > 0
+		|| (data.connectionLost.load() && !data.connectionLossReported);
 }
 
 void
@@ -376,6 +378,13 @@ NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 			continue;
 		if (event.type >= 0 && event.type < LASTEvent && kTranslators[event.type] != nullptr)
 			kTranslators[event.type](data, event, sink, updatesOnly);
+	}
+	if (data.connectionLost.load() && !data.connectionLossReported) {
+		data.connectionLossReported = true;
+		BMessage message(kMsgConnectionLost);
+		message.AddString("reason", (std::string("the connection to the display ")
+			+ DisplayString(data.display) + " was lost").c_str());
+		sink.Deliver(&message);
 	}
 }
 

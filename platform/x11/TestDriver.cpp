@@ -18,6 +18,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -32,6 +33,9 @@ namespace {
 
 std::mutex sMutex;
 Display* sDisplay = nullptr;
+// The driver's connections go with the server; the tests see that through
+// the windows.
+std::atomic<bool> sLost(false);
 std::vector<KeyCode> sSpareKeycodes;
 std::map<KeySym, KeyCode> sBoundKeysyms;
 size_t sNextSpare = 0;
@@ -137,7 +141,7 @@ Connect()
 	std::lock_guard<std::mutex> lock(sMutex);
 	if (sDisplay != nullptr)
 		return true;
-	sDisplay = OpenDisplay();
+	sDisplay = OpenDisplay(&sLost);
 	if (sDisplay == nullptr)
 		return false;
 	int event, error, major, minor;
@@ -437,7 +441,7 @@ NextEvent(Display* display, double deadline, const std::function<bool(const XEve
 
 StalledClipboardOwner::StalledClipboardOwner()
 	:
-	fDisplay(OpenDisplay()),
+	fDisplay(OpenDisplay(&sLost)),
 	fWindow(None)
 {
 	if (fDisplay == nullptr)

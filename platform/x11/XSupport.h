@@ -6,11 +6,16 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+
 namespace BPrivate {
 
 /// Opens a connection to $DISPLAY, close-on-exec, with Xlib's thread support
-/// and an error handler that does not end the process; NULL on failure.
-Display* OpenDisplay();
+/// and an error handler that does not end the process; NULL on failure. When
+/// the connection breaks (the server went away), the process does not end
+/// either: *lost becomes true, and Xlib's calls on the connection do nothing
+/// until it is closed.
+Display* OpenDisplay(std::atomic<bool>* lost);
 
 /// Says on standard error that the kit cannot draw on the display's
 /// default visual, and ends the process with status 1.

@@ -5,6 +5,7 @@
 
 #include "Files.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,8 @@
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <stdexcept>
 
 Process::Process(const std::vector<std::string>& argv, const Environment& environment,
 	const std::string& workingDirectory)
@@ -43,8 +46,9 @@ Process::Process(const std::vector<std::string>& argv, const Environment& enviro
 
 	fPid = fork();
 	if (fPid == 0) {
-		// A group of its own, so Kill also ends whatever the program started.
-		setpgid(0, 0);
+		// A session and so a group of its own: Kill ends whatever the program
+		// started, and ProcessesInSession finds it.
+		setsid();
 		int null = open("/dev/null", O_RDONLY);
 		dup2(null, 0);
 		dup2(output, 1);
@@ -113,4 +117,48 @@ std::string
 Process::Errors() const
 {
 	return ReadFile(fErrorPath);
+}
+
+std::vector<FoundProcess>
+ProcessesInSession(int session)
+{
+	std::vector<FoundProcess> found;
+	DIR* processes = opendir("/proc");
+	if (processes == NULL)
+		return found;
+	while (struct dirent* process = readdir(processes)) {
+		std::string id = process->d_name;
+		if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+			continue;
+		std::string stat;
+		try {
+			stat = ReadFile("/proc/" + id + "/stat");
+		} catch (const std::exception&) {
+			continue;	// gone meanwhile
+		}
+		// "pid (name) state ppid pgrp session ...": the name may hold anything.
+		size_t open = stat.find('('), close = stat.rfind(')');
+		char state = 0;
+		int parent = 0, group = 0, itsSession = 0;
+		if (open == std::string::npos || close == std::string::npos
+			|| sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &parent, &group,
+				&itsSession) != 4)
+			continue;
+		if (itsSession == session && state != 'Z')
+			found.push_back({std::stoi(id), stat.substr(open + 1, close - open - 1)});
+	}
+	closedir(processes);
+	return found;
+}
+
+std::vector<FoundProcess>
+ProcessesLeftAfter(int session, double seconds)
+{
+	double deadline = MonotonicSeconds() + seconds;
+	std::vector<FoundProcess> left = ProcessesInSession(session);
+	while (!left.empty() && MonotonicSeconds() < deadline) {
+		Pause(0.01);
+		left = ProcessesInSession(session);
+	}
+	return left;
 }

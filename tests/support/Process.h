@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-/// A child program with standard output and error kept in files. A program still
-/// running when the object goes is killed, with everything it started.
+/// A child program with standard output and error kept in files, in a session
+/// of its own. A program still running when the object goes is killed, with
+/// everything it started.
 class Process {
 public:
 	/// argv[0] is looked up on PATH; environment changes this process's own.
@@ -42,5 +43,21 @@ private:
 	std::string fOutputPath;
 	std::string fErrorPath;
 };
+
+/// A live process, as /proc shows it.
+struct FoundProcess {
+	int pid;
+	std::string name;
+};
+
+/// The live (not zombie) processes of a session, found by walking /proc: a
+/// Process's session is its pid, and every process it starts stays in it,
+/// however far it moves from its process group, unless it makes a session
+/// of its own.
+std::vector<FoundProcess> ProcessesInSession(int session);
+
+/// Waits until the session has no live process (at most seconds) and
+/// returns those that are left.
+std::vector<FoundProcess> ProcessesLeftAfter(int session, double seconds);
 
 #endif

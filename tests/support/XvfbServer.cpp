@@ -84,3 +84,13 @@ XvfbServer::~XvfbServer()
 		waitpid(fServerPid, NULL, 0);
 	}
 }
+
+void
+XvfbServer::Kill()
+{
+	if (fServerPid <= 0)
+		return;
+	kill(fServerPid, SIGKILL);
+	waitpid(fServerPid, NULL, 0);
+	fServerPid = -1;
+}

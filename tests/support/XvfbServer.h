@@ -26,6 +26,10 @@ public:
 	const std::string& Name() const { return fName; }
 	const std::string& Problem() const { return fProblem; }
 
+	/// Ends the server at once, as a crash would, and waits until it is gone;
+	/// its clients lose their connections.
+	void Kill();
+
 private:
 	int fServerPid;
 	std::string fName;

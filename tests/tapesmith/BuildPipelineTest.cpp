@@ -5,40 +5,70 @@
 #include "PipelineFixture.h"
 
 #include <BootPath.h>
+#include <InputCheck.h>
 #include <ToolEnvironment.h>
 #include <SystemCommandRunner.h>
 #include <File.h>
 #include <Resources.h>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
+#include <set>
+#include <thread>
 
 namespace {
 
 using Command = std::vector<std::string>;
 
+// The folder a descriptor names, read from /proc.
+std::string
+FolderOf(int descriptor)
+{
+	char path[PATH_MAX];
+	ssize_t length = readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), path,
+		sizeof(path));
+	return length > 0 ? std::string(path, length) : "(no folder)";
+}
+
+// A file named relative to the folder a command runs in, as the tool sees it.
+std::string
+ToolFile(const CommandDescription& command, const std::string& name)
+{
+	return FolderOf(command.workingFolder) + "/" + name;
+}
+
 /// Runs commands for real, records them, and lets a test put something else
 /// in place of a tool.
 class CScriptedRunner : public CCommandRunner {
 public:
-	CommandResult Run(const Command& arguments) override
+	CommandResult Run(const CommandDescription& command) override
 	{
-		commands.push_back(arguments);
-		auto found = substitutes.find(arguments[0]);
+		commands.push_back(command.arguments);
+		folders.push_back(FolderOf(command.workingFolder));
+		lockHeld.push_back(command.heldDescriptor == command.workingFolder);
+		environments.push_back(command.environment);
+		auto found = substitutes.find(command.arguments[0]);
 		if (found != substitutes.end())
-			return found->second(arguments);
-		return fReal.Run(arguments);
+			return found->second(command);
+		return fReal.Run(command);
 	}
 
 	std::vector<Command> commands;
-	std::map<std::string, std::function<CommandResult(const Command&)>> substitutes;
+	/// The folder each command ran in, and whether it held the lock there.
+	std::vector<std::string> folders;
+	std::vector<bool> lockHeld;
+	std::vector<std::vector<std::string>> environments;
+	std::map<std::string, std::function<CommandResult(const CommandDescription&)>> substitutes;
 
 private:
 	CSystemCommandRunner fReal;
@@ -50,9 +80,7 @@ protected:
 		bool optimize = true, bool leaveSources = false)
 	{
 		WriteFile(Input(), source);
-		fReceiver = CRecordingReceiver();
-		return RunBuild(CompileSettings{Input(), output, optimize, leaveSources}, fReceiver,
-			runner);
+		return Build(CompileSettings{Input(), output, optimize, leaveSources}, &runner);
 	}
 
 	std::string Input() const { return fScratch / "program.bf"; }
@@ -67,7 +95,22 @@ protected:
 	}
 };
 
-TEST_F(BuildTest, RunsTheCommandsInOrder)
+// Stands in for gcc, strip and mimeset, so that a test that looks only at
+// the header runs no compile: gcc leaves a file where the executable goes.
+void
+SkipCompiling(CScriptedRunner& runner)
+{
+	runner.substitutes["gcc"] = [](const CommandDescription& command) {
+		WriteFile(ToolFile(command, command.arguments.back()), "not a program");
+		return CommandResult();
+	};
+	for (const char* tool : {"strip", "mimeset"})
+		runner.substitutes[tool] = [](const CommandDescription&) { return CommandResult(); };
+}
+
+// Every tool runs inside the locked work folder, holding its lock, on
+// relative names, with its temporaries in a folder there.
+TEST_F(BuildTest, RunsTheCommandsInOrderInsideTheWorkFolder)
 {
 	for (bool optimize : {true, false}) {
 		for (bool leaveSources : {false, true}) {
@@ -75,39 +118,43 @@ TEST_F(BuildTest, RunsTheCommandsInOrder)
 				+ (leaveSources ? ", leave sources" : ""));
 			CScriptedRunner runner;
 			ASSERT_TRUE(BuildWith(runner, "+.", Output(), optimize, leaveSources))
-				<< fReceiver.FailureMessage();
+				<< fResult.message;
 
 			std::vector<Command> expected = {
-				{"cp", "--", Input(), Work("bf-work")},
-				{"opsift", Work("bf-work")},
-				{"gcc", optimize ? "-O3" : "-O0", Work("bf.cpp"), "-o", Work("MyBFApp")},
-				{"strip", Work("MyBFApp")},
-				{"mimeset", Work("MyBFApp")},
+				{"opsift", "bf-work"},
+				{"gcc", optimize ? "-O3" : "-O0", "bf.cpp", "-o", "MyBFApp"},
+				{"strip", "MyBFApp"},
+				{"mimeset", "MyBFApp"},
 			};
-			if (leaveSources) {
-				expected.push_back({"cp", "--", Work("bf.cpp"), Home() + "/bf.cpp"});
-				expected.push_back({"cp", "--", Work("bf.h"), Home() + "/bf.h"});
-			}
-			expected.push_back({"rm", "--", Work("bf.cpp"), Work("bf.h"), Work("bf-work")});
 			EXPECT_EQ(runner.commands, expected);
+			EXPECT_EQ(runner.folders, std::vector<std::string>(4, WorkFolder()));
+			EXPECT_EQ(runner.lockHeld, std::vector<bool>(4, true));
+			EXPECT_EQ(runner.environments,
+				std::vector<std::vector<std::string>>(4, {"TMPDIR=tmp"}));
 			ExpectProgramWritesOne(Output());
+			std::vector<std::string> left;
+			if (leaveSources)
+				left = {"bf.cpp", "bf.h"};
+			EXPECT_EQ(FolderEntries(Home()), left);
+			std::filesystem::remove_all(Home());
+			mkdir(Home().c_str(), 0700);
 		}
 	}
 }
 
 TEST_F(BuildTest, ReportsEachStageOnceAndLeavesAnEmptyWorkFolder)
 {
-	ASSERT_TRUE(Build("+.", Output())) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("+.", Output())) << fResult.message;
 	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCount, true));
 	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 	EXPECT_EQ(FolderEntries(Home()), std::vector<std::string>{});
-	EXPECT_EQ(fReceiver.FailureMessage(), "");
+	EXPECT_EQ(fResult.message, "");
 }
 
 TEST_F(BuildTest, LeftSourcesAreTheTemplateAndTheHeader)
 {
 	WriteFile(Home() + "/bf.h", "an earlier run's header");
-	ASSERT_TRUE(Build("+. comment\n", Output(), true, true)) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("+. comment\n", Output(), true, true)) << fResult.message;
 
 	EXPECT_EQ(ReadFile(Home() + "/bf.cpp"), ReadFile(SourceFolder() + "/tapesmith/resources/bf.cpp"));
 	EXPECT_EQ(ReadFile(Home() + "/bf.h"), "char PROG[] = \"+.\";");
@@ -133,6 +180,25 @@ TEST_F(BuildTest, TemplateResourceEndsInItsOnlyNul)
 	std::string text(data, size);
 	EXPECT_EQ(text.find('\0'), size - 1);
 	EXPECT_EQ(text.substr(0, size - 1), ReadFile(SourceFolder() + "/tapesmith/resources/bf.cpp"));
+
+	RuntimeTemplate loaded = LoadRuntimeTemplate();
+	EXPECT_EQ(loaded.problem, "");
+	EXPECT_EQ(loaded.text, text.substr(0, size - 1));
+}
+
+// A template that could not be loaded fails the build where it is written.
+TEST_F(BuildTest, MissingTemplateFailsWhileGenerating)
+{
+	BApplication* application = be_app;
+	be_app = NULL;
+	fTemplate = LoadRuntimeTemplate();
+	be_app = application;
+	EXPECT_EQ(fTemplate.problem, "cannot load the runtime template: there is no application object.");
+	EXPECT_FALSE(Build("+.", Output()));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageGenerateSources, false));
+	EXPECT_EQ(fResult.message, fTemplate.problem);
+	EXPECT_FALSE(Exists(Output()));
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 }
 
 // What the stripper leaves decides the program text: its first line with the
@@ -148,23 +214,29 @@ TEST_F(BuildTest, ProgramTextIsTheFirstLineCutToTheSourceSize)
 		{"only the first line", "+.\n++.\n", "+.\n++.", "char PROG[] = \"+.\\012\";"},
 		{"cut to the source size", "+.+", "+.+.+.+.", "char PROG[] = \"+.+\";"},
 		{"empty", "no commands", "", "char PROG[] = \"\";"},
+		// Longer than the blocks the header is written in.
+		{"a long first line", std::string(200000, '+') + "\n", std::string(150000, '+') + "\n+",
+			"char PROG[] = \"" + std::string(150000, '+') + "\\012\";"},
+		{"a long line cut", std::string(100001, '+'), std::string(300000, '+'),
+			"char PROG[] = \"" + std::string(100001, '+') + "\";"},
 	};
 	for (const Case& testCase : cases) {
 		SCOPED_TRACE(testCase.title);
 		CScriptedRunner runner;
-		runner.substitutes["opsift"] = [&](const Command& arguments) {
-			WriteFile(arguments[1], testCase.stripped);
+		SkipCompiling(runner);
+		runner.substitutes["opsift"] = [&](const CommandDescription& command) {
+			WriteFile(ToolFile(command, command.arguments[1]), testCase.stripped);
 			return CommandResult();
 		};
 		ASSERT_TRUE(BuildWith(runner, testCase.source, Output(), false, true))
-			<< fReceiver.FailureMessage();
-		EXPECT_EQ(ReadFile(Home() + "/bf.h"), testCase.header);
+			<< fResult.message;
+		EXPECT_TRUE(ReadFile(Home() + "/bf.h") == testCase.header);
 	}
 }
 
 TEST_F(BuildTest, EmptyProgramWritesNothing)
 {
-	ASSERT_TRUE(Build("", Output(), true, true)) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("", Output(), true, true)) << fResult.message;
 	EXPECT_EQ(ReadFile(Home() + "/bf.h"), "char PROG[] = \"\";");
 	ProgramRun run = RunProgram({Output()});
 	EXPECT_EQ(run.output, "");
@@ -202,7 +274,7 @@ TEST_F(BuildTest, UnusualPathsReachTheToolsWhole)
 		}
 		WriteFile(input, "+.");
 		ASSERT_TRUE(Build(CompileSettings{input, output, false, false}))
-			<< fReceiver.FailureMessage();
+			<< fResult.message;
 		ExpectProgramWritesOne(output);
 	}
 }
@@ -213,7 +285,7 @@ TEST_F(BuildTest, LeadingDashPathsAreNotOptions)
 	WriteFile(fScratch / "-in.bf", "+.");
 	bool built = Build(CompileSettings{"-in.bf", "-out", false, false});
 	ASSERT_EQ(chdir("/"), 0);
-	ASSERT_TRUE(built) << fReceiver.FailureMessage();
+	ASSERT_TRUE(built) << fResult.message;
 	ExpectProgramWritesOne(fScratch / "-out");
 }
 
@@ -226,15 +298,15 @@ TEST_F(BuildTest, ReadOnlySourceBuildsAndStaysAsItWas)
 	// Permissions do not bind root, so the mode opsift finds is checked too.
 	CScriptedRunner runner;
 	mode_t copyMode = 0;
-	runner.substitutes["opsift"] = [&](const Command& arguments) {
+	runner.substitutes["opsift"] = [&](const CommandDescription& command) {
 		struct stat copy;
-		copyMode = stat(arguments[1].c_str(), &copy) == 0 ? copy.st_mode & 0777 : 0;
-		return CSystemCommandRunner().Run(arguments);
+		copyMode = stat(ToolFile(command, command.arguments[1]).c_str(), &copy) == 0
+			? copy.st_mode & 0777 : 0;
+		return CSystemCommandRunner().Run(command);
 	};
-	fReceiver = CRecordingReceiver();
-	ASSERT_TRUE(RunBuild(CompileSettings{Input(), Output(), false, false}, fReceiver, runner))
-		<< fReceiver.FailureMessage();
-	EXPECT_EQ(copyMode, 0600u);
+	ASSERT_TRUE(Build(CompileSettings{Input(), Output(), false, false}, &runner))
+		<< fResult.message;
+	EXPECT_EQ(copyMode, 0644u);
 	ExpectProgramWritesOne(Output());
 	EXPECT_EQ(ReadFile(Input()), "+. a comment");
 	struct stat info;
@@ -246,7 +318,7 @@ TEST_F(BuildTest, ReadOnlySourceBuildsAndStaysAsItWas)
 TEST_F(BuildTest, ExistingOutputFileIsReplaced)
 {
 	WriteFile(Output(), "an older file");
-	ASSERT_TRUE(Build("+.", Output(), false)) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("+.", Output(), false)) << fResult.message;
 	ExpectProgramWritesOne(Output());
 }
 
@@ -254,14 +326,15 @@ TEST_F(BuildTest, OutputFolderReceivesMyBFApp)
 {
 	std::string folder = fScratch / "folder";
 	mkdir(folder.c_str(), 0755);
-	ASSERT_TRUE(Build("+.", folder, false)) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("+.", folder, false)) << fResult.message;
 	ExpectProgramWritesOne(folder + "/MyBFApp");
 }
 
 // The first failing step stops the build: its stage and the later ones are
 // reported failed, the tool's message is kept, the output stays as it was
-// and the work folder is emptied.
-TEST_F(BuildTest, FailingToolStopsTheBuild)
+// and the work folder is emptied of whatever the tool left there (strip's
+// temporary, gcc's in TMPDIR).
+TEST_F(BuildTest, FailingToolStopsTheBuildAndLeavesNothing)
 {
 	struct Case {
 		const char* tool;
@@ -269,67 +342,128 @@ TEST_F(BuildTest, FailingToolStopsTheBuild)
 		CommandResult result;
 		std::string message;
 	} cases[] = {
-		{"cp", kStageStripSource, {1, "cp: simulated\n"}, "cp: simulated"},
 		{"opsift", kStageStripSource, {1, "opsift: cannot read x\n"}, "opsift: cannot read x"},
 		{"gcc", kStageCompile, {1, "bf.cpp:1: error: simulated\n"}, "bf.cpp:1: error: simulated"},
-		{"gcc", kStageCompile, {128 + 9, ""}, "gcc was ended by signal 9."},
+		{"gcc", kStageCompile, {128 + 9, ""}, "gcc was ended by signal 9 (Killed)."},
+		{"strip", kStageStripBinary, {128 + 15, ""}, "strip was ended by signal 15 (Terminated)."},
 		{"strip", kStageStripBinary, {1, ""}, "strip failed with exit status 1."},
 		{"mimeset", kStageMimeset, {1, "mimeset: simulated"}, "mimeset: simulated"},
-		{"rm", kStageCount, {1, "rm: simulated"}, "rm: simulated"},
 	};
 	for (const Case& testCase : cases) {
-		SCOPED_TRACE(testCase.tool);
+		SCOPED_TRACE(testCase.message);
 		WriteFile(Output(), "the output as it was");
 		CScriptedRunner runner;
-		runner.substitutes[testCase.tool] = [&](const Command&) { return testCase.result; };
+		runner.substitutes[testCase.tool] = [&](const CommandDescription& command) {
+			WriteFile(ToolFile(command, "stR4nd0m"), "a tool's temporary");
+			std::filesystem::create_directories(ToolFile(command, "tmp/cc/deeper"));
+			WriteFile(ToolFile(command, "tmp/cc/deeper/ccXYZ.s"), "gcc's temporary");
+			return testCase.result;
+		};
 
 		EXPECT_FALSE(BuildWith(runner, "+.", Output()));
 		EXPECT_EQ(fReceiver.events, ExpectedEvents(testCase.failedStage, false));
-		EXPECT_EQ(fReceiver.FailedStage(), testCase.failedStage);
-		EXPECT_EQ(fReceiver.FailureMessage(), testCase.message);
-		if (strcmp(testCase.tool, "rm") != 0) {
-			EXPECT_EQ(ReadFile(Output()), "the output as it was");
-		}
+		EXPECT_EQ(fResult.failedStage, testCase.failedStage);
+		EXPECT_EQ(fResult.message, testCase.message);
+		EXPECT_EQ(ReadFile(Output()), "the output as it was");
 		EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 	}
 }
 
-TEST_F(BuildTest, MissingInputFailsAtTheFirstStage)
+// Memory that runs out in the builder fails the step where it happened, not
+// the process.
+TEST_F(BuildTest, RunningOutOfMemoryFailsTheStepItHappensIn)
 {
-	fReceiver = CRecordingReceiver();
-	EXPECT_FALSE(RunBuild(CompileSettings{fScratch / "missing.bf", Output(), true, false},
-		fReceiver));
-	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
-	EXPECT_NE(fReceiver.FailureMessage().find("No such file or directory"), std::string::npos)
-		<< fReceiver.FailureMessage();
+	CScriptedRunner runner;
+	runner.substitutes["strip"] = [](const CommandDescription&) -> CommandResult {
+		throw std::bad_alloc();
+	};
+	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripBinary, false));
+	EXPECT_EQ(fResult.message, "not enough memory to go on: Cannot allocate memory");
 	EXPECT_FALSE(Exists(Output()));
 	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 }
 
-// The move would replace the BF source with the program: refused before
-// anything runs, whether the output names the source or a folder whose
-// MyBFApp it is.
-TEST_F(BuildTest, OutputThatIsTheSourceIsRefused)
+TEST_F(BuildTest, MissingInputFailsAtTheFirstStage)
 {
+	EXPECT_FALSE(Build(CompileSettings{fScratch / "missing.bf", Output(), true, false}));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
+	EXPECT_EQ(fResult.message, "cannot open " + fScratch / "missing.bf"
+		+ ": No such file or directory");
+	EXPECT_FALSE(Exists(Output()));
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+}
+
+// The check before a build says each refusal once, for the setup window's
+// alert and for tapesmith-build.
+TEST_F(BuildTest, InputCheckWordsEachRefusalForBothCallers)
+{
+	WriteFile(Input(), "+.");
+	std::string folder = fScratch / "folder";
+	mkdir(folder.c_str(), 0700);
+	const std::string outputIsSource =
+		"The Output file is the BF source itself; choose another output file.";
+	const struct {
+		CompileSettings settings;
+		std::string alert;
+		std::string reason;
+	} cases[] = {
+		{{"", Output()}, "You need to enter a filename into both the Input and the Output "
+			"textboxes.", "the INPUT file name is empty"},
+		{{Input(), ""}, "You need to enter a filename into both the Input and the Output "
+			"textboxes.", "the OUTPUT file name is empty"},
+		{{folder, Output()}, "The Input filename is invalid.",
+			"cannot read " + folder + ": it is a folder, not a BF program"},
+		{{Input(), Input()}, outputIsSource, Input() + ": " + outputIsSource},
+		{{Input(), Output()}, "", ""},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.reason);
+		InputRefusal refusal = CheckInput(testCase.settings,
+			CSourceFile(testCase.settings.inputPath));
+		EXPECT_EQ(refusal.alert, testCase.alert);
+		EXPECT_EQ(refusal.reason, testCase.reason);
+		EXPECT_EQ(static_cast<bool>(refusal), !testCase.alert.empty());
+	}
+}
+
+// Outputs the build would destroy are refused before anything runs: the
+// source itself (by name or as a folder's MyBFApp), and any path inside a
+// work folder, which every build empties, however it is spelled.
+TEST_F(BuildTest, OutputsTheBuildWouldDestroyAreRefused)
+{
+	std::string error;
+	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
+	std::string builds = fScratch / "boot/var/builds";
+	ASSERT_EQ(prepare_private_folder(builds, &error), B_OK) << error;
 	std::filesystem::create_directory(fScratch / "folder");
+	ASSERT_EQ(symlink(WorkFolder().c_str(), (fScratch / "work link").c_str()), 0);
+	const std::string sourceItself = "is the BF source itself";
+	const std::string insideWork = " lies inside the work folder " + WorkFolder() + ", which";
 	struct Case {
 		std::string input;
 		std::string output;
+		std::string refusal;
 	} cases[] = {
-		{Input(), Input()},
-		{Input(), fScratch / "./program.bf"},
-		{fScratch / "folder/MyBFApp", fScratch / "folder"},
+		{Input(), Input(), sourceItself},
+		{Input(), fScratch / "./program.bf", sourceItself},
+		{fScratch / "folder/MyBFApp", fScratch / "folder", sourceItself},
+		{Input(), WorkFolder(), insideWork},
+		{Input(), Work("MyBFApp"), insideWork},
+		{Input(), Work("bf.h"), insideWork},
+		{Input(), WorkFolder() + "/../tmp/new", insideWork},
+		{Input(), fScratch / "work link/program", insideWork},
+		{Input(), builds + "/program", " lies inside the work folder " + builds + ", which"},
 	};
 	for (const Case& testCase : cases) {
 		SCOPED_TRACE(testCase.output);
 		WriteFile(testCase.input, "+.");
 		CScriptedRunner runner;
-		fReceiver = CRecordingReceiver();
-		EXPECT_FALSE(RunBuild(CompileSettings{testCase.input, testCase.output, true, false},
-			fReceiver, runner));
+		EXPECT_FALSE(Build(CompileSettings{testCase.input, testCase.output, true, false},
+			&runner));
 		EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
-		EXPECT_NE(fReceiver.FailureMessage().find("is the BF source itself"), std::string::npos)
-			<< fReceiver.FailureMessage();
+		EXPECT_NE(fResult.message.find(testCase.refusal), std::string::npos) << fResult.message;
+		EXPECT_NE(fResult.message.find(testCase.output), std::string::npos) << fResult.message;
 		EXPECT_TRUE(runner.commands.empty());
 		EXPECT_EQ(ReadFile(testCase.input), "+.");
 	}
@@ -355,8 +489,8 @@ TEST_F(BuildTest, FailedMoveNamesTheOutputAndLeavesNothing)
 		std::vector<std::string> before = FolderEntries(fScratch.Path());
 		EXPECT_FALSE(Build("+.", testCase.output));
 		EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCount, false));
-		EXPECT_EQ(fReceiver.FailedStage(), kStageCount);
-		EXPECT_EQ(fReceiver.FailureMessage(),
+		EXPECT_EQ(fResult.failedStage, kStageCount);
+		EXPECT_EQ(fResult.message,
 			"cannot write " + testCase.output + ": " + testCase.reason);
 		EXPECT_EQ(FolderEntries(fScratch.Path()), before);
 		EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
@@ -372,8 +506,8 @@ TEST_F(BuildTest, OutputLinkIsReplacedNotFollowed)
 	std::filesystem::create_directory(fScratch / "folder");
 	ASSERT_EQ(symlink((fScratch / "folder").c_str(), (fScratch / "folder link").c_str()), 0);
 
-	ASSERT_TRUE(Build("+.", Output())) << fReceiver.FailureMessage();
-	ASSERT_TRUE(Build("+.", fScratch / "folder link")) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("+.", Output())) << fResult.message;
+	ASSERT_TRUE(Build("+.", fScratch / "folder link")) << fResult.message;
 	EXPECT_EQ(ReadFile(fScratch / "target"), "the file the link names");
 	EXPECT_FALSE(std::filesystem::is_symlink(Output()));
 	ExpectProgramWritesOne(Output());
@@ -381,8 +515,9 @@ TEST_F(BuildTest, OutputLinkIsReplacedNotFollowed)
 }
 
 // Entries planted in the work folder before a build, links to files outside
-// it or a folder, are removed, never written through or reused.
-TEST_F(BuildTest, EntriesPlantedInTheWorkFolderAreNeverFollowed)
+// it or a folder, are removed, never written through or reused; so is every
+// other entry, whatever its name or kind, and what a link leads to stays.
+TEST_F(BuildTest, WorkFolderIsEmptiedOfEveryEntryWithoutFollowingLinks)
 {
 	std::string error;
 	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
@@ -391,16 +526,23 @@ TEST_F(BuildTest, EntriesPlantedInTheWorkFolderAreNeverFollowed)
 		WriteFile(victim, "not to be changed");
 		ASSERT_EQ(symlink(victim.c_str(), Work(name).c_str()), 0);
 	}
-	ASSERT_TRUE(Build("+.", Output())) << fReceiver.FailureMessage();
+	std::string outside = fScratch / "outside";
+	std::filesystem::create_directories(outside + "/inner");
+	WriteFile(outside + "/inner/kept", "not to be removed");
+	ASSERT_EQ(symlink(outside.c_str(), Work("link to a folder").c_str()), 0);
+	WriteFile(Work("stAbC123"), "strip's temporary from a build that was stopped");
+	std::filesystem::create_directories(Work("tmp/ccFolder/deeper"));
+	WriteFile(Work("tmp/ccFolder/deeper/cc1.s"), "gcc's");
+	ASSERT_EQ(mkfifo(Work("a pipe").c_str(), 0600), 0);
+
+	ASSERT_TRUE(Build("+.", Output())) << fResult.message;
 	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"}) {
 		EXPECT_EQ(ReadFile(fScratch / (std::string("victim-") + name)), "not to be changed")
 			<< name;
 	}
+	EXPECT_EQ(ReadFile(outside + "/inner/kept"), "not to be removed");
 	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 	ExpectProgramWritesOne(Output());
-
-	mkdir(Work("bf.cpp").c_str(), 0700);
-	EXPECT_TRUE(Build("+.", Output())) << fReceiver.FailureMessage();
 }
 
 TEST_F(BuildTest, FailedCompileNeverDeliversAnEarlierExecutable)
@@ -409,7 +551,7 @@ TEST_F(BuildTest, FailedCompileNeverDeliversAnEarlierExecutable)
 	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
 	WriteFile(Work("MyBFApp"), "an executable an earlier run left behind");
 	CScriptedRunner runner;
-	runner.substitutes["gcc"] = [](const Command&) { return CommandResult{1, "error"}; };
+	runner.substitutes["gcc"] = [](const CommandDescription&) { return CommandResult{1, "error"}; };
 
 	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
 	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCompile, false));
@@ -417,17 +559,168 @@ TEST_F(BuildTest, FailedCompileNeverDeliversAnEarlierExecutable)
 	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 }
 
-TEST_F(BuildTest, MissingApplicationObjectFailsWhileGenerating)
+// An editor saves by writing a new file and renaming it over the source.
+// Whenever that happens during builds, each build's program is one whole
+// version: never a mix, never cut to the other version's size.
+TEST_F(BuildTest, SourceSavedDuringBuildsGivesOneWholeVersion)
 {
-	BApplication* application = be_app;
-	be_app = NULL;
-	bool built = Build("+.", Output());
-	be_app = application;
-	EXPECT_FALSE(built);
-	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageGenerateSources, false));
-	EXPECT_NE(fReceiver.FailureMessage().find("runtime template"), std::string::npos);
-	EXPECT_FALSE(Exists(Output()));
+	const std::string versions[] = {"+.", "++++++++++.++++++++++.[-]with a comment to be longer"};
+	const std::set<std::string> headers = {ProgramHeader("+."),
+		ProgramHeader("++++++++++.++++++++++.[-]")};
+	WriteFile(Input(), versions[0]);
+	std::atomic<bool> stop(false);
+	std::thread editor([&] {
+		for (int saves = 0; !stop.load(); saves++) {
+			std::string saved = fScratch / "program.bf~";
+			WriteFile(saved, versions[saves % 2]);
+			rename(saved.c_str(), Input().c_str());
+		}
+	});
+	std::set<std::string> seen;
+	for (int build = 0; build < 100; build++) {
+		CScriptedRunner runner;
+		SkipCompiling(runner);
+		if (!Build(CompileSettings{Input(), Output(), false, true}, &runner)) {
+			ADD_FAILURE() << fResult.message;
+			break;
+		}
+		std::string header = ReadFile(Home() + "/bf.h");
+		EXPECT_TRUE(headers.count(header) == 1) << header;
+		seen.insert(header);
+	}
+	stop.store(true);
+	editor.join();
+	EXPECT_EQ(seen.size(), 2u) << "the saves never came between two builds";
 }
+
+// A source is refused when what is open is no regular file, and a name
+// swapped for a pipe or a device once the source is open changes nothing:
+// the build reads the file it checked, and never waits.
+TEST_F(BuildTest, SourceSwappedForAPipeOrADeviceIsNeverRead)
+{
+	std::string pipe = fScratch / "pipe";
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	std::string zeroLink = fScratch / "zero";
+	ASSERT_EQ(symlink("/dev/zero", zeroLink.c_str()), 0);
+	for (const std::string& swapped : {pipe, zeroLink}) {
+		SCOPED_TRACE(swapped);
+		EXPECT_FALSE(Build(CompileSettings{swapped, Output(), false, true}));
+		EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
+		EXPECT_EQ(fResult.message, "cannot read " + swapped + ": it is not a regular file");
+
+		WriteFile(Input(), "+.");
+		CSourceFile source(Input());
+		ASSERT_EQ(rename(swapped.c_str(), Input().c_str()), 0);
+		CScriptedRunner runner;
+		SkipCompiling(runner);
+		EXPECT_TRUE(Build(CompileSettings{Input(), Output(), false, true}, source, &runner))
+			<< fResult.message;
+		EXPECT_EQ(ReadFile(Home() + "/bf.h"), ProgramHeader("+."));
+		ASSERT_EQ(rename(Input().c_str(), swapped.c_str()), 0);
+	}
+}
+
+// A file whose size reads as 0, as in /proc, is read to its end.
+TEST_F(BuildTest, SourceWhoseSizeReadsZeroIsReadToItsEnd)
+{
+	std::string text = ReadFile("/proc/self/cmdline");
+	std::string commands;
+	for (char byte : text) {
+		if (strchr("+-<>[].,", byte) != NULL && byte != '\0')
+			commands += byte;
+	}
+	ASSERT_FALSE(commands.empty()) << "the test's command line holds no BF commands";
+	struct stat info;
+	ASSERT_EQ(stat("/proc/self/cmdline", &info), 0);
+	ASSERT_EQ(info.st_size, 0);
+	CScriptedRunner runner;
+	SkipCompiling(runner);
+	ASSERT_TRUE(Build(CompileSettings{"/proc/self/cmdline", Output(), false, true}, &runner))
+		<< fResult.message;
+	EXPECT_EQ(ReadFile(Home() + "/bf.h"), ProgramHeader(commands));
+}
+
+// On another file system the program is copied beside the output into a file
+// that has no name until it is whole, so nothing can stay behind there; the
+// named temporaries of builds that were killed where that cannot be made are
+// removed by the next build into that folder, those still in use are not.
+TEST_F(BuildTest, OutputOnAnotherFileSystemLeavesNoTemporary)
+{
+	struct stat scratch, shared;
+	ASSERT_EQ(stat(fScratch.Path().c_str(), &scratch), 0);
+	ASSERT_EQ(stat("/dev/shm", &shared), 0) << "the test needs /dev/shm";
+	ASSERT_NE(scratch.st_dev, shared.st_dev)
+		<< "the test needs /dev/shm on a file system apart from " << fScratch.Path();
+	char folderName[] = "/dev/shm/tapesmith-test-XXXXXX";
+	ASSERT_NE(mkdtemp(folderName), nullptr);
+	std::string folder = folderName;
+	std::string abandoned = folder + "/.tapesmith-AbCdEfGhIjKl";
+	std::string inUse = folder + "/.tapesmith-MnOpQrStUvWx";
+	WriteFile(abandoned, "a killed build's partial program");
+	WriteFile(inUse, "a running build's partial program");
+	int held = open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+	ASSERT_EQ(flock(held, LOCK_EX), 0);
+	// Names a build once chose from its pid, planted by someone else.
+	for (int next = 0; next < 100; next++)
+		WriteFile(folder + "/.tapesmith-" + std::to_string(getpid() + next) + "-0", "planted");
+
+	WriteFile(folder + "/program", "the old program");
+	bool built = Build("+.", folder + "/program");
+	std::vector<std::string> entries = FolderEntries(folder);
+	close(held);
+	std::filesystem::remove_all(folder);
+	ASSERT_TRUE(built) << fResult.message;
+	EXPECT_EQ(std::count(entries.begin(), entries.end(), "program"), 1);
+	EXPECT_EQ(std::count(entries.begin(), entries.end(), ".tapesmith-AbCdEfGhIjKl"), 0);
+	EXPECT_EQ(std::count(entries.begin(), entries.end(), ".tapesmith-MnOpQrStUvWx"), 1);
+	EXPECT_EQ(entries.size(), 102u);
+}
+
+// Another process, which holds the lock of a folder until Release.
+class CLockHolder {
+public:
+	explicit CLockHolder(const std::string& folder)
+	{
+		int ready[2], release[2];
+		if (pipe(ready) != 0 || pipe(release) != 0)
+			return;
+		fHolder = fork();
+		if (fHolder == 0) {
+			close(ready[0]);
+			close(release[1]);
+			int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+			char byte = flock(held, LOCK_EX) == 0 ? 'y' : 'n';
+			if (write(ready[1], &byte, 1) != 1 || read(release[0], &byte, 1) < 0)
+				_exit(1);
+			_exit(0);
+		}
+		close(ready[1]);
+		close(release[0]);
+		fRelease = release[1];
+		char locked = 0;
+		fLocked = read(ready[0], &locked, 1) == 1 && locked == 'y';
+		close(ready[0]);
+	}
+
+	~CLockHolder() { Release(); }
+
+	bool Locked() const { return fLocked; }
+
+	void Release()
+	{
+		if (fRelease >= 0)
+			close(fRelease);
+		if (fHolder > 0)
+			waitpid(fHolder, NULL, 0);
+		fRelease = -1;
+		fHolder = -1;
+	}
+
+private:
+	pid_t fHolder = -1;
+	int fRelease = -1;
+	bool fLocked = false;
+};
 
 // Another process holds the work folder: the build fails at once and leaves
 // that run's files alone.
@@ -436,37 +729,49 @@ TEST_F(BuildTest, SecondBuildFailsWhileOneIsRunning)
 	std::string error;
 	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
 	WriteFile(Work("bf-work"), "the other run's source");
-
-	int ready[2], release[2];
-	ASSERT_EQ(pipe(ready), 0);
-	ASSERT_EQ(pipe(release), 0);
-	pid_t holder = fork();
-	if (holder == 0) {
-		close(ready[0]);
-		close(release[1]);
-		int folder = open(WorkFolder().c_str(), O_RDONLY | O_DIRECTORY);
-		char byte = flock(folder, LOCK_EX) == 0 ? 'y' : 'n';
-		if (write(ready[1], &byte, 1) != 1 || read(release[0], &byte, 1) < 0)
-			_exit(1);
-		_exit(0);
-	}
-	close(ready[1]);
-	close(release[0]);
-	char locked = 0;
-	ASSERT_EQ(read(ready[0], &locked, 1), 1);
-	ASSERT_EQ(locked, 'y');
+	CLockHolder holder(WorkFolder());
+	ASSERT_TRUE(holder.Locked());
 
 	CScriptedRunner runner;
 	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
 	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
-	EXPECT_EQ(fReceiver.FailureMessage(), "A build is already running.");
+	EXPECT_EQ(fResult.message, "A build is already running.");
 	EXPECT_EQ(runner.commands, std::vector<Command>{});
 	EXPECT_EQ(ReadFile(Work("bf-work")), "the other run's source");
 	EXPECT_FALSE(Exists(Output()));
 
-	close(release[1]);
-	waitpid(holder, NULL, 0);
-	EXPECT_TRUE(Build("+.", Output(), false)) << fReceiver.FailureMessage();
+	holder.Release();
+	EXPECT_TRUE(Build("+.", Output(), false)) << fResult.message;
+}
+
+// A build with a work folder of its own runs beside one in the shared folder,
+// works in a new folder below "builds", removes it whole, and first removes
+// what killed builds left there, but not the folder of one still running.
+TEST_F(BuildTest, OwnWorkFolderRunsBesideOthersAndRemovesLeftovers)
+{
+	std::string error;
+	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
+	std::string builds = fScratch / "boot/var/builds";
+	std::filesystem::create_directories(builds + "/killed/tmp");
+	WriteFile(builds + "/killed/bf-work", "a killed build's copy");
+	std::filesystem::create_directories(builds + "/running");
+	CLockHolder shared(WorkFolder());
+	CLockHolder running(builds + "/running");
+	ASSERT_TRUE(shared.Locked() && running.Locked());
+
+	WriteFile(Input(), "+.");
+	CScriptedRunner runner;
+	ASSERT_TRUE(Build(CompileSettings{Input(), Output(), false, false}, &runner, kOwnWorkFolder))
+		<< fResult.message;
+	ExpectProgramWritesOne(Output());
+	ASSERT_FALSE(runner.folders.empty());
+	EXPECT_EQ(runner.folders[0].rfind(builds + "/", 0), 0u) << runner.folders[0];
+	EXPECT_EQ(FolderEntries(builds), std::vector<std::string>{"running"});
+
+	running.Release();
+	ASSERT_TRUE(Build(CompileSettings{Input(), Output(), false, false}, NULL, kOwnWorkFolder))
+		<< fResult.message;
+	EXPECT_EQ(FolderEntries(builds), std::vector<std::string>{});
 }
 
 TEST_F(BuildTest, SymbolicLinkAsWorkFolderIsRefused)
@@ -479,8 +784,8 @@ TEST_F(BuildTest, SymbolicLinkAsWorkFolderIsRefused)
 	CScriptedRunner runner;
 	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
 	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
-	EXPECT_NE(fReceiver.FailureMessage().find("symbolic link"), std::string::npos)
-		<< fReceiver.FailureMessage();
+	EXPECT_NE(fResult.message.find("symbolic link"), std::string::npos)
+		<< fResult.message;
 	EXPECT_EQ(runner.commands, std::vector<Command>{});
 	EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{});
 }

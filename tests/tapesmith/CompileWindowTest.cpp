@@ -24,9 +24,6 @@
 
 namespace {
 
-const BuildStage kStages[] = {kStageStripSource, kStageGenerateSources, kStageCompile,
-	kStageStripBinary, kStageMimeset};
-
 enum Mark { kGrey, kBlack, kRed, kOther };
 
 Mark
@@ -41,9 +38,10 @@ MarkOf(rgb_color color)
 	return kOther;
 }
 
-// The five markers' colours and whether Close is enabled, read under the lock.
+// The markers' colours, top row first, and whether Close is enabled, read
+// under the lock.
 struct Progress {
-	std::array<Mark, 5> marks;
+	std::array<Mark, kStageCount> marks;
 	bool closeEnabled = false;
 	bool read = false;
 };
@@ -54,8 +52,8 @@ ReadProgress(CCompileWindow* window)
 	Progress progress;
 	if (!window->Lock())
 		return progress;
-	for (int i = 0; i < 5; i++)
-		progress.marks[i] = MarkOf(window->Marker(kStages[i])->HighColor());
+	for (int stage = 0; stage < kStageCount; stage++)
+		progress.marks[stage] = MarkOf(window->Marker(static_cast<BuildStage>(stage))->HighColor());
 	progress.closeEnabled = window->fViews.close->IsEnabled();
 	progress.read = true;
 	window->Unlock();
@@ -116,39 +114,40 @@ protected:
 	CFilenameWindow* fSetup = NULL;
 };
 
+// The build is held at its compile: the rows done are black, the rest grey.
 TEST_F(ProgressWindow, StartsGreyWithCloseDisabledAndTheBuildThreadRunning)
 {
 	CloseGate();
 	CCompileWindow* window = StartBuild();
 	ASSERT_NE(window, nullptr);
 	const std::string limits = " {65536 65536 1}";
-	const std::string fillers4 = "Space, Space, Space, Space";
+	std::string rows;
+	for (int stage = 0; stage < kStageCount; stage++) {
+		rows += std::string(stage > 0 ? ", " : "") + "H[String(X " + limits + "), String("
+			+ kBuildStages[stage].label + limits + ")";
+		for (int filler = 0; filler < kBuildStages[stage].fillers; filler++)
+			rows += ", Space";
+		rows += "]";
+	}
 	EXPECT_EQ(DescribeWindow(window),
-		"Border V["
-			"Border V["
-				"H[String(X " + limits + "), String(Stripping BF Source" + limits + "), "
-					+ fillers4 + "], "
-				"H[String(X " + limits + "), String(Generating C++ Sources" + limits + "), "
-					+ fillers4 + "], "
-				"H[String(X " + limits + "), String(Compiling" + limits + "), "
-					+ fillers4 + ", Space, Space], "
-				"H[String(X " + limits + "), String(Stripping Binary" + limits + "), "
-					+ fillers4 + "], "
-				"H[String(X " + limits + "), String(Mimesetting Binary" + limits + "), "
-					+ fillers4 + "]], "
-			"H[Space, Button(Close tsCL {1000000 1000000 1}), Space]]");
+		"Border V[Border V[" + rows + "], H[Space, Button(Close tsCL {1000000 1000000 1}), Space]]");
+	ASSERT_TRUE(harness::WaitFor([&] {
+		return ReadProgress(window).marks[kStageCompile - 1] == kBlack;
+	})) << "the build did not reach its compile";
 
 	MStringView plain("plain");
 	harness::WithLocked(window, [&] {
 		EXPECT_STREQ(window->Title(), "Compiler");
 		EXPECT_EQ(window->Type(), B_TITLED_WINDOW);
 		EXPECT_EQ(window->Flags(), uint32(B_NOT_RESIZABLE | B_NOT_ZOOMABLE));
-		for (BuildStage stage : kStages) {
+		for (int row = 0; row < kStageCount; row++) {
+			BuildStage stage = static_cast<BuildStage>(row);
 			MStringView* marker = window->Marker(stage);
 			BFont font;
 			marker->GetFont(&font);
 			EXPECT_EQ(font, *be_bold_font) << BuildStageLabel(stage);
-			EXPECT_EQ(marker->HighColor(), kWaitingColor) << BuildStageLabel(stage);
+			EXPECT_EQ(marker->HighColor(), stage < kStageCompile ? kDoneColor : kWaitingColor)
+				<< BuildStageLabel(stage);
 			// The label beside it keeps a string view's own font and colour.
 			MStringView* label = dynamic_cast<MStringView*>(marker->NextSibling());
 			ASSERT_NE(label, nullptr);
@@ -213,11 +212,11 @@ TEST_F(ProgressWindow, MarkersTurnBlackInOrderAndCloseEndsOnlyThisWindow)
 	ASSERT_TRUE(samples.back().closeEnabled) << "Close was never enabled";
 	for (const Progress& sample : samples) {
 		int black = 0;
-		while (black < 5 && sample.marks[black] == kBlack)
+		while (black < kStageCount && sample.marks[black] == kBlack)
 			black++;
-		for (int i = black; i < 5; i++)
+		for (int i = black; i < kStageCount; i++)
 			EXPECT_EQ(sample.marks[i], kGrey) << "row " << i + 1 << " with " << black << " done";
-		EXPECT_TRUE(!sample.closeEnabled || black == 5);
+		EXPECT_TRUE(!sample.closeEnabled || black == kStageCount);
 	}
 	EXPECT_EQ(OutputOf(fOutput), "Hello World!\n");
 	harness::WithLocked(window, [&] {
@@ -247,7 +246,7 @@ TEST_F(ProgressWindow, TheBuildKeepsTheSettingsOKWasPressedWith)
 	CCompileWindow* window = PressOK();
 	ASSERT_NE(window, nullptr);
 
-	// Edited while the build waits at its first step; the build must not see it.
+	// Edited while the build waits at its compile; the build must not see it.
 	harness::WithLocked(fSetup, [&] {
 		fSetup->fViews.input->SetText("/no/such/source.bf");
 		fSetup->fViews.output->SetText((Scratch() + "/edited").c_str());
@@ -287,7 +286,8 @@ TEST_F(ProgressWindow, AFailedCompileTurnsItsRowsRedAndSaysWhy)
 	EXPECT_EQ(shown.text.find("line 21"), std::string::npos);
 
 	Progress progress = ReadProgress(window);
-	EXPECT_EQ(progress.marks, (std::array<Mark, 5>{kBlack, kBlack, kRed, kRed, kRed}));
+	for (int stage = 0; stage < kStageCount; stage++)
+		EXPECT_EQ(progress.marks[stage], stage < kStageCompile ? kBlack : kRed) << stage;
 	EXPECT_TRUE(progress.closeEnabled);
 	EXPECT_EQ(ReadFile(fOutput), "an earlier build");
 	harness::PressAlertButton(alert, 0);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +75,38 @@ protected:
 	void FakeTool(const std::string& name, const std::string& script)
 	{
 		WriteFile(fBin + "/" + name, "#!/bin/sh\n" + script, true);
+	}
+
+	// Starts the app and in it a build whose gcc runs until it is stopped,
+	// with a child of its own, and waits until both run.
+	void StartEndlessBuild(const Environment& extra = {})
+	{
+		std::string started = fScratch.Path() + "/started";
+		unlink(started.c_str());
+		FakeTool("gcc", "sleep 30 &\ntouch '" + started + "'\nwait\n");
+		Start({}, extra);
+		fDriver->TypeInput(HELLO_BF);
+		fDriver->TypeOutput(fScratch.Path() + "/never");
+		fDriver->ClickOK();
+		ASSERT_NE(fDriver->WaitForProgress(), "");
+		for (int waited = 0; !Exists(started) && waited < 2000; waited++)
+			usleep(10000);
+		ASSERT_TRUE(Exists(started)) << "the slow gcc never started; " << fApp->Errors();
+	}
+
+	// After the app has ended mid-build: nothing of the build runs (within
+	// five seconds, the tools' grace after TERM), nothing is left in the work
+	// folder or at the output, and standard error holds the sentence.
+	void ExpectAbandonedBuild(const std::string& sentence)
+	{
+		std::string left;
+		for (const FoundProcess& process : ProcessesLeftAfter(fApp->Pid(), 5))
+			left += " " + process.name;
+		EXPECT_EQ(left, "") << "processes of the build outlived the app";
+		EXPECT_EQ(FolderEntries(fBoot + "/var/tmp"), std::vector<std::string>{});
+		EXPECT_FALSE(Exists(fScratch.Path() + "/never"));
+		EXPECT_NE(fApp->Errors().find("tapesmith: the build was abandoned because " + sentence
+			+ ".\n"), std::string::npos) << fApp->Errors();
 	}
 
 	std::string OutputOf(const std::string& path)
@@ -273,4 +307,70 @@ TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 		EXPECT_FALSE(Exists(fBoot + "/var/tmp/" + name)) << name << " was left";
 }
 
+}
+
+// TERM, HUP and INT take the app's normal way out, as Cancel does: the tools
+// are stopped, the work files removed, one sentence says why; the app ends
+// with the status the signal would have given it.
+TEST_F(AppEndToEnd, QuitSignalsStopTheBuildAndSayWhy)
+{
+	for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+		std::string name = std::string("SIG") + sigabbrev_np(signal);
+		SCOPED_TRACE(name);
+		StartEndlessBuild();
+		kill(fApp->Pid(), signal);
+		ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end on " << name << "; "
+			<< fApp->Errors();
+		EXPECT_EQ(fApp->ExitStatus(), 128 + signal) << fApp->Errors();
+		ExpectAbandonedBuild("tapesmith was sent " + name);
+	}
+}
+
+// The X server going away mid-build ends the app the same way, with a failure
+// status, instead of Xlib's exit that left the tools running.
+TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
+{
+	XvfbServer display(1024, 768);
+	ASSERT_TRUE(display.Ready()) << display.Problem();
+	fDriver = std::make_unique<SetupDriver>(display.Name());
+	StartEndlessBuild({{"DISPLAY", display.Name()}});
+	display.Kill();
+	ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end when its display went away; "
+		<< fApp->Errors();
+	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
+	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
+}
+
+// SIGKILL leaves the app no way out of its own; even so, a second later no
+// process of its real compile runs (cc1plus held the work folder's lock), and
+// the next app's build takes the work folder at once.
+TEST_F(AppEndToEnd, KilledAppLeavesNoToolAndTheNextBuildStarts)
+{
+	// A hundred million commands keep cc1plus busy for two seconds and more.
+	std::string source = fScratch.Path() + "/long.bf";
+	WriteFile(source, std::string(100000000, '+') + ".");
+	Start();
+	fDriver->TypeInput(source);
+	fDriver->TypeOutput(fScratch.Path() + "/long");
+	fDriver->ClickOK();
+	ASSERT_NE(fDriver->WaitForProgress(), "");
+	bool compiling = false;
+	for (double deadline = MonotonicSeconds() + 30; !compiling && MonotonicSeconds() < deadline;) {
+		for (const FoundProcess& process : ProcessesInSession(fApp->Pid()))
+			compiling = compiling || process.name == "cc1plus";
+		Pause(0.01);
+	}
+	ASSERT_TRUE(compiling) << "cc1plus never ran; " << fApp->Errors();
+	kill(fApp->Pid(), SIGKILL);
+	ASSERT_TRUE(fApp->Wait(10));
+	std::string left;
+	for (const FoundProcess& process : ProcessesLeftAfter(fApp->Pid(), 1))
+		left += " " + process.name;
+	EXPECT_EQ(left, "") << "processes of the killed app's build ran a second later";
+
+	Start();
+	std::string output = fScratch.Path() + "/hello";
+	EXPECT_EQ(fDriver->Build(HELLO_BF, output), "");
+	EXPECT_EQ(OutputOf(output), kHelloOutput);
+	CancelAndExpectExit();
 }

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 namespace {
 
 const char* const kMissingName
@@ -138,10 +140,12 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 	// A window stuck opening the pipe is let go by a writer, so the test ends.
 	UnblockReaderOnTearDown(fifo);
+	std::string work = Boot() + "/var/tmp";
+	std::filesystem::create_directories(work);
 	struct {
 		std::string input;
 		std::string output;
-		const char* alert;
+		std::string alert;
 	} cases[] = {
 		{"", "", kMissingName},
 		{hello, "", kMissingName},
@@ -154,6 +158,8 @@ TEST_F(SetupWindow, OKRefusesMissingOrUnreadablePaths)
 		{"/dev/zero", Scratch() + "/out", kInvalidInput},
 		{hello, hello, kOutputIsSource},
 		{hello, Scratch() + "/./hello.bf", kOutputIsSource},
+		{hello, work + "/bf.h", "The Output file " + work + "/bf.h lies inside the work folder "
+			+ work + ", which every build empties; choose another output file."},
 	};
 	CFilenameWindow* window = ShowSetupWindow();
 	BButton* ok = ButtonLabelled(window, "OK");

@@ -4,12 +4,15 @@
 
 // A build environment of its own for each test: "/boot" maps to a scratch
 // folder (so the work folder and the home folder are private to the test),
-// and an application object makes the template resource reachable.
+// and an application object makes the template resource reachable. Builds
+// are handed the template from the source tree.
 
 #include "TestSupport.h"
 
 #include <Application.h>
 #include <BuildPipeline.h>
+#include <RuntimeTemplate.h>
+#include <SourceFile.h>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +28,9 @@ public:
 		events.push_back(std::string(BuildStageLabel(stage)) + (ok ? ": ok" : ": failed"));
 	}
 
-	void BuildFinished(bool ok) override
+	void BuildFinished(const BuildResult& result) override
 	{
-		events.push_back(ok ? "finished: ok" : "finished: failed");
+		events.push_back(result.built ? "finished: ok" : "finished: failed");
 	}
 
 	std::vector<std::string> events;
@@ -74,15 +77,30 @@ protected:
 		return Build(CompileSettings{input, output, optimize, leaveSources});
 	}
 
-	bool Build(const CompileSettings& settings)
+	/// Builds settings, through runner when it is not NULL; fResult is how
+	/// the build ended.
+	bool Build(const CompileSettings& settings, CCommandRunner* runner = NULL,
+		WorkFolderKind workFolder = kSharedWorkFolder)
+	{
+		CSourceFile source(settings.inputPath);
+		return Build(settings, source, runner, workFolder);
+	}
+
+	bool Build(const CompileSettings& settings, const CSourceFile& source,
+		CCommandRunner* runner = NULL, WorkFolderKind workFolder = kSharedWorkFolder)
 	{
 		fReceiver = CRecordingReceiver();
-		return RunBuild(settings, fReceiver);
+		BuildRequest request{settings, source, fTemplate, workFolder};
+		fResult = runner != NULL ? RunBuild(request, fReceiver, *runner)
+			: RunBuild(request, fReceiver);
+		return fResult.built;
 	}
 
 	ScratchFolder fScratch;
 	BApplication fApplication;
+	RuntimeTemplate fTemplate{ReadFile(SourceFolder() + "/tapesmith/resources/bf.cpp"), ""};
 	CRecordingReceiver fReceiver;
+	BuildResult fResult;
 };
 
 #endif

@@ -27,7 +27,7 @@ TEST(SystemCommandRunnerTest, ReportsStatusSignalsAndMissingPrograms)
 		{{"/no/such/folder/tool"}, 127, "cannot run /no/such/folder/tool: No such file or directory"},
 	};
 	for (const auto& test : cases) {
-		CommandResult result = runner.Run(test.command);
+		CommandResult result = runner.Run({test.command});
 		EXPECT_EQ(result.exitStatus, test.exitStatus) << test.command.back();
 		EXPECT_EQ(result.errorOutput, test.errorOutput) << test.command.back();
 	}
@@ -40,39 +40,78 @@ TEST(SystemCommandRunnerTest, ToolsGetNullInputAndNoOtherDescriptor)
 	int leaked = open("/dev/null", O_RDONLY);
 	ASSERT_GE(leaked, 3);
 	CSystemCommandRunner runner;
-	CommandResult input = runner.Run({"sh", "-c", "readlink /proc/self/fd/0 >&2"});
-	CommandResult inherited = runner.Run({"sh", "-c",
-		"test -e /proc/self/fd/" + std::to_string(leaked)});
+	CommandResult input = runner.Run({{"sh", "-c", "readlink /proc/self/fd/0 >&2"}});
+	CommandResult inherited = runner.Run({{"sh", "-c",
+		"test -e /proc/self/fd/" + std::to_string(leaked)}});
 	close(leaked);
 	EXPECT_EQ(input.errorOutput, "/dev/null\n");
 	EXPECT_EQ(inherited.exitStatus, 1) << "descriptor " << leaked << " was inherited";
 }
 
-// The held descriptor is the tool's descriptor 3, and each tool leads a
-// process group of its own, so that a stopped build can end all of it.
-TEST(SystemCommandRunnerTest, ToolsHoldTheGivenDescriptorInAGroupOfTheirOwn)
+// The tool runs in the given folder with the given descriptor as its
+// descriptor 3 and the extra environment entries in place of the ones it
+// had, and leads a process group of its own, so that a stopped build can end
+// all of it. Nothing of that carries over to the next command.
+TEST(SystemCommandRunnerTest, ToolsGetTheirFolderDescriptorAndEnvironmentInAGroupOfTheirOwn)
 {
 	ScratchFolder scratch;
-	int held = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	ASSERT_GE(held, 0);
+	ScratchFolder held;
+	int folder = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	int lock = open(held.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	ASSERT_GE(folder, 0);
+	ASSERT_GE(lock, 0);
 	CSystemCommandRunner runner;
-	runner.HoldOpen(held);
-	CommandResult holding = runner.Run({"sh", "-c",
-		"readlink /proc/self/fd/3 >&2; test \"$(cut -d' ' -f5 /proc/$$/stat)\" = $$"});
-	runner.HoldOpen(-1);
-	CommandResult released = runner.Run({"sh", "-c", "test ! -e /proc/self/fd/3"});
-	close(held);
-	EXPECT_EQ(holding.exitStatus, 0) << "the tool is not the leader of its group";
-	EXPECT_EQ(holding.errorOutput, scratch.Path() + "\n");
-	EXPECT_EQ(released.exitStatus, 0) << "descriptor 3 was still inherited";
+	CommandResult described = runner.Run({{"sh", "-c",
+		"pwd -P >&2; readlink /proc/self/fd/3 >&2; echo \"$TMPDIR\" >&2;"
+		" test \"$(cut -d' ' -f5 /proc/$$/stat)\" = $$"},
+		folder, lock, {"TMPDIR=" + scratch.Path() + "/tmp"}});
+	CommandResult plain = runner.Run({{"sh", "-c",
+		"test ! -e /proc/self/fd/3 && test \"$(pwd -P)\" != \"$1\" && test \"$TMPDIR\" != \"$2\"",
+		"sh", scratch.Path(), scratch.Path() + "/tmp"}});
+	close(folder);
+	close(lock);
+	EXPECT_EQ(described.exitStatus, 0) << "the tool is not the leader of its group";
+	EXPECT_EQ(described.errorOutput,
+		scratch.Path() + "\n" + held.Path() + "\n" + scratch.Path() + "/tmp\n");
+	EXPECT_EQ(plain.exitStatus, 0) << "the folder, descriptor or environment carried over";
+}
+
+// Whatever a tool leaves running when it ends is ended with it, even a
+// process that left the tool's group or session or ignores TERM (which gets
+// KILL after a grace), so the run is over only when all of it is.
+TEST(SystemCommandRunnerTest, NothingAToolLeavesRunningOutlivesIt)
+{
+	const struct {
+		const char* name;
+		const char* start;
+	} cases[] = {
+		{"in the tool's group", "sleep 30"},
+		{"in a session of its own", "setsid sleep 30"},
+		{"ignoring TERM", "sh -c 'trap \"\" TERM; sleep 30; :'"},
+	};
+	ScratchFolder scratch;
+	CSystemCommandRunner runner;
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		double start = MonotonicSeconds();
+		CommandResult result = runner.Run({{"sh", "-c",
+			std::string(test.start) + " >/dev/null 2>&1 & echo $! > \"$1\"", "sh",
+			scratch / "leftover"}});
+		double seconds = MonotonicSeconds() - start;
+		ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
+		std::string process = "/proc/" + std::to_string(std::stoi(ReadFile(scratch / "leftover")));
+		EXPECT_FALSE(Exists(process)) << "the tool's leftover still runs";
+		// Well before the leftover would have ended by itself.
+		EXPECT_LT(seconds, 10) << "the run waited for the leftover";
+	}
 }
 
 // A flood of errors is cut to its first part, with a line that says so.
 TEST(SystemCommandRunnerTest, KeepsOnlyTheStartOfAFloodOfErrors)
 {
 	CSystemCommandRunner runner;
-	CommandResult result = runner.Run({"sh", "-c",
-		"head -c 1000000 /dev/zero | tr '\\0' x >&2; exit 1"});
+	CommandResult result = runner.Run({{"sh", "-c",
+		"head -c 1000000 /dev/zero | tr '\\0' x >&2; exit 1"}});
 	EXPECT_EQ(result.exitStatus, 1);
 	std::string cut = "\n[" + std::to_string(1000000 - kErrorOutputLimit)
 		+ " more bytes of sh's standard error were cut]\n";
@@ -97,8 +136,8 @@ TEST(SystemCommandRunnerTest, PassesOnTheWarningsOfToolsThatSucceed)
 	close(file);
 
 	CSystemCommandRunner runner;
-	CommandResult warned = runner.Run({"sh", "-c", "echo a warning >&2"});
-	CommandResult failed = runner.Run({"sh", "-c", "echo an error >&2; exit 1"});
+	CommandResult warned = runner.Run({{"sh", "-c", "echo a warning >&2"}});
+	CommandResult failed = runner.Run({{"sh", "-c", "echo an error >&2; exit 1"}});
 
 	dup2(savedError, STDERR_FILENO);
 	close(savedError);

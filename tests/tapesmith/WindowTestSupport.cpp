@@ -68,6 +68,7 @@ AppWindowsTest::SetUp()
 	fGate = fScratch + "/gate";
 	std::filesystem::create_directories(fBoot + "/home/config/bin");
 	std::filesystem::create_directories(fBin);
+	OpenGate();
 
 	const char* path = getenv("PATH");
 	fOldPath = path != NULL ? path : "/usr/bin:/bin";
@@ -122,14 +123,16 @@ AppWindowsTest::SetPaths(CFilenameWindow* window, const std::string& input,
 void
 AppWindowsTest::FakeTool(const std::string& name, const std::string& script)
 {
-	WriteFile(fBin + "/" + name, "#!/bin/sh\n" + script, true);
+	WriteFile(fBin + "/" + name, "#!/bin/sh\nwhile [ ! -e '" + fGate
+		+ "' ]; do sleep 0.01; done\n" + script, true);
 }
 
 void
 AppWindowsTest::CloseGate()
 {
 	unlink(fGate.c_str());
-	FakeTool("cp", "while [ ! -e '" + fGate + "' ]; do sleep 0.01; done\nexec /bin/cp \"$@\"\n");
+	if (!Exists(fBin + "/gcc"))
+		FakeTool("gcc", "exec /usr/bin/gcc \"$@\"\n");
 }
 
 void

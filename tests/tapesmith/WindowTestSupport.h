@@ -31,11 +31,13 @@ protected:
 	/// Sets the setup window's two paths, as typing would.
 	void SetPaths(CFilenameWindow* window, const std::string& input, const std::string& output);
 
-	/// A stand-in for an outside tool, a shell script found before the real one.
+	/// A stand-in for an outside tool, a shell script found before the real
+	/// one, which waits while the gate is closed.
 	void FakeTool(const std::string& name, const std::string& script);
 
-	/// Holds every build at its first step (the copy of the source) until
-	/// OpenGate; the real cp does the copy afterwards.
+	/// Holds every build at its compile (the first tool that is not one of
+	/// the helpers, which are found first) until OpenGate; then a fake gcc
+	/// runs, or else the real one.
 	void CloseGate();
 	void OpenGate();
 

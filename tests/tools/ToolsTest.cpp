@@ -14,9 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -218,9 +221,10 @@ TEST_F(BuilderTest, FailedBuildNamesTheStageAndTheMessage)
 	ScratchFolder other;
 	build = Builder({fScratch / "hello.bf", fScratch / "hello"});
 	ASSERT_EQ(build.exitStatus, 0);
-	// A work folder that is a symbolic link stops the build at the first stage.
-	std::filesystem::remove_all(fScratch / "boot/var/tmp");
-	std::filesystem::create_directory_symlink(other.Path(), fScratch / "boot/var/tmp");
+	// A folder of work folders that is a symbolic link stops the build at the
+	// first stage.
+	std::filesystem::remove_all(fScratch / "boot/var/builds");
+	std::filesystem::create_directory_symlink(other.Path(), fScratch / "boot/var/builds");
 	build = Builder({fScratch / "hello.bf", fScratch / "hello2"});
 	EXPECT_EQ(build.exitStatus, 1);
 	EXPECT_EQ(build.output,
@@ -309,55 +313,160 @@ TEST_F(BuilderTest, OutputOnAFullOrReadOnlyFileSystemStaysAsItWas)
 		EXPECT_EQ(run.output, std::string("status 1\nthe program before\n") + testCase.entries);
 		EXPECT_EQ(run.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
 			"cannot write " + mountPoint + "/prog: " + testCase.reason + "\n");
-		EXPECT_EQ(FolderEntries(fScratch / "boot/var/tmp"), std::vector<std::string>{});
+		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 	}
 }
 
-// Whether process is gone: no longer there, or a zombie waiting for init.
-bool
-Gone(pid_t process)
+// An output inside a work folder would be removed with the work files: it is
+// refused before anything is built, naming the path.
+TEST_F(BuilderTest, OutputInsideAWorkFolderExitsWithTwo)
 {
-	std::string stat;
-	try {
-		stat = ReadFile("/proc/" + std::to_string(process) + "/stat");
-	} catch (...) {
-		return true;
+	ASSERT_EQ(Builder({fScratch / "hello.bf", fScratch / "hello"}).exitStatus, 0);
+	std::string builds = fScratch / "boot/var/builds";
+	std::string shared = fScratch / "boot/var/tmp";
+	mkdir(shared.c_str(), 0700);
+	const struct {
+		std::string output;
+		std::string folder;
+	} cases[] = {
+		{builds, builds},
+		{builds + "/MyBFApp", builds},
+		{shared, shared},
+		{shared + "/bf.h", shared},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.output);
+		ProgramRun build = Builder({fScratch / "hello.bf", testCase.output});
+		EXPECT_EQ(build.exitStatus, 2);
+		EXPECT_EQ(build.errorOutput, "tapesmith-build: The Output file " + testCase.output
+			+ " lies inside the work folder " + testCase.folder
+			+ ", which every build empties; choose another output file.\n");
+		EXPECT_EQ(build.output, "");
 	}
-	size_t end = stat.rfind(')');
-	return stat.empty() || (end != std::string::npos && end + 2 < stat.size()
-		&& stat[end + 2] == 'Z');
+	EXPECT_EQ(FolderEntries(builds), std::vector<std::string>{});
+	EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{});
 }
 
-bool
-GoneWithin(pid_t process, double seconds)
+// --verbose shows each command as it starts, as a line that a shell runs as
+// it is: here, with quotes and spaces in the work folder's path.
+TEST_F(BuilderTest, VerboseShowsEachCommandAsAShellRunsIt)
 {
-	for (int waited = 0; waited < seconds * 100; waited++) {
-		if (Gone(process))
-			return true;
-		usleep(10000);
+	std::string boot = fScratch / "a user's boot";
+	mkdir(boot.c_str(), 0700);
+	fEnvironment[0] = "TAPESMITH_BOOT=" + boot;
+	ProgramRun build = Builder({"--verbose", "--no-optimize", fScratch / "hello.bf",
+		fScratch / "hello"});
+	ASSERT_EQ(build.exitStatus, 0) << build.errorOutput;
+	std::vector<std::string> commands;
+	std::istringstream lines(build.output);
+	for (std::string line; std::getline(lines, line); ) {
+		if (line.rfind("cd ", 0) == 0)
+			commands.push_back(line);
 	}
-	return Gone(process);
+	const char* const tools[] = {" TMPDIR=tmp opsift bf-work", " TMPDIR=tmp gcc -O0 bf.cpp -o MyBFApp",
+		" TMPDIR=tmp strip MyBFApp", " TMPDIR=tmp mimeset MyBFApp"};
+	ASSERT_EQ(commands.size(), std::size(tools)) << build.output;
+	for (size_t index = 0; index < commands.size(); index++) {
+		const std::string& command = commands[index];
+		EXPECT_EQ(command.substr(command.size() - strlen(tools[index])), tools[index]) << command;
+	}
+
+	// The stripper's line, run by a shell in a folder made anew where the
+	// build's was, strips what it finds there.
+	std::string folderWord = commands[0].substr(3, commands[0].find(" && ") - 3);
+	ProgramRun folder = RunProgram({"sh", "-c", "printf %s " + folderWord});
+	ASSERT_EQ(folder.output.rfind(boot + "/var/builds/", 0), 0u) << folder.output;
+	mkdir(folder.output.c_str(), 0700);
+	WriteFile(folder.output + "/bf-work", "+. and a comment.");
+	ProgramRun pasted = RunProgram({"sh", "-c", commands[0]});
+	EXPECT_EQ(pasted.exitStatus, 0) << pasted.errorOutput;
+	EXPECT_EQ(ReadFile(folder.output + "/bf-work"), "+..");
 }
 
-// A builder stopped during a slow compile takes its tools with it, or, when
-// it is killed outright, keeps the work folder locked while one of them still
-// runs; the next build never delivers a wrong or stale program.
+// Builds from the command line each work in a folder of their own, so many
+// run at once, as under make -j; the sources they leave are one build's pair.
+TEST_F(BuilderTest, EightBuildsAtOnceAllSucceed)
+{
+	std::vector<std::unique_ptr<Process>> builds;
+	for (int index = 0; index < 8; index++) {
+		std::string name = fScratch / ("program" + std::to_string(index));
+		WriteFile(name + ".bf", std::string(65 + index, '+') + ".");
+		builds.push_back(std::make_unique<Process>(std::vector<std::string>{
+			BuiltProgram("tapesmith-build"), "--no-optimize", "--leave-sources", name + ".bf", name},
+			Environment{{"TAPESMITH_BOOT", fScratch / "boot"}}));
+	}
+	for (int index = 0; index < 8; index++) {
+		SCOPED_TRACE(index);
+		ASSERT_TRUE(builds[index]->Wait(120)) << "the build did not end";
+		EXPECT_EQ(builds[index]->ExitStatus(), 0) << builds[index]->Errors();
+		EXPECT_EQ(RunProgram({fScratch / ("program" + std::to_string(index))}).output,
+			std::string(1, char(65 + index)));
+	}
+	EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
+	std::string header = ReadFile(fScratch / "boot/home/bf.h");
+	EXPECT_EQ(header.rfind("char PROG[] = \"+++", 0), 0u) << header;
+	EXPECT_EQ(header.substr(header.size() - 3), ".\";") << header;
+}
+
+// Under low limits the build fails at the step that meets them, exit 1, with
+// the work folder gone: a file-size limit is "File too large" on the file
+// written, and the builder itself needs little memory whatever the source,
+// so an address-space limit stops only gcc.
+TEST_F(BuilderTest, LowLimitsFailAtTheirStepAndLeaveNothing)
+{
+	const struct {
+		const char* limit;
+		size_t sourceSize;
+		const char* stage;
+		std::string message;
+	} cases[] = {
+		{"--fsize=100000", 200000, "Stripping BF Source", "/bf-work: File too large"},
+		{"--as=100000000", 40000000, "Compiling", "cc1plus: out of memory"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.limit);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+		if (strncmp(testCase.limit, "--as", 4) == 0) {
+			// A sanitizer reserves terabytes of address space for its shadow.
+			continue;
+		}
+#endif
+		WriteFile(fScratch / "large.bf", std::string(testCase.sourceSize, '+'));
+		ProgramRun build = RunProgram({"prlimit", testCase.limit, BuiltProgram("tapesmith-build"),
+			fScratch / "large.bf", fScratch / "large"}, "", 60, 0, &fEnvironment);
+		EXPECT_EQ(build.exitStatus, 1) << build.errorOutput;
+		EXPECT_EQ(build.errorOutput.rfind(std::string("tapesmith-build: the build failed at \"")
+			+ testCase.stage + "\":\n", 0), 0u) << build.errorOutput;
+		EXPECT_NE(build.errorOutput.find(testCase.message), std::string::npos) << build.errorOutput;
+		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
+		EXPECT_FALSE(Exists(fScratch / "large"));
+	}
+}
+
+// The processes of a builder's session that are left after seconds, as
+// "name (pid)" each, "" when none is.
+std::string
+LeftOf(const Process& builder, double seconds)
+{
+	std::string left;
+	for (const FoundProcess& process : ProcessesLeftAfter(builder.Pid(), seconds))
+		left += " " + process.name + " (" + std::to_string(process.pid) + ")";
+	return left;
+}
+
+// A builder stopped during a slow compile takes its tools with it, even a
+// tool's own child and even when the builder is killed outright, within a
+// second then; the next build starts and never delivers a stale program.
 TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 {
 	std::string bin = fScratch / "bin";
-	std::string pids = fScratch / "pids";
 	mkdir(bin.c_str(), 0700);
-	mkdir(pids.c_str(), 0700);
-	for (std::string& entry : fEnvironment) {
-		if (entry.compare(0, 5, "PATH=") == 0)
-			entry = "PATH=" + bin + ":" + entry.substr(5);
-	}
-	fEnvironment.push_back("TEST_PIDS=" + pids);
-	// A gcc whose own child outlives it unless the whole group is stopped.
+	std::string started = fScratch / "started";
+	// A gcc whose own child outlives it unless every process of the tool is
+	// stopped.
 	const std::string slowCompiler = "#!/bin/sh\n"
-		"echo $$ > \"$TEST_PIDS/gcc\"\n"
 		"sleep 30 &\n"
-		"echo $! > \"$TEST_PIDS/child.new\"; mv \"$TEST_PIDS/child.new\" \"$TEST_PIDS/child\"\n"
+		"touch '" + started + "'\n"
 		"wait\n";
 	WriteFile(fScratch / "A.bf", "++++++++[>++++++++<-]>+.");
 	std::string output = fScratch / "program";
@@ -365,74 +474,73 @@ TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 	const struct {
 		const char* name;
 		int signal;
-		int exitStatus;	// -1: ended by the signal
+		int exitStatus;
+		double seconds;	// until no process of the build is left
 	} cases[] = {
-		{"SIGTERM", SIGTERM, 143},
-		{"SIGINT", SIGINT, 130},
-		{"SIGHUP", SIGHUP, 129},
-		{"SIGKILL", SIGKILL, -1},
+		{"SIGTERM", SIGTERM, 143, 5},
+		{"SIGINT", SIGINT, 130, 5},
+		{"SIGHUP", SIGHUP, 129, 5},
+		{"SIGKILL", SIGKILL, 128 + SIGKILL, 1},
 	};
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.name);
 		WriteFile(output, "the program before");
-		WriteFile(bin + "/gcc", slowCompiler);
-		chmod((bin + "/gcc").c_str(), 0755);
-		std::filesystem::remove_all(pids);
-		mkdir(pids.c_str(), 0700);
+		WriteFile(bin + "/gcc", slowCompiler, true);
+		unlink(started.c_str());
 
-		std::vector<std::string> environment = fEnvironment;
-		std::string tool = BuiltProgram("tapesmith-build"), input = fScratch / "hello.bf";
-		std::vector<char*> argv = {tool.data(), input.data(), output.data(), NULL};
-		std::vector<char*> envp;
-		for (std::string& entry : environment)
-			envp.push_back(entry.data());
-		envp.push_back(NULL);
-		pid_t builder = fork();
-		if (builder == 0) {
-			int null = open("/dev/null", O_WRONLY);
-			dup2(null, STDOUT_FILENO);
-			dup2(null, STDERR_FILENO);
-			execve(argv[0], argv.data(), envp.data());
-			_exit(127);
-		}
-		ASSERT_GT(builder, 0);
-		for (int waited = 0; !Exists(pids + "/child") && waited < 2000; waited++)
-			usleep(10000);
-		ASSERT_TRUE(Exists(pids + "/child")) << "the slow gcc never started";
-		pid_t compiler = std::stoi(ReadFile(pids + "/gcc"));
-		pid_t child = std::stoi(ReadFile(pids + "/child"));
+		Process builder({BuiltProgram("tapesmith-build"), fScratch / "hello.bf", output},
+			{{"TAPESMITH_BOOT", fScratch / "boot"}, {"PATH", bin + ":" + getenv("PATH")}});
+		for (double deadline = MonotonicSeconds() + 20; !Exists(started)
+				&& MonotonicSeconds() < deadline;)
+			Pause(0.01);
+		ASSERT_TRUE(Exists(started)) << "the slow gcc never started; " << builder.Errors();
 
-		kill(builder, testCase.signal);
-		int status = 0;
-		ASSERT_EQ(waitpid(builder, &status, 0), builder);
-		if (testCase.exitStatus < 0) {
-			EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == testCase.signal);
-		} else {
-			EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == testCase.exitStatus)
-				<< "status " << status;
-		}
-		EXPECT_TRUE(GoneWithin(compiler, 5)) << "the tool outlived its builder";
+		kill(builder.Pid(), testCase.signal);
+		ASSERT_TRUE(builder.Wait(10));
+		EXPECT_EQ(builder.ExitStatus(), testCase.exitStatus);
+		EXPECT_EQ(LeftOf(builder, testCase.seconds), "") << "processes outlived the build";
 		EXPECT_EQ(ReadFile(output), "the program before");
 		unlink((bin + "/gcc").c_str());
-
-		if (testCase.signal == SIGKILL) {
-			// Nobody was left to stop the child; while it may still write, the
-			// work folder stays locked.
-			ProgramRun refused = Builder({fScratch / "A.bf", output});
-			EXPECT_EQ(refused.exitStatus, 1);
-			EXPECT_NE(refused.errorOutput.find("A build is already running."), std::string::npos)
-				<< refused.errorOutput;
-			kill(child, SIGKILL);
-		} else {
-			EXPECT_EQ(FolderEntries(fScratch / "boot/var/tmp"), std::vector<std::string>{});
+		if (testCase.signal != SIGKILL) {
+			EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 		}
-		EXPECT_TRUE(GoneWithin(child, 5)) << "the tool's own child outlived the build";
 
+		// The next build removes what a killed one left.
 		ProgramRun next = Builder({fScratch / "A.bf", output});
-		EXPECT_EQ(next.exitStatus, 0) << next.errorOutput;
+		ASSERT_EQ(next.exitStatus, 0) << next.errorOutput;
 		EXPECT_EQ(RunProgram({output}).output, "A");
-		EXPECT_EQ(FolderEntries(fScratch / "boot/var/tmp"), std::vector<std::string>{});
+		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 	}
+}
+
+// SIGKILL of the builder in the middle of a real compile: a second later no
+// process of the build is left (gcc's cc1plus, as and ld included, which hold
+// the work folder's lock), and the next build starts.
+TEST_F(BuilderTest, KilledBuilderLeavesNoProcessOfARealCompile)
+{
+	// A hundred million commands keep cc1plus busy for two seconds and more.
+	WriteFile(fScratch / "long.bf", std::string(100000000, '+') + ".");
+	WriteFile(fScratch / "A.bf", "++++++++[>++++++++<-]>+.");
+	std::string output = fScratch / "program";
+	Process builder({BuiltProgram("tapesmith-build"), fScratch / "long.bf", output},
+		{{"TAPESMITH_BOOT", fScratch / "boot"}});
+
+	bool compiling = false;
+	for (double deadline = MonotonicSeconds() + 30; !compiling && MonotonicSeconds() < deadline;) {
+		for (const FoundProcess& process : ProcessesInSession(builder.Pid()))
+			compiling = compiling || process.name == "cc1plus";
+		Pause(0.01);
+	}
+	ASSERT_TRUE(compiling) << "cc1plus never ran; " << builder.Errors();
+	kill(builder.Pid(), SIGKILL);
+	ASSERT_TRUE(builder.Wait(10));
+	EXPECT_EQ(builder.ExitStatus(), 128 + SIGKILL);
+
+	EXPECT_EQ(LeftOf(builder, 1), "") << "processes of the killed build ran a second later";
+
+	ProgramRun next = Builder({fScratch / "A.bf", output});
+	ASSERT_EQ(next.exitStatus, 0) << next.errorOutput;
+	EXPECT_EQ(RunProgram({output}).output, "A");
 }
 
 TEST_F(BuilderTest, HelpAndVersionInShortLongAndAbbreviatedForms)
@@ -442,7 +550,7 @@ TEST_F(BuilderTest, HelpAndVersionInShortLongAndAbbreviatedForms)
 		ProgramRun help = Builder({option});
 		EXPECT_EQ(help.exitStatus, 0);
 		EXPECT_EQ(help.output.rfind("usage: tapesmith-build [--no-optimize] [--leave-sources] "
-			"INPUT OUTPUT\n", 0), 0u);
+			"[--verbose] INPUT OUTPUT\n", 0), 0u);
 	}
 	for (const char* option : {"--version", "-V", "--vers"}) {
 		SCOPED_TRACE(option);

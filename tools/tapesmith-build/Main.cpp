@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: MIT
 // tapesmith-build: builds a BF program into an executable from the command
-// line, through the same pipeline as the window app. Start at main(); the
-// progress display is CTerminalProgress.
+// line, through the same pipeline as the window app, in a work folder of its
+// own. Start at main(); the progress display is CTerminalProgress, and
+// --verbose's command lines come from CShowingRunner.
 
 #include "AppSignature.h"
 
 #include <Application.h>
 #include <BuildPipeline.h>
-#include <SystemCommandRunner.h>
+#include <CommandRunner.h>
 #include <InputCheck.h>
+#include <RuntimeTemplate.h>
+#include <SourceFile.h>
+#include <SystemCommandRunner.h>
+#include <ToolEnvironment.h>
 
 #include <errno.h>
 #include <getopt.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -22,7 +29,7 @@
 namespace {
 
 const char* const kUsage =
-	"usage: tapesmith-build [--no-optimize] [--leave-sources] INPUT OUTPUT\n";
+	"usage: tapesmith-build [--no-optimize] [--leave-sources] [--verbose] INPUT OUTPUT\n";
 const char* const kTryHelp = "Try 'tapesmith-build --help' for more information.\n";
 
 const char* const kHelp =
@@ -31,6 +38,7 @@ const char* const kHelp =
 	"\n"
 	"  --no-optimize    compile with -O0 instead of -O3\n"
 	"  --leave-sources  keep the generated bf.cpp and bf.h in your home folder\n"
+	"  -v, --verbose    print each command as it starts, as a shell would run it\n"
 	"  -h, --help       show this text\n"
 	"  -V, --version    show the version\n"
 	"\n"
@@ -62,38 +70,118 @@ public:
 	CTerminalProgress()
 		: fLive(isatty(STDOUT_FILENO))
 	{
-		ShowRunning(kStageStripSource);
+		ShowRunning();
 	}
 
 	void StageDone(BuildStage stage, bool ok) override
 	{
-		const char* mark = ok ? "done" : (stage == FailedStage() ? "FAILED" : "skipped");
-		if (fLive)
-			printf("\r\033[K");
+		const char* mark = ok ? "done" : (fFailed ? "skipped" : "FAILED");
+		fFailed = fFailed || !ok;
+		ClearLive();
 		printf("%-24s %s\n", BuildStageLabel(stage), mark);
-		if (stage + 1 < kStageCount && ok)
-			ShowRunning(static_cast<BuildStage>(stage + 1));
+		fRunning = static_cast<BuildStage>(stage + 1);
+		if (ok)
+			ShowRunning();
 		fflush(stdout);
 	}
 
-	void BuildFinished(bool ok) override
+	void BuildFinished(const BuildResult& result) override
 	{
-		if (ok)
-			return;
-		fprintf(stderr, "tapesmith-build: the build failed at \"%s\":\n%s\n",
-			BuildStageLabel(FailedStage()), FailureMessage().c_str());
+		if (!result.built) {
+			fprintf(stderr, "tapesmith-build: the build failed at \"%s\":\n%s\n",
+				BuildStageLabel(result.failedStage), result.message.c_str());
+		}
+	}
+
+	/// Prints a command line above the running stage's line.
+	void ShowCommand(const std::string& command)
+	{
+		ClearLive();
+		printf("%s\n", command.c_str());
+		ShowRunning();
+		fflush(stdout);
 	}
 
 private:
-	void ShowRunning(BuildStage stage)
+	void ShowRunning()
 	{
-		if (!fLive)
-			return;
-		printf("%-24s ...", BuildStageLabel(stage));
-		fflush(stdout);
+		if (fLive && fRunning < kStageCount)
+			printf("%-24s ...", BuildStageLabel(fRunning));
+	}
+
+	void ClearLive()
+	{
+		if (fLive && fRunning < kStageCount)
+			printf("\r\033[K");
 	}
 
 	bool fLive;
+	bool fFailed = false;
+	BuildStage fRunning = kStageStripSource;
+};
+
+// word as the shell reads it back: as it is when nothing in it is special,
+// else in single quotes.
+std::string
+ShellWord(const std::string& word)
+{
+	if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+			"0123456789@%+=:,./_-") == std::string::npos)
+		return word;
+	std::string quoted = "'";
+	for (char byte : word)
+		quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
+	return quoted + "'";
+}
+
+// NAME=value with the value quoted, so that the shell sets it as it is; a
+// value that adds to this process's own (PATH, say) shows that as "$NAME".
+std::string
+ShellAssignment(const std::string& entry)
+{
+	size_t equals = entry.find('=');
+	std::string name = entry.substr(0, equals);
+	std::string value = entry.substr(equals + 1);
+	const char* own = getenv(name.c_str());
+	std::string tail = own != NULL && own[0] != '\0' ? std::string(":") + own : "";
+	if (!tail.empty() && value.size() > tail.size()
+		&& value.compare(value.size() - tail.size(), tail.size(), tail) == 0) {
+		return name + "=" + ShellWord(value.substr(0, value.size() - tail.size())) + ":\"$" + name
+			+ "\"";
+	}
+	return name + "=" + ShellWord(value);
+}
+
+// Runs each command through runner after showing it as a line a user could
+// paste into a shell: the change into its folder, the environment it gets
+// beyond the user's, and its words.
+class CShowingRunner : public CCommandRunner {
+public:
+	CShowingRunner(CCommandRunner& runner, CTerminalProgress& progress)
+		: fRunner(runner), fProgress(progress) {}
+
+	CommandResult Run(const CommandDescription& command) override
+	{
+		std::string line;
+		char folder[PATH_MAX];
+		std::string link = "/proc/self/fd/" + std::to_string(command.workingFolder);
+		ssize_t length = command.workingFolder >= 0
+			? readlink(link.c_str(), folder, sizeof(folder) - 1) : -1;
+		if (length > 0)
+			line = "cd " + ShellWord(std::string(folder, length)) + " && ";
+		for (const std::string& entry : ToolEnvironmentChanges())
+			line += ShellAssignment(entry) + " ";
+		for (const std::string& entry : command.environment)
+			line += ShellAssignment(entry) + " ";
+		for (size_t word = 0; word < command.arguments.size(); word++)
+			line += (word > 0 ? " " : "") + ShellWord(command.arguments[word]);
+		fProgress.ShowCommand(line);
+		return fRunner.Run(command);
+	}
+
+private:
+	CCommandRunner& fRunner;
+	CTerminalProgress& fProgress;
 };
 
 volatile sig_atomic_t sStopSignal = 0;
@@ -118,19 +206,6 @@ StopBuildOn(std::initializer_list<int> signals)
 		sigaction(signal, &action, NULL);
 }
 
-// What the shared input check refused, as a message that names the file and,
-// for an input that cannot be read, the reason.
-std::string
-ProblemMessage(const CompileSettings& settings, const char* problem)
-{
-	if (settings.inputPath.empty() || settings.outputPath.empty()) {
-		return std::string("the ") + (settings.inputPath.empty() ? "INPUT" : "OUTPUT")
-			+ " file name is empty";
-	}
-	std::string source = SourceProblem(settings.inputPath);
-	return source.empty() ? settings.outputPath + ": " + problem : source;
-}
-
 }	// namespace
 
 
@@ -141,23 +216,28 @@ main(int argc, char** argv)
 	const struct option options[] = {
 		{"no-optimize", no_argument, NULL, kNoOptimize},
 		{"leave-sources", no_argument, NULL, kLeaveSources},
+		{"verbose", no_argument, NULL, 'v'},
 		{"help", no_argument, NULL, 'h'},
 		{"version", no_argument, NULL, 'V'},
 		{NULL, 0, NULL, 0},
 	};
 	CompileSettings settings;
+	bool verbose = false;
 	// getopt_long words its own messages ("unrecognized option '--fast'") and
 	// starts them with argv[0]; every message starts with the program's name,
 	// however it was started.
 	static char programName[] = "tapesmith-build";
 	argv[0] = programName;
-	for (int option; (option = getopt_long(argc, argv, "hV", options, NULL)) != -1; ) {
+	for (int option; (option = getopt_long(argc, argv, "hvV", options, NULL)) != -1; ) {
 		switch (option) {
 			case kNoOptimize:
 				settings.optimize = false;
 				break;
 			case kLeaveSources:
 				settings.leaveSources = true;
+				break;
+			case 'v':
+				verbose = true;
 				break;
 			case 'h':
 				return PrintText((std::string(kUsage) + "\n" + kHelp).c_str(), "help");
@@ -178,21 +258,29 @@ main(int argc, char** argv)
 	settings.inputPath = argv[optind];
 	settings.outputPath = argv[optind + 1];
 
-	const char* problem = InputProblem(settings);
-	if (problem != NULL) {
-		fprintf(stderr, "tapesmith-build: %s\n", ProblemMessage(settings, problem).c_str());
+	CSourceFile source(settings.inputPath);
+	InputRefusal refusal = CheckInput(settings, source);
+	if (refusal) {
+		fprintf(stderr, "tapesmith-build: %s\n", refusal.reason.c_str());
 		return 2;
 	}
 
 	StopBuildOn({SIGINT, SIGTERM, SIGHUP});
 	BApplication application(kAppSignature);
+	RuntimeTemplate runtimeTemplate = LoadRuntimeTemplate();
 	CTerminalProgress progress;
-	bool built = RunBuild(settings, progress);
+	CSystemCommandRunner systemRunner;
+	CShowingRunner showingRunner(systemRunner, progress);
+	CCommandRunner& runner = verbose ? static_cast<CCommandRunner&>(showingRunner) : systemRunner;
+	// A work folder of its own, so that builds from the command line (a
+	// parallel make, say) run side by side.
+	BuildResult result = RunBuild({settings, source, runtimeTemplate, kOwnWorkFolder}, progress,
+		runner);
 	int signal = sStopSignal;
 	if (signal != 0) {
 		// The tools and the work files are gone: end as the signal would have.
 		fflush(stdout);
 		return 128 + signal;
 	}
-	return built ? 0 : 1;
+	return result.built ? 0 : 1;
 }

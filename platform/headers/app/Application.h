@@ -27,6 +27,11 @@ public:
 	virtual void MessageReceived(BMessage* message);
 	virtual void ReadyToRun();
 
+	/// Why the application quit, when a quit request gave a reason in its
+	/// "reason" string (as a window's request does when its display
+	/// connection breaks): the first such reason, or NULL.
+	const char* QuitReason() const;
+
 	/// Fills in the signature and the running executable's ref.
 	status_t GetAppInfo(app_info* info) const;
 	const char* Signature() const;
@@ -41,6 +46,7 @@ protected:
 
 private:
 	char* fSignature;
+	char* fQuitReason;
 	bool fRunning;
 };
 

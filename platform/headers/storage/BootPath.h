@@ -8,6 +8,9 @@
 //
 //   /boot/var/tmp          the private work folder,
 //                          ${XDG_CACHE_HOME:-$HOME/.cache}/tapesmith/tmp
+//   /boot/var/builds       the folder of the work folders that builds from
+//                          the command line make for themselves,
+//                          ${XDG_CACHE_HOME:-$HOME/.cache}/tapesmith/builds
 //   /boot/home/config/bin  the folder of the helper programs, as the
 //                          application names it at start-up
 //   /boot/home             the user's home folder
@@ -24,10 +27,12 @@ std::string boot_path(const char* path);
 
 /// Makes sure the folder at hostPath exists and that nobody else can steer
 /// it. hostPath must lie below the private base (TAPESMITH_BOOT, else
-/// ${XDG_CACHE_HOME:-$HOME/.cache}), which must exist and is resolved once
-/// through any links. The base and every folder below it down to hostPath
-/// must be owned by the user and writable by nobody else; below the base none
-/// may be a symbolic link. Missing folders are created with mode 0700. On
+/// ${XDG_CACHE_HOME:-$HOME/.cache}), which must exist and must not be a
+/// symbolic link. Every folder above the base must belong to the user or
+/// root, and may be writable by others only with the sticky bit, so that
+/// nobody else can put another folder in the base's place. The base and
+/// every folder below it down to hostPath must be owned by the user and
+/// writable by nobody else; none may be a symbolic link. Missing folders are created with mode 0700. On
 /// success, when descriptor is not NULL, *descriptor is an open (close-on-exec)
 /// descriptor of the folder checked, for the caller to close. On refusal
 /// *error is a sentence naming the folder.

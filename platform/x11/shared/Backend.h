@@ -21,7 +21,8 @@ class Painter;
 enum {
 	kMsgUpdate = '_UPD',		// "rect": part of the window to show again
 	kMsgPasteText = '_PTX',		// "text" (B_RAW_TYPE), "clipboard": a selection's bytes arrived
-	kMsgMapped = '_MAP'			// the window is on screen
+	kMsgMapped = '_MAP',		// the window is on screen
+	kMsgConnectionLost = '_LST'	// "reason": the display went away; nothing can be shown
 };
 
 /// Receives the messages that a window's X events turn into.
@@ -65,12 +66,14 @@ public:
 	static NativeWindow* Create(const WindowAttributes& attributes);
 	~NativeWindow();
 
+	/// The connection's descriptor for poll, -1 once the connection broke.
 	int ConnectionFD() const;
 	/// Events already read from the connection, which poll would not report.
 	bool HasPendingEvents() const;
 	/// Reads every available event and delivers what it means. With
 	/// updatesOnly, input and close requests are dropped: the window is
-	/// waiting for something else.
+	/// waiting for something else. Once the connection has broken, it
+	/// delivers kMsgConnectionLost, once.
 	void ProcessEvents(EventSink& sink, bool updatesOnly);
 
 	/// Maps the window, with the time of the user's last input in the

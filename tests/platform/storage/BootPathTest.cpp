@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +58,7 @@ TEST_F(BootPathTest, MapsFixedPathsOntoTheHost)
 	} cases[] = {
 		{"/boot/var/tmp", "/c/tapesmith/tmp"},
 		{"/boot/var/tmp/bf.cpp", "/c/tapesmith/tmp/bf.cpp"},
+		{"/boot/var/builds/Xy12", "/c/tapesmith/builds/Xy12"},
 		{"/boot/home", "/h/me"},
 		{"/boot/home/bf.h", "/h/me/bf.h"},
 		{"/boot/home/config/bin/filedlg", "/opt/helpers/filedlg"},
@@ -127,15 +130,41 @@ TEST_F(PrivateFolderTest, CreatesMissingFoldersPrivatelyAndOpensTheLast)
 	EXPECT_EQ(prepare_private_folder(Work(), &error), B_OK) << "a second call: " << error;
 }
 
-// The base is resolved once: one reached through a link is as good as the
-// folder it names.
-TEST_F(PrivateFolderTest, BaseReachedThroughALinkIsAccepted)
+// A folder others may write above the base is safe with the sticky bit, as
+// /tmp is: they cannot rename what is not theirs.
+TEST_F(PrivateFolderTest, BaseBelowAStickyFolderIsAccepted)
 {
-	ASSERT_EQ(symlink(Base().c_str(), (fScratch / "link").c_str()), 0);
-	setenv("XDG_CACHE_HOME", (fScratch / "link").c_str(), 1);
+	std::string shared = fScratch / "shared";
+	mkdir(shared.c_str(), 0700);
+	chmod(shared.c_str(), 01777);
+	mkdir((shared + "/cache").c_str(), 0700);
+	setenv("XDG_CACHE_HOME", (shared + "/cache").c_str(), 1);
 	std::string error;
 	EXPECT_EQ(prepare_private_folder(Work(), &error), B_OK) << error;
-	EXPECT_TRUE(Exists(Base() + "/tapesmith/tmp"));
+	EXPECT_TRUE(Exists(shared + "/cache/tapesmith/tmp"));
+}
+
+// A cache path whose folders above the base are longer than the system takes
+// in one name says so.
+TEST_F(PrivateFolderTest, TooLongACachePathSaysSo)
+{
+	// Made one folder at a time, as no call takes the whole path.
+	std::string base = fScratch.Path();
+	int folder = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	while (base.size() <= PATH_MAX + 250 && folder >= 0) {
+		std::string part(200, 'd');
+		base += "/" + part;
+		mkdirat(folder, part.c_str(), 0700);
+		int next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		close(folder);
+		folder = next;
+	}
+	ASSERT_GE(folder, 0);
+	close(folder);
+	setenv("XDG_CACHE_HOME", base.c_str(), 1);
+	std::string error;
+	EXPECT_NE(prepare_private_folder(Work(), &error), B_OK);
+	EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
 }
 
 // Every folder of the chain that someone else could steer is refused with a
@@ -143,6 +172,7 @@ TEST_F(PrivateFolderTest, BaseReachedThroughALinkIsAccepted)
 TEST_F(PrivateFolderTest, RefusesAChainOthersCouldSteer)
 {
 	std::string elsewhere = fScratch / "elsewhere";
+	std::string open = fScratch / "open";
 	std::string tapesmith = Base() + "/tapesmith";
 	const struct {
 		const char* name;
@@ -170,6 +200,19 @@ TEST_F(PrivateFolderTest, RefusesAChainOthersCouldSteer)
 		}, "The folder " + tapesmith + " can be written by other users."},
 		{"base open to all", [&] { chmod(Base().c_str(), 01777); },
 			"The folder " + Base() + " can be written by other users."},
+		{"base is a link", [&] {
+			unlink((fScratch / "link").c_str());
+			symlink(Base().c_str(), (fScratch / "link").c_str());
+			setenv("XDG_CACHE_HOME", (fScratch / "link").c_str(), 1);
+		}, "The folder " + fScratch / "link" + " is a symbolic link, which a build does not follow; "
+			"set XDG_CACHE_HOME to the folder it names."},
+		{"a folder above the base open to all", [&] {
+			mkdir(open.c_str(), 0700);
+			chmod(open.c_str(), 0777);
+			mkdir((open + "/cache").c_str(), 0700);
+			setenv("XDG_CACHE_HOME", (open + "/cache").c_str(), 1);
+		}, "The folder " + open + " can be written by other users and has no sticky bit, so they "
+			"could put a folder of their own in place of " + open + "/cache; "},
 		{"missing cache base", [&] { setenv("XDG_CACHE_HOME", "/nonexistent/x", 1); },
 			"The folder /nonexistent/x does not exist; set XDG_CACHE_HOME to a folder of your own."},
 		{"cache base is the root", [&] { setenv("XDG_CACHE_HOME", "/", 1); },
@@ -187,6 +230,7 @@ TEST_F(PrivateFolderTest, RefusesAChainOthersCouldSteer)
 		SCOPED_TRACE(testCase.name);
 		std::filesystem::remove_all(Base());
 		std::filesystem::remove_all(elsewhere);
+		std::filesystem::remove_all(open);
 		mkdir(Base().c_str(), 0700);
 		mkdir(elsewhere.c_str(), 0700);
 		setenv("XDG_CACHE_HOME", Base().c_str(), 1);
@@ -219,6 +263,17 @@ TEST_F(PrivateFolderTest, RefusesAChainWithAnotherUsersFolder)
 		EXPECT_EQ(error, (foreign == Work() ? "The work folder " : "The folder ") + foreign
 			+ " belongs to another user.");
 	}
+
+	// Above the base, whoever owns a folder can rename what is in it.
+	std::filesystem::remove_all(Base());
+	std::string above = fScratch / "theirs";
+	std::filesystem::create_directories(above + "/cache");
+	ASSERT_EQ(chown(above.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+	setenv("XDG_CACHE_HOME", (above + "/cache").c_str(), 1);
+	std::string error;
+	EXPECT_NE(prepare_private_folder(Work(), &error), B_OK);
+	EXPECT_EQ(error.rfind("The folder " + above + " belongs to another user, so they could put a "
+		"folder of their own in place of " + above + "/cache;", 0), 0u) << error;
 }
 
 }	// namespace

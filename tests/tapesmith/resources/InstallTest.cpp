@@ -35,6 +35,7 @@ TEST(Install, LaysOutProgramsHelpersHeadersAndDesktopFiles)
 			"bin/tapesmith-build",
 			INSTALL_HELPERDIR "/opsift",
 			INSTALL_HELPERDIR "/mimeset",
+			INSTALL_HELPERDIR "/toolkeeper",
 			INSTALL_HELPERDIR "/filedlg",
 			INSTALL_INCLUDEDIR "/File.h",
 			INSTALL_INCLUDEDIR "/SupportDefs.h",

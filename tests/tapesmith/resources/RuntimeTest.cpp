@@ -91,7 +91,7 @@ TEST_P(RuntimeTest, BehavesAsTabled)
 {
 	const auto& [testCase, optimize] = GetParam();
 	std::string program = fScratch / "program";
-	ASSERT_TRUE(Build(testCase.program, program, optimize)) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build(testCase.program, program, optimize)) << fResult.message;
 
 	ProgramRun run = testCase.shell == NULL ? RunProgram({program}, testCase.input)
 		: RunProgram({"bash", "-c", testCase.shell, program}, testCase.input);
@@ -113,7 +113,7 @@ using EndlessProgramTest = PipelineTest;
 TEST_F(EndlessProgramTest, UnmatchedCloseCountsUpForever)
 {
 	std::string program = fScratch / "program";
-	ASSERT_TRUE(Build("+.]", program)) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("+.]", program)) << fResult.message;
 
 	ProgramRun run = RunProgram({program}, "", 20, 130);
 	ASSERT_FALSE(run.timedOut) << "the program wrote fewer than 130 bytes";
@@ -127,7 +127,7 @@ TEST_F(EndlessProgramTest, UnmatchedCloseCountsUpForever)
 TEST_F(EndlessProgramTest, LeadingUnmatchedCloseRunsSilently)
 {
 	std::string program = fScratch / "program";
-	ASSERT_TRUE(Build("]+.", program)) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("]+.", program)) << fResult.message;
 
 	ProgramRun run = RunProgram({program}, "", 0.5);
 	EXPECT_TRUE(run.timedOut) << "the program ended with status " << run.exitStatus;
@@ -139,7 +139,7 @@ TEST_F(EndlessProgramTest, LeadingUnmatchedCloseRunsSilently)
 TEST_F(EndlessProgramTest, OutputIsFlushedBeforeTheProgramEnds)
 {
 	std::string program = fScratch / "program";
-	ASSERT_TRUE(Build("+.,.", program)) << fReceiver.FailureMessage();
+	ASSERT_TRUE(Build("+.,.", program)) << fResult.message;
 
 	int input[2], output[2];
 	ASSERT_EQ(pipe(input), 0);
