@@ -30,8 +30,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <vector>
-
 namespace {
 
 const int kLifeline = 4;
@@ -46,14 +44,15 @@ Now()
 	return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-// The processes whose parent is this one, zombies included, from /proc.
-std::vector<pid_t>
-Children()
+// Sends signal to every process whose parent is this one, zombies included,
+// found in /proc: leftovers a tool moved to a group or session of its own
+// are out of reach of its group's signal.
+void
+SignalChildren(int signal)
 {
-	std::vector<pid_t> children;
 	DIR* processes = opendir("/proc");
 	if (processes == NULL)
-		return children;
+		return;
 	pid_t self = getpid();
 	while (struct dirent* entry = readdir(processes)) {
 		char* end;
@@ -74,10 +73,9 @@ Children()
 		const char* afterName = strrchr(stat, ')');
 		int parent = 0;
 		if (afterName != NULL && sscanf(afterName, ") %*c %d", &parent) == 1 && parent == self)
-			children.push_back(pid);
+			kill((pid_t)pid, signal);
 	}
 	closedir(processes);
-	return children;
 }
 
 class CKeeper {
@@ -98,7 +96,9 @@ public:
 		Signal(SIGTERM);
 	}
 
-	// Reaps every child that has ended; the tool's status is kept.
+	// Reaps every child that has ended; the tool's status is kept. A
+	// process the tool leaves behind is this one's child by the time the
+	// tool can be reaped, so waitpid tells whether any is left.
 	void Reap()
 	{
 		int status;
@@ -109,7 +109,8 @@ public:
 			fToolStatus = status;
 			fToolEnded = true;
 		}
-		if (fToolEnded && fKillAt < 0 && !Children().empty())
+		fChildrenLeft = !(ended < 0 && errno == ECHILD);
+		if (fToolEnded && fKillAt < 0 && fChildrenLeft)
 			Abandon();
 	}
 
@@ -127,7 +128,7 @@ public:
 		return 10;
 	}
 
-	bool Done() const { return fToolEnded && Children().empty(); }
+	bool Done() const { return fToolEnded && !fChildrenLeft; }
 
 	int ExitStatus() const
 	{
@@ -144,12 +145,12 @@ private:
 	{
 		if (!fToolEnded)
 			kill(-fTool, signal);
-		for (pid_t child : Children())
-			kill(child, signal);
+		SignalChildren(signal);
 	}
 
 	pid_t fTool;
 	bool fToolEnded = false;
+	bool fChildrenLeft = true;
 	int fToolStatus = 0;
 	long long fKillAt = -1;
 };
@@ -176,7 +177,8 @@ main(int argc, char** argv)
 
 	sigset_t watched, previous;
 	sigemptyset(&watched);
-	for (int signal : {SIGCHLD, SIGTERM, SIGINT, SIGHUP})
+	const int kWatched[] = {SIGCHLD, SIGTERM, SIGINT, SIGHUP};
+	for (int signal : kWatched)
 		sigaddset(&watched, signal);
 	sigprocmask(SIG_BLOCK, &watched, &previous);
 	int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
