@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace BPrivate {
@@ -105,6 +106,33 @@ TextOfType(Atom type, const unsigned char* bytes, size_t length)
 	if (type == XA_STRING)
 		return UTF8FromLatin1(bytes, length);
 	return std::string((const char*)bytes, length);
+}
+
+// A property of the window, read whole and deleted, which tells an owner
+// sending in pieces to send the next one.
+struct TakenProperty {
+	Atom type;
+	int format;
+	unsigned long count;	// items of format bits
+	std::string bytes;	// the value, when its format is 8
+};
+
+std::optional<TakenProperty>
+TakeProperty(NativeWindowData& data, Atom property)
+{
+	TakenProperty taken;
+	unsigned long remaining;
+	unsigned char* value = nullptr;
+	if (XGetWindowProperty(data.display, data.window, property, 0, 1 << 24, True,
+			AnyPropertyType, &taken.type, &taken.format, &taken.count, &remaining, &value)
+			!= Success)
+		return std::nullopt;
+	if (value != nullptr) {
+		if (taken.format == 8)
+			taken.bytes.assign((const char*)value, taken.count);
+		XFree(value);
+	}
+	return taken;
 }
 
 void
@@ -256,29 +284,23 @@ TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
 		return;
 	}
 
-	Atom type;
-	int format;
-	unsigned long count, remaining;
-	unsigned char* value = nullptr;
-	if (XGetWindowProperty(data.display, data.window, selection.property, 0, 1 << 24, True,
-			AnyPropertyType, &type, &format, &count, &remaining, &value) != Success) {
+	std::optional<TakenProperty> answer = TakeProperty(data, selection.property);
+	if (!answer) {
 		incoming.reset();
 		return;
 	}
-	if (type == data.incr) {
+	if (answer->type == data.incr) {
 		// Reading deleted the property, which asks for the first piece.
 		incoming->incremental = true;
 		incoming->deadline = Now() + kTransferTimeout;
-	} else {
-		Atom selectionAtom = incoming->selection;
-		incoming.reset();
-		if (value != nullptr && format == 8) {
-			DeliverPaste(data, selectionAtom, TextOfType(type, value, count), sink,
-				updatesOnly);
-		}
+		return;
 	}
-	if (value != nullptr)
-		XFree(value);
+	Atom selectionAtom = incoming->selection;
+	incoming.reset();
+	if (answer->format == 8) {
+		DeliverPaste(data, selectionAtom, TextOfType(answer->type,
+			(const unsigned char*)answer->bytes.data(), answer->bytes.size()), sink, updatesOnly);
+	}
 }
 
 void
@@ -316,21 +338,17 @@ TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink, 
 	// The answer itself, which its SelectionNotify will bring.
 	if (!incoming->incremental)
 		return;
-	Atom type;
-	int format;
-	unsigned long count, remaining;
-	unsigned char* value = nullptr;
-	if (XGetWindowProperty(data.display, data.window, property.atom, 0, 1 << 24, True,
-			AnyPropertyType, &type, &format, &count, &remaining, &value) != Success) {
+	std::optional<TakenProperty> piece = TakeProperty(data, property.atom);
+	if (!piece) {
 		incoming.reset();
 		return;
 	}
 	XFlush(data.display);
-	if (value != nullptr && format == 8 && count > 0) {
-		incoming->bytes.append((const char*)value, count);
-		incoming->type = type;
+	if (piece->format == 8 && piece->count > 0) {
+		incoming->bytes += piece->bytes;
+		incoming->type = piece->type;
 		incoming->deadline = Now() + kTransferTimeout;
-	} else if (count == 0) {
+	} else if (piece->count == 0) {
 		// The empty piece ends the transfer.
 		IncomingSelection arrived = std::move(*incoming);
 		incoming.reset();
@@ -338,8 +356,6 @@ TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink, 
 			(const unsigned char*)arrived.bytes.data(), arrived.bytes.size()), sink, updatesOnly);
 	} else
 		incoming.reset();
-	if (value != nullptr)
-		XFree(value);
 }
 
 void
