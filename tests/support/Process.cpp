@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 Process::Process(const std::vector<std::string>& argv, const Environment& environment,
@@ -95,6 +96,31 @@ Process::Wait(double seconds)
 		Pause(0.005);
 	}
 	return true;
+}
+
+bool
+Process::WaitForNoChildren(double seconds)
+{
+	double deadline = MonotonicSeconds() + seconds;
+	std::string task = "/proc/" + std::to_string(fPid) + "/task";
+	for (;;) {
+		std::string children;
+		if (DIR* tasks = opendir(task.c_str())) {
+			while (dirent* entry = readdir(tasks)) {
+				// A thread that ends meanwhile takes its file along: it has no children.
+				std::ifstream list(task + "/" + entry->d_name + "/children");
+				char first;
+				if (entry->d_name[0] != '.' && list.get(first))
+					children += first;
+			}
+			closedir(tasks);
+		}
+		if (children.empty())
+			return true;
+		if (MonotonicSeconds() >= deadline)
+			return false;
+		Pause(0.05);
+	}
 }
 
 void

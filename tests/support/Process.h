@@ -28,6 +28,11 @@ public:
 	/// Waits for the program to end; false if it is still running after `seconds`.
 	bool Wait(double seconds);
 
+	/// Waits until the program runs no child process (reaped ones included:
+	/// a child the program has not yet waited for still counts); false if one
+	/// is still there after `seconds`.
+	bool WaitForNoChildren(double seconds);
+
 	/// After Wait: the exit status, or 128 + signal number for a killed program.
 	int ExitStatus() const { return fStatus; }
 

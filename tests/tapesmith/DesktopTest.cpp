@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -47,21 +46,9 @@ public:
 	bool Ready() const { return fReady; }
 	SetupDriver& Driver() { return fDriver; }
 
-	/// Waits until the app runs no other program (the chooser, its shell).
-	bool WaitForNoChildren(double seconds = 30)
-	{
-		for (double waited = 0; waited < seconds; waited += 0.05) {
-			std::string children;
-			std::error_code error;
-			for (const auto& task : std::filesystem::directory_iterator(
-					"/proc/" + std::to_string(fProcess->Pid()) + "/task", error))
-				children += ReadFile(task.path() / "children");
-			if (children.empty())
-				return true;
-			usleep(50000);
-		}
-		return false;
-	}
+	/// Waits until the app runs no other program (the chooser, its shell): a
+	/// setup window waiting for the chooser takes no input until then.
+	bool WaitForNoChildren(double seconds = 30) { return fProcess->WaitForNoChildren(seconds); }
 	const Input& Keys() const { return fDriver.Keys(); }
 	std::string Errors() const { return fProcess->Errors(); }
 
@@ -315,6 +302,7 @@ TEST_F(Desktop, TheFileChooserBelongsToTheSetupWindowAndStartsWithTheFieldsFolde
 	fApp->Keys().Type("-more");
 	fApp->Keys().Key("Return");
 	EXPECT_TRUE(fApp->Keys().WaitForNoWindow("Save Binary As", 20)) << "the chooser stayed open";
+	ASSERT_TRUE(fApp->WaitForNoChildren()) << "the chooser did not end";
 
 	fApp->Driver().ClickOK();
 	std::string progress = fApp->Driver().WaitForProgress();

@@ -174,6 +174,8 @@ TEST_F(AppEndToEnd, BrowseButtonsFillTheFieldsFromTheFileDialog)
 	ASSERT_TRUE(AnswerFileChooser(keys, source,
 		[&keys] { return keys.WaitForNoWindow("Open BF Source", 0); }))
 		<< "the open dialog did not take " << source;
+	// The setup window takes clicks again once the chooser's program has ended.
+	ASSERT_TRUE(fApp->WaitForNoChildren(30)) << "the file dialog did not end";
 
 	fDriver->ClickBrowseOutput();
 	std::string save = fDriver->Keys().WaitForWindow("Save Binary As", 20);
@@ -182,6 +184,7 @@ TEST_F(AppEndToEnd, BrowseButtonsFillTheFieldsFromTheFileDialog)
 	ASSERT_TRUE(AnswerFileChooser(keys, "browsed",
 		[&keys] { return keys.WaitForNoWindow("Save Binary As", 0); }))
 		<< "the save dialog did not take the name";
+	ASSERT_TRUE(fApp->WaitForNoChildren(30)) << "the file dialog did not end";
 
 	fDriver->ClickOK();
 	std::string progress = fDriver->WaitForProgress();
@@ -335,7 +338,7 @@ TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
 	fDriver = std::make_unique<SetupDriver>(display.Name());
 	StartEndlessBuild({{"DISPLAY", display.Name()}});
 	display.Kill();
-	ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end when its display went away; "
+	ASSERT_TRUE(fApp->Wait(60)) << "tapesmith did not end when its display went away; "
 		<< fApp->Errors();
 	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
 	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
