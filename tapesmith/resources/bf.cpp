@@ -118,12 +118,14 @@ enum { kShortScan = 16 };
 
 // gcc's cost in an optimized compile grows with every loop and every pass,
 // so the code past the common case stays out of line and leaves out the loop
-// optimizations, value range propagation, redundancy elimination and second
-// scheduling pass, which make these plain loops no faster. An unoptimized
+// optimizations, value range propagation, redundancy elimination, the second
+// scheduling pass, the expensive local optimizations and the vectorizing of
+// straight-line code, which make these plain loops no faster. An unoptimized
 // compile has none of these to leave out.
 #ifdef __OPTIMIZE__
 #define OUT_OF_LINE __attribute__((noinline, optimize("no-tree-loop-optimize", \
-	"no-tree-vrp", "no-tree-pre", "no-gcse", "no-schedule-insns2")))
+	"no-tree-vrp", "no-tree-pre", "no-gcse", "no-schedule-insns2", \
+	"no-expensive-optimizations", "no-tree-slp-vectorize")))
 #else
 #define OUT_OF_LINE
 #endif
@@ -236,7 +238,7 @@ RunLength(const char* text, int32 at, int32 size)
 #define RUN_OPTIONS __attribute__((optimize("no-tree-loop-optimize", "no-tree-vrp", \
 	"no-gcse", "no-schedule-insns2", "no-tree-pta", "no-tree-dominator-opts", "no-tree-fre", \
 	"no-thread-jumps", "no-tree-ch", "no-move-loop-invariants", "no-tree-ccp", "no-tree-pre", \
-	"no-rerun-cse-after-loop", "no-forward-propagate", "no-dse")))
+	"no-rerun-cse-after-loop", "no-forward-propagate", "no-dse", "no-tree-slp-vectorize")))
 #else
 #define RUN_OPTIONS
 #endif

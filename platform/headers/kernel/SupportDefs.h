@@ -2,20 +2,22 @@
 #ifndef _SUPPORT_DEFS_H
 #define _SUPPORT_DEFS_H
 
-// Basic types and status codes of the platform. Kept free of includes beyond
-// <stdint.h> and <stddef.h>: every produced program's compile reads this file.
+// Basic types and status codes of the platform. Every produced program's
+// compile reads this file, so it includes only the compiler's own <stddef.h>:
+// the sized types come from the compiler's predefined names, the very types
+// <stdint.h> gives int8_t and the others, without parsing the C library's
+// headers in every build.
 
 #include <stddef.h>
-#include <stdint.h>
 
-typedef int8_t int8;
-typedef uint8_t uint8;
-typedef int16_t int16;
-typedef uint16_t uint16;
-typedef int32_t int32;
-typedef uint32_t uint32;
-typedef int64_t int64;
-typedef uint64_t uint64;
+typedef __INT8_TYPE__ int8;
+typedef __UINT8_TYPE__ uint8;
+typedef __INT16_TYPE__ int16;
+typedef __UINT16_TYPE__ uint16;
+typedef __INT32_TYPE__ int32;
+typedef __UINT32_TYPE__ uint32;
+typedef __INT64_TYPE__ int64;
+typedef __UINT64_TYPE__ uint64;
 
 typedef int32 status_t;
 typedef uint32 type_code;

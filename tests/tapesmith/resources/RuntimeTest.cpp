@@ -6,6 +6,10 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
+#include <sstream>
+
 namespace {
 
 std::string
@@ -175,3 +179,34 @@ TEST_F(EndlessProgramTest, OutputIsFlushedBeforeTheProgramEnds)
 }
 
 }	// namespace
+
+// Every build compiles the template, so the headers it reads are part of
+// every build's wait: the program's own bf.h, the shipped File.h and the two
+// headers it includes, and the compiler's own <stddef.h>, never the C
+// library's headers. gcc -H names each header it reads, one a line.
+TEST(ProgramCompile, ReadsOnlyTheShippedHeadersAndTheCompilersOwn)
+{
+	namespace fs = std::filesystem;
+	ScratchFolder scratch;
+	WriteFile(scratch / "bf.h", "char PROG[] = \"+.\";");
+	WriteFile(scratch / "bf.cpp", ReadFile(SourceFolder() + "/tapesmith/resources/bf.cpp"));
+	fs::path shipped = fs::canonical(BuildFolder() + "/" INSTALL_INCLUDEDIR);
+	std::string compilerHeaders = RunProgram({"gcc", "-print-file-name=include"}).output;
+	compilerHeaders.erase(compilerHeaders.find_last_not_of('\n') + 1);
+	const std::set<fs::path> expected = {fs::canonical(scratch / "bf.h"), shipped / "File.h",
+		shipped / "StorageDefs.h", shipped / "SupportDefs.h",
+		fs::canonical(compilerHeaders) / "stddef.h"};
+	for (const char* level : {"-O0", "-O3"}) {
+		ProgramRun run = RunProgram({"gcc", level, "-H", "-fsyntax-only",
+			"-I" + shipped.string(), scratch / "bf.cpp"}, "", 60);
+		ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+		std::set<fs::path> read;
+		std::istringstream lines(run.errorOutput);
+		for (std::string line; std::getline(lines, line);) {
+			size_t name = line.find_first_not_of('.');
+			if (name != 0 && name != std::string::npos && line[name] == ' ')
+				read.insert(fs::weakly_canonical(line.substr(name + 1)));
+		}
+		EXPECT_EQ(read, expected) << level;
+	}
+}
