@@ -139,8 +139,21 @@ std::string
 CopyData(int from, const std::string& fromPath, int to, const std::string& toPath,
 	off_t* size)
 {
-	std::vector<char> buffer(128 * 1024);
+	// The kernel copies what it can without passing it through this process;
+	// from the first byte it cannot (a pipe, a file of /proc, a file system
+	// that does not copy so), the rest is read and written here.
 	off_t copied = 0;
+	for (;;) {
+		ssize_t count = copy_file_range(from, NULL, to, NULL, 1 << 30, 0);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count < 0 && (errno == EFBIG || errno == ENOSPC || errno == EDQUOT))
+			return SystemProblem("write", toPath);
+		if (count <= 0)
+			break;
+		copied += count;
+	}
+	std::vector<char> buffer(128 * 1024);
 	for (;;) {
 		ssize_t count = read(from, buffer.data(), buffer.size());
 		if (count < 0 && errno == EINTR)
