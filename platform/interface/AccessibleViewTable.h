@@ -57,7 +57,8 @@ uint64 TokenOf(const BHandler* handler);
 
 /// How many characters the first bytes bytes of UTF-8 text hold.
 int32 CountCharacters(const char* text, int32 bytes);
-/// The byte offset of a character offset of UTF-8 text, at most its end.
+/// The byte offset of a character offset of UTF-8 text: the start for an
+/// offset below 0, at most its end.
 int32 ByteOffsetOfCharacter(const std::string& text, int32 characters);
 
 }	// namespace BPrivate

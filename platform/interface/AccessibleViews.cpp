@@ -417,7 +417,7 @@ AccessibleViews::ReplaceText(accessible_id id, int32 start, int32 end, const std
 	if (field == NULL || !field->IsEnabled())
 		return false;
 	const std::string& current = field->fEdit->text;
-	int32 from = ByteOffsetOfCharacter(current, std::max(start, (int32)0));
+	int32 from = ByteOffsetOfCharacter(current, start);
 	int32 to = ByteOffsetOfCharacter(current, std::max(end, start));
 	field->Select(from, to);
 	field->Insert(text.c_str());
@@ -431,10 +431,15 @@ AccessibleViews::Select(accessible_id id, int32 start, int32 end)
 	BTextControl* field = object.Field();
 	if (field == NULL)
 		return false;
-	const std::string& text = field->fEdit->text;
-	field->Select(ByteOffsetOfCharacter(text, std::max(start, (int32)0)),
-		ByteOffsetOfCharacter(text, std::max(end, (int32)0)));
+	SelectCharacters(field, start, end);
 	return true;
+}
+
+void
+AccessibleViews::SelectCharacters(BTextControl* field, int32 start, int32 end)
+{
+	const std::string& text = field->fEdit->text;
+	field->Select(ByteOffsetOfCharacter(text, start), ByteOffsetOfCharacter(text, end));
 }
 
 bool
@@ -444,9 +449,7 @@ AccessibleViews::Copy(accessible_id id, int32 start, int32 end, bool cut)
 	BTextControl* field = object.Field();
 	if (field == NULL || (cut && !field->IsEnabled()))
 		return false;
-	const std::string& text = field->fEdit->text;
-	field->Select(ByteOffsetOfCharacter(text, std::max(start, (int32)0)),
-		ByteOffsetOfCharacter(text, std::max(end, (int32)0)));
+	SelectCharacters(field, start, end);
 	// The clipboard is the window's to own, from its own thread.
 	BMessage command(cut ? B_CUT : B_COPY);
 	return field->Window()->PostMessage(&command, field) == B_OK;
@@ -459,7 +462,7 @@ AccessibleViews::Paste(accessible_id id, int32 offset)
 	BTextControl* field = object.Field();
 	if (field == NULL || !field->IsEnabled())
 		return false;
-	int32 byte = ByteOffsetOfCharacter(field->fEdit->text, std::max(offset, (int32)0));
+	int32 byte = ByteOffsetOfCharacter(field->fEdit->text, offset);
 	field->Select(byte, byte);
 	BMessage command(B_PASTE);
 	return field->Window()->PostMessage(&command, field) == B_OK;
@@ -473,7 +476,7 @@ AccessibleViews::CharacterExtents(accessible_id id, int32 offset, AccessibleExte
 	if (field == NULL)
 		return false;
 	const std::string& text = field->fEdit->text;
-	int32 byte = ByteOffsetOfCharacter(text, std::max(offset, (int32)0));
+	int32 byte = ByteOffsetOfCharacter(text, offset);
 	float left = field->PositionOf(byte);
 	float right = byte < (int32)text.size() ? field->PositionOf(NextBoundary(text, byte)) : left + 1;
 	BRect rect = field->TextRect();

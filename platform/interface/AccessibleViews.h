@@ -65,6 +65,9 @@ public:
 
 private:
 	AccessibleViews() = default;
+
+	/// Selects the characters from start to end of the field's text.
+	static void SelectCharacters(BTextControl* field, int32 start, int32 end);
 };
 
 /// The message that carries an action to the control's window.

@@ -98,29 +98,34 @@ Process::Wait(double seconds)
 	return true;
 }
 
+std::vector<int>
+Process::Children() const
+{
+	std::vector<int> children;
+	std::string tasks = "/proc/" + std::to_string(fPid) + "/task";
+	DIR* folder = opendir(tasks.c_str());
+	if (folder == NULL)
+		return children;
+	while (dirent* entry = readdir(folder)) {
+		// A thread that ends meanwhile takes its file along: it has no children.
+		std::ifstream list(tasks + "/" + entry->d_name + "/children");
+		for (int child; entry->d_name[0] != '.' && list >> child;)
+			children.push_back(child);
+	}
+	closedir(folder);
+	return children;
+}
+
 bool
 Process::WaitForNoChildren(double seconds)
 {
 	double deadline = MonotonicSeconds() + seconds;
-	std::string task = "/proc/" + std::to_string(fPid) + "/task";
-	for (;;) {
-		std::string children;
-		if (DIR* tasks = opendir(task.c_str())) {
-			while (dirent* entry = readdir(tasks)) {
-				// A thread that ends meanwhile takes its file along: it has no children.
-				std::ifstream list(task + "/" + entry->d_name + "/children");
-				char first;
-				if (entry->d_name[0] != '.' && list.get(first))
-					children += first;
-			}
-			closedir(tasks);
-		}
-		if (children.empty())
-			return true;
+	while (!Children().empty()) {
 		if (MonotonicSeconds() >= deadline)
 			return false;
 		Pause(0.05);
 	}
+	return true;
 }
 
 void

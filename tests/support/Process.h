@@ -28,9 +28,12 @@ public:
 	/// Waits for the program to end; false if it is still running after `seconds`.
 	bool Wait(double seconds);
 
-	/// Waits until the program runs no child process (reaped ones included:
-	/// a child the program has not yet waited for still counts); false if one
-	/// is still there after `seconds`.
+	/// The pids of the program's child processes, of all its threads, those
+	/// it has not yet waited for included.
+	std::vector<int> Children() const;
+
+	/// Waits until the program has no child process (one it has not yet
+	/// waited for still counts); false if one is still there after `seconds`.
 	bool WaitForNoChildren(double seconds);
 
 	/// After Wait: the exit status, or 128 + signal number for a killed program.

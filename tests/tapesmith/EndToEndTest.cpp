@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 using namespace xsession;
@@ -204,13 +203,9 @@ TEST_F(AppEndToEnd, FileDialogComesFromTheHelperFolderWithoutTheStartupId)
 	ASSERT_NE(open, "") << "Browse opened no file dialog from the helper folder";
 
 	// The shell that popen starts for the dialog, a child of the window's thread.
-	std::string children;
-	for (const auto& task : std::filesystem::directory_iterator(
-			"/proc/" + std::to_string(fApp->Pid()) + "/task"))
-		children += ReadFile(task.path() / "children");
-	ASSERT_NE(children, "") << "the app has no child process";
-	std::string environment = ReadFile("/proc/" + children.substr(0, children.find(' '))
-		+ "/environ");
+	std::vector<int> children = fApp->Children();
+	ASSERT_FALSE(children.empty()) << "the app has no child process";
+	std::string environment = ReadFile("/proc/" + std::to_string(children.front()) + "/environ");
 	EXPECT_NE(environment.find(std::string("DISPLAY=") + sDisplay->Name()), std::string::npos);
 	EXPECT_EQ(environment.find("DESKTOP_STARTUP_ID="), std::string::npos);
 
