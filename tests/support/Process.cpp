@@ -116,6 +116,28 @@ Process::Children() const
 	return children;
 }
 
+std::string
+Process::ThreadStates() const
+{
+	std::string states;
+	std::string tasks = "/proc/" + std::to_string(fPid) + "/task";
+	DIR* folder = opendir(tasks.c_str());
+	if (folder == NULL)
+		return states;
+	while (dirent* entry = readdir(folder)) {
+		if (entry->d_name[0] == '.')
+			continue;
+		std::string task = tasks + "/" + entry->d_name;
+		std::string name, waitingIn;
+		std::ifstream(task + "/comm") >> name;
+		std::ifstream(task + "/wchan") >> waitingIn;
+		states += (states.empty() ? "" : ", ") + name + " waits in "
+			+ (waitingIn.empty() || waitingIn == "0" ? "nothing" : waitingIn);
+	}
+	closedir(folder);
+	return states;
+}
+
 bool
 Process::WaitForNoChildren(double seconds)
 {

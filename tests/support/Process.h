@@ -32,6 +32,10 @@ public:
 	/// it has not yet waited for included.
 	std::vector<int> Children() const;
 
+	/// Each thread of the program and the kernel function it waits in, for
+	/// a report on a program that seems stuck.
+	std::string ThreadStates() const;
+
 	/// Waits until the program has no child process (one it has not yet
 	/// waited for still counts); false if one is still there after `seconds`.
 	bool WaitForNoChildren(double seconds);

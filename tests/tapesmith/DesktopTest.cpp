@@ -50,7 +50,16 @@ public:
 	/// setup window waiting for the chooser takes no input until then.
 	bool WaitForNoChildren(double seconds = 30) { return fProcess->WaitForNoChildren(seconds); }
 	const Input& Keys() const { return fDriver.Keys(); }
-	std::string Errors() const { return fProcess->Errors(); }
+
+	/// When the setup window is missing: what the app's threads wait in, or
+	/// how it ended, and what it wrote to its standard error.
+	std::string Problem()
+	{
+		std::string state = fProcess->Running()
+			? "tapesmith is still running (" + fProcess->ThreadStates() + ")"
+			: "tapesmith ended with status " + std::to_string(fProcess->ExitStatus());
+		return state + "; " + fProcess->Errors();
+	}
 
 	/// Cancel ends the app with status 0.
 	void Quit()
@@ -89,7 +98,7 @@ protected:
 			<< "openbox did not start";
 		fApp = std::make_unique<App>(sDisplay->Name(), fScratch);
 		ASSERT_TRUE(fApp->Ready()) << "the \"Compiler Setup\" window did not appear; "
-			<< fApp->Errors();
+			<< fApp->Problem();
 		fSetup = fApp->Driver().SetupWindow();
 	}
 
@@ -531,7 +540,7 @@ TEST(Chooser, FitsTheWorkAreaFrameAndAllUnderEachWindowManager)
 		ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
 		ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
 		App app(display.Name(), scratch);
-		ASSERT_TRUE(app.Ready()) << app.Errors();
+		ASSERT_TRUE(app.Ready()) << app.Problem();
 
 		app.Driver().ClickBrowseOutput();
 		std::string save = app.Keys().WaitForWindow("Save Binary As", 20);
@@ -615,7 +624,7 @@ TEST(HiDpi, TheSetupWindowGrowsByTheExactFactorWithSharpLines)
 		}
 		ScratchFolder scratch;
 		App app(display.Name(), scratch, scale);
-		ASSERT_TRUE(app.Ready()) << app.Errors();
+		ASSERT_TRUE(app.Ready()) << app.Problem();
 		int x, y, width, height;
 		ASSERT_TRUE(app.Keys().Geometry(app.Driver().SetupWindow(), &x, &y, &width, &height));
 		// Centred at the top edge of 100, in the screen's own pixels.
