@@ -16,6 +16,7 @@
 #include <cairo.h>
 
 #include <locale.h>
+#include <poll.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -210,6 +211,15 @@ SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes
 	}
 }
 
+// Whether the server has closed the connection, told by the socket itself:
+// a window may go before any Xlib call has seen the break.
+bool
+ServerGone(Display* display)
+{
+	pollfd connection = {ConnectionNumber(display), POLLRDHUP, 0};
+	return poll(&connection, 1, 0) > 0 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 }	// namespace
 
 
@@ -361,6 +371,18 @@ NativeWindow::~NativeWindow()
 {
 	NativeWindowData& data = *fData;
 	data.painter.reset();
+	if (data.display != nullptr && (data.connectionLost.load() || ServerGone(data.display))) {
+		// Every request would meet the break, and Xlib, meeting it in the
+		// middle of cairo's flush or its own close, can spin there for good:
+		// the server has let go of the window anyway. What lives only in this
+		// process is freed; the connection is left to the process's end.
+		if (data.backBuffer != nullptr)
+			cairo_surface_destroy(data.backBuffer);
+		if (data.window != None)
+			RemoveLiveWindow(data.window);
+		delete fData;
+		return;
+	}
 	if (data.windowSurface != nullptr)
 		cairo_surface_destroy(data.windowSurface);
 	if (data.indexedGC != nullptr)
