@@ -3,7 +3,7 @@
 // shell reads, in the folder and with the descriptor the command names, under
 // a keeper (tools/toolkeeper) that ends every process the tool starts, and
 // standard error captured. A run is three steps, as CToolProcess has them:
-// Start forks and execs the keeper, ReadErrorOutput collects what the tool
+// Start spawns the keeper, ReadErrorOutput collects what the tool
 // says until every process of it is gone, Finish reaps the keeper and makes
 // the result.
 
@@ -14,6 +14,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,61 +117,74 @@ RegisterKeeper(pid_t keeper)
 	return -1;
 }
 
-// What the child of fork needs to become the keeper, all made before fork.
-struct KeeperStart {
-	const char* keeper;
-	char* const* argv;
-	char* const* envp;
-	int workingFolder;
-	int held;
-	int errorOutput;	// the write end of the standard error pipe
-	int lifeline;		// the read end of the pipe only this process writes
-	int report;			// where a failed exec's errno goes
-};
-
-// The child's side of Start, between fork and exec: async-signal-safe calls
-// only. The keeper gets standard input from /dev/null, standard error into
-// the pipe, the held descriptor as 3, the lifeline as 4 and nothing else.
-[[noreturn]] void
-ExecKeeper(const KeeperStart& start)
+// Spawns the keeper (posix_spawn: the child shares this process's memory
+// until its exec, so no page tables are copied, which is most of a fork's
+// cost in a large process) in a process group of its own, so a terminal's
+// ^C reaches the builder, which abandons the build, and not the tools behind
+// its back; with default handling of every signal and an empty mask, even if
+// this process blocks or ignores signals (a GUI or a test harness may); in
+// the command's folder; with standard input from /dev/null, standard error
+// into the pipe, the held descriptor as 3, the lifeline as 4 and nothing
+// else. Returns the keeper's id, or -1 with errno set, a failed exec's error
+// included.
+pid_t
+SpawnKeeper(const char* keeper, char* const* argv, char* const* envp, int workingFolder,
+	int held, int errorOutput, int lifeline)
 {
-	// A group of its own, so a terminal's ^C reaches the builder, which
-	// abandons the build, and not the tools behind its back.
-	setpgid(0, 0);
+	// Every descriptor the keeper gets sits above its five places, so that
+	// none is overwritten by the dup2 that fills another's place; the copies
+	// are close-on-exec, and closed here when the spawn is over.
+	int sources[] = {errorOutput, lifeline, held};
+	int copies[] = {-1, -1, -1};
+	for (int index = 0; index < 3; index++) {
+		if (sources[index] >= 0 && (copies[index] = fcntl(sources[index], F_DUPFD_CLOEXEC, 5)) < 0) {
+			int error = errno;
+			for (int copy : copies) {
+				if (copy >= 0)
+					close(copy);
+			}
+			errno = error;
+			return -1;
+		}
+	}
 
-	// Default handling and an empty mask, even if this process blocks or
-	// ignores signals (a GUI or a test harness may).
-	struct sigaction action = {};
-	action.sa_handler = SIG_DFL;
-	for (int signal = 1; signal < NSIG; signal++)
-		sigaction(signal, &action, NULL);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	if (workingFolder >= 0)
+		posix_spawn_file_actions_addfchdir_np(&actions, workingFolder);
+	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_adddup2(&actions, copies[0], STDERR_FILENO);
+	if (copies[2] >= 0)
+		posix_spawn_file_actions_adddup2(&actions, copies[2], 3);
+	else
+		posix_spawn_file_actions_addclose(&actions, 3);
+	posix_spawn_file_actions_adddup2(&actions, copies[1], 4);
+	posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+
+	posix_spawnattr_t attributes;
+	posix_spawnattr_init(&attributes);
+	posix_spawnattr_setflags(&attributes,
+		POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+	posix_spawnattr_setpgroup(&attributes, 0);
 	sigset_t signals;
+	sigfillset(&signals);
+	posix_spawnattr_setsigdefault(&attributes, &signals);
 	sigemptyset(&signals);
-	sigprocmask(SIG_SETMASK, &signals, NULL);
+	posix_spawnattr_setsigmask(&attributes, &signals);
 
-	if (start.workingFolder >= 0 && fchdir(start.workingFolder) != 0)
-		_exit(126);
-
-	// Every descriptor goes above the five places first, so that none is
-	// closed by the dup2 that fills another's place.
-	int report = fcntl(start.report, F_DUPFD_CLOEXEC, 5);
-	int errorOutput = fcntl(start.errorOutput, F_DUPFD_CLOEXEC, 5);
-	int lifeline = fcntl(start.lifeline, F_DUPFD_CLOEXEC, 5);
-	int held = start.held >= 0 ? fcntl(start.held, F_DUPFD_CLOEXEC, 5) : -1;
-	int input = open("/dev/null", O_RDONLY);
-	if (report < 0 || errorOutput < 0 || lifeline < 0 || (start.held >= 0 && held < 0)
-		|| input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(errorOutput, STDERR_FILENO) < 0
-		|| (held >= 0 ? dup2(held, 3) < 0 : close(3) != 0 && errno != EBADF)
-		|| dup2(lifeline, 4) < 0)
-		_exit(126);
-	close_range(5, report - 1, 0);
-	close_range(report + 1, ~0U, 0);
-
-	execve(start.keeper, start.argv, start.envp);
-	int error = errno;
-	ssize_t ignored = write(report, &error, sizeof(error));
-	(void)ignored;
-	_exit(127);
+	pid_t spawned;
+	int error = posix_spawn(&spawned, keeper, &actions, &attributes, argv, envp);
+	posix_spawnattr_destroy(&attributes);
+	posix_spawn_file_actions_destroy(&actions);
+	for (int copy : copies) {
+		if (copy >= 0)
+			close(copy);
+	}
+	if (error != 0) {
+		errno = error;
+		return -1;
+	}
+	return spawned;
 }
 
 // One command between its start and its end.
@@ -192,7 +206,6 @@ private:
 	pid_t fKeeper = -1;
 	int fSlot = -1;
 	int fErrorOutput = -1;
-	int fStatus = -1;
 	int fLifeline = -1;
 	std::string fErrors;
 	size_t fCut = 0;
@@ -200,7 +213,7 @@ private:
 
 CToolProcess::~CToolProcess()
 {
-	for (int descriptor : {fErrorOutput, fStatus, fLifeline}) {
+	for (int descriptor : {fErrorOutput, fLifeline}) {
 		if (descriptor >= 0)
 			close(descriptor);
 	}
@@ -224,20 +237,16 @@ CToolProcess::Start(const CommandDescription& command, CommandResult* result)
 		return false;
 	}
 
-	int errorPipe[2], statusPipe[2], lifelinePipe[2];
-	int made = 0;
-	for (int* ends : {errorPipe, statusPipe, lifelinePipe}) {
-		if (pipe2(ends, O_CLOEXEC) != 0)
-			break;
-		made++;
-	}
-	if (made < 3) {
+	int errorPipe[2], lifelinePipe[2];
+	if (pipe2(errorPipe, O_CLOEXEC) != 0) {
 		result->exitStatus = 126;
 		result->errorOutput = "cannot create a pipe for " + fName + ": " + strerror(errno);
-		for (int* ends : {errorPipe, statusPipe, lifelinePipe}) {
-			if (made-- > 0)
-				CloseBoth(ends);
-		}
+		return false;
+	}
+	if (pipe2(lifelinePipe, O_CLOEXEC) != 0) {
+		result->exitStatus = 126;
+		result->errorOutput = "cannot create a pipe for " + fName + ": " + strerror(errno);
+		CloseBoth(errorPipe);
 		return false;
 	}
 
@@ -246,21 +255,16 @@ CToolProcess::Start(const CommandDescription& command, CommandResult* result)
 	keeperArguments.insert(keeperArguments.end(), arguments.begin(), arguments.end());
 	std::vector<char*> argv = PointerList(keeperArguments);
 	std::vector<char*> envp = PointerList(environment);
-	KeeperStart start = {keeper.c_str(), argv.data(), envp.data(), command.workingFolder,
-		command.heldDescriptor, errorPipe[1], lifelinePipe[0], statusPipe[1]};
-	fKeeper = fork();
-	if (fKeeper == 0)
-		ExecKeeper(start);
-	int forkError = errno;
+	fKeeper = SpawnKeeper(keeper.c_str(), argv.data(), envp.data(), command.workingFolder,
+		command.heldDescriptor, errorPipe[1], lifelinePipe[0]);
+	int spawnError = errno;
 	close(errorPipe[1]);
-	close(statusPipe[1]);
 	close(lifelinePipe[0]);
 	fErrorOutput = errorPipe[0];
-	fStatus = statusPipe[0];
 	fLifeline = lifelinePipe[1];
 	if (fKeeper < 0) {
 		result->exitStatus = 127;
-		result->errorOutput = "cannot run " + fProgram + ": " + strerror(forkError);
+		result->errorOutput = "cannot run " + fProgram + ": " + strerror(spawnError);
 		return false;
 	}
 	// Set here too, so the group exists before anyone may signal it.
@@ -296,15 +300,6 @@ CToolProcess::Finish()
 		sRunningKeepers[fSlot].store(0);
 	int status = 0;
 	while (waitpid(fKeeper, &status, 0) < 0 && errno == EINTR) {
-	}
-	int execError = 0;
-	ssize_t count;
-	while ((count = read(fStatus, &execError, sizeof(execError))) < 0 && errno == EINTR) {
-	}
-	if (count == sizeof(execError)) {
-		result.exitStatus = 127;
-		result.errorOutput = "cannot run " + fProgram + ": " + strerror(execError);
-		return result;
 	}
 
 	if (WIFEXITED(status))
