@@ -2,10 +2,11 @@
 // The one way the pipeline runs an outside tool: an argument vector that no
 // shell reads, in the folder and with the descriptor the command names, under
 // a keeper (tools/toolkeeper) that ends every process the tool starts, and
-// standard error captured. A run is three steps, as CToolProcess has them:
-// Start spawns the keeper, ReadErrorOutput collects what the tool
-// says until every process of it is gone, Finish reaps the keeper and makes
-// the result.
+// standard error captured. A runner starts one keeper and asks it for each
+// of its tools in turn. A run is steps of CToolProcess: Prepare finds the
+// program, Start asks the keeper to start it, ReadErrorOutput collects what
+// the tool says until every process of it is gone, Finish takes the keeper's
+// answer and makes the result.
 
 #include "SystemCommandRunner.h"
 
@@ -14,8 +15,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,23 +87,6 @@ WriteAll(int fd, const std::string& text)
 	}
 }
 
-std::vector<char*>
-PointerList(std::vector<std::string>& strings)
-{
-	std::vector<char*> pointers;
-	for (std::string& text : strings)
-		pointers.push_back(text.data());
-	pointers.push_back(NULL);
-	return pointers;
-}
-
-void
-CloseBoth(int pipe[2])
-{
-	close(pipe[0]);
-	close(pipe[1]);
-}
-
 // The keepers running now, for AbandonAll, which may run in a signal
 // handler: lock-free atomics only.
 std::atomic<bool> sAbandoned(false);
@@ -117,48 +103,39 @@ RegisterKeeper(pid_t keeper)
 	return -1;
 }
 
+// What starts a request to the keeper, as tools/toolkeeper reads it: then
+// come the program's path, its argv and its environment as NUL-terminated
+// strings, and with the header the descriptors as SCM_RIGHTS.
+struct RequestHeader {
+	uint32_t size;
+	uint32_t argumentCount;
+	uint32_t environmentCount;
+	uint32_t flags;
+};
+const uint32_t kHasFolder = 1;
+const uint32_t kHasHeld = 2;
+
 // Spawns the keeper (posix_spawn: the child shares this process's memory
 // until its exec, so no page tables are copied, which is most of a fork's
 // cost in a large process) in a process group of its own, so a terminal's
 // ^C reaches the builder, which abandons the build, and not the tools behind
 // its back; with default handling of every signal and an empty mask, even if
-// this process blocks or ignores signals (a GUI or a test harness may); in
-// the command's folder; with standard input from /dev/null, standard error
-// into the pipe, the held descriptor as 3, the lifeline as 4 and nothing
-// else. Returns the keeper's id, or -1 with errno set, a failed exec's error
-// included.
+// this process blocks or ignores signals (a GUI or a test harness may);
+// standard input from /dev/null, the socket as descriptor 4 and nothing else
+// of this process's. Returns the keeper's id, or -1 with errno set.
 pid_t
-SpawnKeeper(const char* keeper, char* const* argv, char* const* envp, int workingFolder,
-	int held, int errorOutput, int lifeline)
+SpawnKeeper(int socket)
 {
-	// Every descriptor the keeper gets sits above its five places, so that
-	// none is overwritten by the dup2 that fills another's place; the copies
-	// are close-on-exec, and closed here when the spawn is over.
-	int sources[] = {errorOutput, lifeline, held};
-	int copies[] = {-1, -1, -1};
-	for (int index = 0; index < 3; index++) {
-		if (sources[index] >= 0 && (copies[index] = fcntl(sources[index], F_DUPFD_CLOEXEC, 5)) < 0) {
-			int error = errno;
-			for (int copy : copies) {
-				if (copy >= 0)
-					close(copy);
-			}
-			errno = error;
-			return -1;
-		}
-	}
-
+	// Above the keeper's five places, so that the dup2 overwrites nothing;
+	// close-on-exec, and closed here when the spawn is over.
+	int copy = fcntl(socket, F_DUPFD_CLOEXEC, 5);
+	if (copy < 0)
+		return -1;
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
-	if (workingFolder >= 0)
-		posix_spawn_file_actions_addfchdir_np(&actions, workingFolder);
 	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_adddup2(&actions, copies[0], STDERR_FILENO);
-	if (copies[2] >= 0)
-		posix_spawn_file_actions_adddup2(&actions, copies[2], 3);
-	else
-		posix_spawn_file_actions_addclose(&actions, 3);
-	posix_spawn_file_actions_adddup2(&actions, copies[1], 4);
+	posix_spawn_file_actions_addclose(&actions, 3);
+	posix_spawn_file_actions_adddup2(&actions, copy, 4);
 	posix_spawn_file_actions_addclosefrom_np(&actions, 5);
 
 	posix_spawnattr_t attributes;
@@ -172,14 +149,14 @@ SpawnKeeper(const char* keeper, char* const* argv, char* const* envp, int workin
 	sigemptyset(&signals);
 	posix_spawnattr_setsigmask(&attributes, &signals);
 
+	std::string keeper = HelperProgramFolder() + "/toolkeeper";
+	char name[] = "toolkeeper";
+	char* argv[] = {name, NULL};
 	pid_t spawned;
-	int error = posix_spawn(&spawned, keeper, &actions, &attributes, argv, envp);
+	int error = posix_spawn(&spawned, keeper.c_str(), &actions, &attributes, argv, environ);
 	posix_spawnattr_destroy(&attributes);
 	posix_spawn_file_actions_destroy(&actions);
-	for (int copy : copies) {
-		if (copy >= 0)
-			close(copy);
-	}
+	close(copy);
 	if (error != 0) {
 		errno = error;
 		return -1;
@@ -187,40 +164,110 @@ SpawnKeeper(const char* keeper, char* const* argv, char* const* envp, int workin
 	return spawned;
 }
 
+// Sends all of size bytes at data on socket, without SIGPIPE; false with
+// errno set when the keeper is gone.
+bool
+SendAll(int socket, const char* data, size_t size)
+{
+	while (size > 0) {
+		ssize_t count = send(socket, data, size, MSG_NOSIGNAL);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count < 0)
+			return false;
+		data += count;
+		size -= count;
+	}
+	return true;
+}
+
+// Asks the keeper on socket to run program as the command describes, with
+// errorOutput as its standard error; false with errno set when the keeper
+// could not be asked.
+bool
+SendRequest(int socket, const std::string& program, const CommandDescription& command,
+	const std::vector<std::string>& environment, int errorOutput)
+{
+	std::string strings = program + '\0';
+	for (const std::string& argument : command.arguments)
+		strings += argument + '\0';
+	for (const std::string& entry : environment)
+		strings += entry + '\0';
+	RequestHeader header = {static_cast<uint32_t>(strings.size()),
+		static_cast<uint32_t>(command.arguments.size()),
+		static_cast<uint32_t>(environment.size()), 0};
+
+	int descriptors[3] = {errorOutput};
+	int count = 1;
+	if (command.workingFolder >= 0) {
+		header.flags |= kHasFolder;
+		descriptors[count++] = command.workingFolder;
+	}
+	if (command.heldDescriptor >= 0) {
+		header.flags |= kHasHeld;
+		descriptors[count++] = command.heldDescriptor;
+	}
+	union {
+		char buffer[CMSG_SPACE(sizeof(descriptors))];
+		struct cmsghdr align;
+	} control = {};
+	struct iovec part = {&header, sizeof(header)};
+	struct msghdr message = {};
+	message.msg_iov = &part;
+	message.msg_iovlen = 1;
+	message.msg_control = control.buffer;
+	message.msg_controllen = CMSG_SPACE(count * sizeof(int));
+	struct cmsghdr* item = CMSG_FIRSTHDR(&message);
+	item->cmsg_level = SOL_SOCKET;
+	item->cmsg_type = SCM_RIGHTS;
+	item->cmsg_len = CMSG_LEN(count * sizeof(int));
+	memcpy(CMSG_DATA(item), descriptors, count * sizeof(int));
+
+	ssize_t sent;
+	while ((sent = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+	}
+	if (sent < 0)
+		return false;
+	return SendAll(socket, reinterpret_cast<const char*>(&header) + sent, sizeof(header) - sent)
+		&& SendAll(socket, strings.data(), strings.size());
+}
+
 // One command between its start and its end.
 class CToolProcess {
 public:
 	~CToolProcess();
 
-	/// Starts the keeper and, under it, the tool; false with the result
-	/// filled in when it could not start.
-	bool Start(const CommandDescription& command, CommandResult* result);
+	/// Finds the program and makes its environment; false with the result
+	/// filled in when it cannot run.
+	bool Prepare(const CommandDescription& command, CommandResult* result);
+	/// Asks the keeper on socket to start the tool; false with errno set
+	/// when the keeper could not be asked.
+	bool Start(const CommandDescription& command, int socket, CommandResult* result);
 	/// Collects standard error until every process of the tool has ended.
 	void ReadErrorOutput();
-	/// Reaps the keeper and says how the tool ended.
-	CommandResult Finish();
+	/// The keeper's answer on socket made into the result; false when the
+	/// keeper ended without one (the result then says so, status 1).
+	bool Finish(int socket, CommandResult* result);
+
+	const std::string& Name() const { return fName; }
 
 private:
 	std::string fName;
 	std::string fProgram;
-	pid_t fKeeper = -1;
-	int fSlot = -1;
+	std::vector<std::string> fEnvironment;
 	int fErrorOutput = -1;
-	int fLifeline = -1;
 	std::string fErrors;
 	size_t fCut = 0;
 };
 
 CToolProcess::~CToolProcess()
 {
-	for (int descriptor : {fErrorOutput, fLifeline}) {
-		if (descriptor >= 0)
-			close(descriptor);
-	}
+	if (fErrorOutput >= 0)
+		close(fErrorOutput);
 }
 
 bool
-CToolProcess::Start(const CommandDescription& command, CommandResult* result)
+CToolProcess::Prepare(const CommandDescription& command, CommandResult* result)
 {
 	const std::vector<std::string>& arguments = command.arguments;
 	fName = arguments.empty() ? std::string("a command") : arguments[0];
@@ -229,49 +276,39 @@ CToolProcess::Start(const CommandDescription& command, CommandResult* result)
 		result->errorOutput = "cannot run " + fName + ": the build was abandoned.";
 		return false;
 	}
-	std::vector<std::string> environment = CommandEnvironment(command);
-	fProgram = arguments.empty() ? "" : FindProgram(arguments[0], environment);
+	fEnvironment = CommandEnvironment(command);
+	fProgram = arguments.empty() ? "" : FindProgram(arguments[0], fEnvironment);
 	if (fProgram.empty()) {
 		result->exitStatus = 127;
 		result->errorOutput = "cannot run " + fName + ": command not found";
 		return false;
 	}
+	return true;
+}
 
-	int errorPipe[2], lifelinePipe[2];
+bool
+CToolProcess::Start(const CommandDescription& command, int socket, CommandResult* result)
+{
+	int errorPipe[2];
 	if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+		int error = errno;
 		result->exitStatus = 126;
-		result->errorOutput = "cannot create a pipe for " + fName + ": " + strerror(errno);
+		result->errorOutput = "cannot create a pipe for " + fName + ": " + strerror(error);
+		errno = error;
 		return false;
 	}
-	if (pipe2(lifelinePipe, O_CLOEXEC) != 0) {
-		result->exitStatus = 126;
-		result->errorOutput = "cannot create a pipe for " + fName + ": " + strerror(errno);
-		CloseBoth(errorPipe);
-		return false;
-	}
-
-	std::string keeper = HelperProgramFolder() + "/toolkeeper";
-	std::vector<std::string> keeperArguments = {"toolkeeper", fProgram};
-	keeperArguments.insert(keeperArguments.end(), arguments.begin(), arguments.end());
-	std::vector<char*> argv = PointerList(keeperArguments);
-	std::vector<char*> envp = PointerList(environment);
-	fKeeper = SpawnKeeper(keeper.c_str(), argv.data(), envp.data(), command.workingFolder,
-		command.heldDescriptor, errorPipe[1], lifelinePipe[0]);
-	int spawnError = errno;
+	bool sent = SendRequest(socket, fProgram, command, fEnvironment, errorPipe[1]);
+	int error = errno;
 	close(errorPipe[1]);
-	close(lifelinePipe[0]);
-	fErrorOutput = errorPipe[0];
-	fLifeline = lifelinePipe[1];
-	if (fKeeper < 0) {
-		result->exitStatus = 127;
-		result->errorOutput = "cannot run " + fProgram + ": " + strerror(spawnError);
+	if (!sent) {
+		close(errorPipe[0]);
+		result->exitStatus = 126;
+		result->errorOutput = "cannot run " + fName + ": toolkeeper cannot be asked: "
+			+ strerror(error);
+		errno = error;
 		return false;
 	}
-	// Set here too, so the group exists before anyone may signal it.
-	setpgid(fKeeper, fKeeper);
-	fSlot = RegisterKeeper(fKeeper);
-	if (sAbandoned.load())
-		kill(fKeeper, SIGTERM);
+	fErrorOutput = errorPipe[0];
 	return true;
 }
 
@@ -291,40 +328,89 @@ CToolProcess::ReadErrorOutput()
 	}
 }
 
-CommandResult
-CToolProcess::Finish()
+bool
+CToolProcess::Finish(int socket, CommandResult* result)
 {
-	CommandResult result;
-	// The slot goes before the keeper is reaped, while its id is still ours.
-	if (fSlot >= 0)
-		sRunningKeepers[fSlot].store(0);
-	int status = 0;
-	while (waitpid(fKeeper, &status, 0) < 0 && errno == EINTR) {
+	int32_t status;
+	ssize_t count;
+	while ((count = recv(socket, &status, sizeof(status), MSG_WAITALL)) < 0 && errno == EINTR) {
 	}
-
-	if (WIFEXITED(status))
-		result.exitStatus = WEXITSTATUS(status);
-	else if (WIFSIGNALED(status))
-		result.exitStatus = 128 + WTERMSIG(status);
-	else
-		result.exitStatus = 1;
-	result.errorOutput = fErrors;
+	bool answered = count == sizeof(status);
+	result->exitStatus = answered ? status : 1;
+	result->errorOutput = fErrors;
 	if (fCut > 0) {
-		result.errorOutput += "\n[" + std::to_string(fCut) + " more bytes of " + fName
+		result->errorOutput += "\n[" + std::to_string(fCut) + " more bytes of " + fName
 			+ "'s standard error were cut]\n";
 	}
-	if (sAbandoned.load() && !result.Succeeded())
-		result.errorOutput = fName + " was stopped: the build was abandoned.";
+	if (!answered)
+		result->errorOutput = fName + " was stopped: toolkeeper, which ran it, ended.";
+	if (sAbandoned.load() && !result->Succeeded())
+		result->errorOutput = fName + " was stopped: the build was abandoned.";
 
 	// A tool that succeeded may still have warned; no failure report will
 	// carry that, so it goes on to this process's standard error.
-	if (result.Succeeded())
-		WriteAll(STDERR_FILENO, result.errorOutput);
-	return result;
+	if (result->Succeeded())
+		WriteAll(STDERR_FILENO, result->errorOutput);
+	return answered;
 }
 
 }	// namespace
 
+
+CSystemCommandRunner::CSystemCommandRunner()
+{
+	// Started now, the keeper gets ready while the build prepares its
+	// files; Run starts it when this one could not be.
+	StartKeeper();
+}
+
+CSystemCommandRunner::~CSystemCommandRunner()
+{
+	EndKeeper();
+}
+
+bool
+CSystemCommandRunner::StartKeeper()
+{
+	if (sAbandoned.load())
+		return false;
+	int ends[2];
+	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+		return false;
+	pid_t keeper = SpawnKeeper(ends[1]);
+	int error = errno;
+	close(ends[1]);
+	if (keeper < 0) {
+		close(ends[0]);
+		errno = error;
+		return false;
+	}
+	fKeeper = keeper;
+	fKeeperSocket = ends[0];
+	fSlot = RegisterKeeper(keeper);
+	if (sAbandoned.load())
+		kill(keeper, SIGTERM);
+	return true;
+}
+
+int
+CSystemCommandRunner::EndKeeper()
+{
+	if (fKeeper < 0)
+		return 0;
+	// The slot goes before the keeper is reaped, while its id is still ours.
+	if (fSlot >= 0)
+		sRunningKeepers[fSlot].store(0);
+	// With its socket closed, a keeper with no tool running ends at once.
+	close(fKeeperSocket);
+	int status = 0;
+	while (waitpid(fKeeper, &status, 0) < 0 && errno == EINTR) {
+	}
+	fKeeper = fKeeperSocket = fSlot = -1;
+	if (WIFSIGNALED(status))
+		return 128 + WTERMSIG(status);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
 
 void
 CSystemCommandRunner::AbandonAll()
@@ -342,8 +428,31 @@ CSystemCommandRunner::Run(const CommandDescription& command)
 {
 	CToolProcess tool;
 	CommandResult result;
-	if (!tool.Start(command, &result))
+	if (!tool.Prepare(command, &result))
+		return result;
+	// A keeper that is gone (ended by someone between two tools) is
+	// replaced once.
+	bool started = false;
+	for (int attempt = 0; attempt < 2 && !started; attempt++) {
+		if (attempt > 0 || fKeeper < 0) {
+			EndKeeper();
+			if (!StartKeeper()) {
+				result.exitStatus = 126;
+				result.errorOutput = "cannot run " + tool.Name() + ": cannot start "
+					+ HelperProgramFolder() + "/toolkeeper: " + strerror(errno);
+				return result;
+			}
+		}
+		started = tool.Start(command, fKeeperSocket, &result);
+		if (!started && errno != EPIPE && errno != ECONNRESET)
+			return result;
+	}
+	if (!started)
 		return result;
 	tool.ReadErrorOutput();
-	return tool.Finish();
+	if (!tool.Finish(fKeeperSocket, &result)) {
+		int keeperStatus = EndKeeper();
+		result.exitStatus = keeperStatus != 0 ? keeperStatus : 1;
+	}
+	return result;
 }

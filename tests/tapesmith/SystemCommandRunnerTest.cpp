@@ -9,9 +9,29 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <sstream>
+
 namespace {
+
+// The keepers this thread has started and that have not been reaped, with
+// whether each has ended (a zombie).
+std::vector<std::pair<int, bool>>
+Keepers()
+{
+	std::vector<std::pair<int, bool>> keepers;
+	std::istringstream children(ReadFile("/proc/self/task/" + std::to_string(gettid()) + "/children"));
+	for (int child; children >> child;) {
+		std::string stat = ReadFile("/proc/" + std::to_string(child) + "/stat");
+		size_t name = stat.find('(');
+		if (stat.compare(name, 12, "(toolkeeper)") == 0)
+			keepers.emplace_back(child, stat[stat.rfind(')') + 2] == 'Z');
+	}
+	return keepers;
+}
 
 TEST(SystemCommandRunnerTest, ReportsStatusSignalsAndMissingPrograms)
 {
@@ -104,6 +124,62 @@ TEST(SystemCommandRunnerTest, NothingAToolLeavesRunningOutlivesIt)
 		// Well before the leftover would have ended by itself.
 		EXPECT_LT(seconds, 10) << "the run waited for the leftover";
 	}
+}
+
+// One keeper runs every tool of a runner. One that is gone, killed between
+// two tools or by the tool it runs, is replaced; the tool it was running
+// fails with a sentence, never with success.
+TEST(SystemCommandRunnerTest, OneKeeperRunsTheToolsAndOneThatEndsIsReplaced)
+{
+	CSystemCommandRunner runner;
+	ASSERT_EQ(runner.Run({{"true"}}).exitStatus, 0);
+	std::vector<std::pair<int, bool>> first = Keepers();
+	ASSERT_EQ(first.size(), 1u);
+	ASSERT_EQ(runner.Run({{"true"}}).exitStatus, 0);
+	EXPECT_EQ(Keepers(), first) << "a tool got a keeper of its own";
+
+	kill(first[0].first, SIGKILL);
+	for (double start = MonotonicSeconds(); !Keepers()[0].second && MonotonicSeconds() - start < 10;)
+		usleep(1000);
+	CommandResult afterKill = runner.Run({{"sh", "-c", "echo ran >&2"}});
+	EXPECT_EQ(afterKill.exitStatus, 0);
+	EXPECT_EQ(afterKill.errorOutput, "ran\n");
+
+	CommandResult killedKeeper = runner.Run({{"sh", "-c", "kill -9 $PPID"}});
+	EXPECT_EQ(killedKeeper.exitStatus, 128 + SIGKILL);
+	EXPECT_EQ(killedKeeper.errorOutput, "sh was stopped: toolkeeper, which ran it, ended.");
+	EXPECT_EQ(runner.Run({{"true"}}).exitStatus, 0);
+	std::vector<std::pair<int, bool>> last = Keepers();
+	ASSERT_EQ(last.size(), 1u);
+	EXPECT_NE(last[0].first, first[0].first);
+}
+
+// The keeper lets go of every descriptor a tool got (its folder, its
+// standard error, the build's lock) once the tool has ended, so a build's
+// lock is free when it ends, however many tools it ran.
+TEST(SystemCommandRunnerTest, TheKeeperLetsGoOfEachToolsDescriptors)
+{
+	ScratchFolder scratch;
+	std::string path = scratch / "lock";
+	WriteFile(path, "");
+	int folder = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	ASSERT_GE(folder, 0);
+	CSystemCommandRunner runner;
+	ASSERT_EQ(runner.Run({{"true"}}).exitStatus, 0);
+	ASSERT_EQ(Keepers().size(), 1u);
+	std::string descriptors = "/proc/" + std::to_string(Keepers()[0].first) + "/fd";
+	size_t own = FolderEntries(descriptors).size();
+	for (int run = 0; run < 20; run++) {
+		int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+		ASSERT_EQ(runner.Run({{"true"}, folder, held}).exitStatus, 0);
+		close(held);
+		int later = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		EXPECT_EQ(flock(later, LOCK_EX | LOCK_NB), 0) << "the lock is still held after run " << run;
+		close(later);
+	}
+	close(folder);
+	EXPECT_EQ(FolderEntries(descriptors).size(), own);
 }
 
 // A flood of errors is cut to its first part, with a line that says so.

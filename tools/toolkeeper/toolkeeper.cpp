@@ -1,40 +1,62 @@
 // SPDX-License-Identifier: MIT
-// toolkeeper PROGRAM NAME [ARGUMENT...]: runs PROGRAM (a path) with NAME as
-// its argv[0] and the arguments, and sees to it that no process the program
-// starts outlives it or the build. The builder starts one keeper per tool,
-// with descriptor 4 the read end of a pipe that only the builder may write:
-// when that pipe ends, the builder is gone, however it died.
+// toolkeeper: runs a build's tools, one at a time, as the builder asks, and
+// sees to it that no process a tool starts outlives the tool or the build.
+// The builder starts one keeper per build with descriptor 4 a stream socket
+// that only the builder holds the other end of: when that socket ends, the
+// builder is gone, however it died.
 //
-// The keeper is a child subreaper, so every process the tool leaves behind
+// A request is a RequestHeader, then the program's path, its argv and its
+// environment as NUL-terminated strings, with the tool's standard error (the
+// write end of the builder's pipe), and the folder to run in and the
+// descriptor to hand on as 3 when the header says so, passed along as
+// SCM_RIGHTS on the header. The answer is the tool's exit status as an int32
+// (128 + the signal's number when a signal ended it), sent once the tool and
+// everything it started have ended.
+//
+// The keeper is a child subreaper, so every process a tool leaves behind
 // becomes its child instead of init's. It ends them all:
 //   - the builder is gone: KILL to every one of them at once;
 //   - TERM, INT or HUP (the build is abandoned): TERM to the tool's process
 //     group and to the leftovers, KILL to whatever is left after a grace;
+//     the keeper answers and exits then;
 //   - the tool has ended: the same to anything it left running.
-// It exits when it has no child left, with the tool's exit status (128 + the
-// signal's number when a signal ended it), so the builder sees the tool's
-// status, and the descriptors every tool inherits (the build's lock, its
-// standard error) are closed by then.
+// The descriptor handed on as 3 (the build's lock) is closed only when the
+// last of them is reaped, and the tool's standard error is held by nothing
+// but the tool's processes, so its end tells the builder they are gone.
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace {
 
-const int kLifeline = 4;
+const int kBuilder = 4;
 // How long abandoned tools have between TERM and KILL.
 const int kGraceMilliseconds = 2000;
+
+// What starts a request; the same layout the builder sends.
+struct RequestHeader {
+	uint32_t size;		// bytes of strings that follow
+	uint32_t argumentCount;
+	uint32_t environmentCount;
+	uint32_t flags;
+};
+const uint32_t kHasFolder = 1;
+const uint32_t kHasHeld = 2;
+// No request's strings come near this; a larger size is a broken request.
+const uint32_t kLargestRequest = 64u << 20;
 
 long long
 Now()
@@ -78,6 +100,8 @@ SignalChildren(int signal)
 	closedir(processes);
 }
 
+// One tool and everything it starts, from its fork until the last of them
+// is reaped.
 class CKeeper {
 public:
 	CKeeper(pid_t tool) : fTool(tool) {}
@@ -130,7 +154,7 @@ public:
 
 	bool Done() const { return fToolEnded && !fChildrenLeft; }
 
-	int ExitStatus() const
+	int32_t ExitStatus() const
 	{
 		if (WIFEXITED(fToolStatus))
 			return WEXITSTATUS(fToolStatus);
@@ -155,18 +179,208 @@ private:
 	long long fKillAt = -1;
 };
 
+// One request as received: the strings in one block, pointed into by the
+// argument and environment lists, and the descriptors (-1 when absent).
+class CRequest {
+public:
+	~CRequest()
+	{
+		free(fStrings);
+		free(fPointers);
+		CloseTransferred();
+		ReleaseHeld();
+	}
+
+	void ReleaseHeld()
+	{
+		if (held >= 0)
+			close(held);
+		held = -1;
+	}
+
+	// Reads the next request from the builder: 1 when there is one, 0 when
+	// the builder has closed its end, -1 when what came is no request.
+	int Receive()
+	{
+		RequestHeader header;
+		union {
+			char buffer[CMSG_SPACE(3 * sizeof(int))];
+			struct cmsghdr align;
+		} control;
+		struct iovec part = {&header, sizeof(header)};
+		struct msghdr message = {};
+		message.msg_iov = &part;
+		message.msg_iovlen = 1;
+		message.msg_control = control.buffer;
+		message.msg_controllen = sizeof(control.buffer);
+		ssize_t count;
+		while ((count = recvmsg(kBuilder, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+		}
+		if (count == 0)
+			return 0;
+		TakeDescriptors(message);
+		if (count < 0 || (message.msg_flags & MSG_CTRUNC) != 0
+			|| !ReadAll((char*)&header + count, sizeof(header) - count)
+			|| header.size > kLargestRequest || errorOutput < 0)
+			return -1;
+		int expected = 1 + ((header.flags & kHasFolder) != 0) + ((header.flags & kHasHeld) != 0);
+		if (fTransferredCount != expected)
+			return -1;
+		if (header.flags & kHasFolder)
+			folder = fTransferred[1];
+		if (header.flags & kHasHeld)
+			held = fTransferred[expected - 1];
+		fStrings = (char*)malloc(header.size + 1);
+		if (fStrings == NULL || !ReadAll(fStrings, header.size))
+			return -1;
+		fStrings[header.size] = '\0';
+		return Split(header) ? 1 : -1;
+	}
+
+	// Closes what the tool alone needs once it has started; the descriptor
+	// handed on stays open until everything of the tool is gone.
+	void CloseTransferred()
+	{
+		for (int index = 0; index < fTransferredCount; index++) {
+			if (fTransferred[index] != held)
+				close(fTransferred[index]);
+		}
+		fTransferredCount = 0;
+		errorOutput = folder = -1;
+	}
+
+	char* program = NULL;
+	char** argv = NULL;
+	char** envp = NULL;
+	int errorOutput = -1;
+	int folder = -1;
+	int held = -1;
+
+private:
+	// Every received descriptor is moved above the places 0 to 4 the tool
+	// gets, so that no dup2 in the child overwrites another's source.
+	void TakeDescriptors(struct msghdr& message)
+	{
+		for (struct cmsghdr* item = CMSG_FIRSTHDR(&message); item != NULL;
+			item = CMSG_NXTHDR(&message, item)) {
+			if (item->cmsg_level != SOL_SOCKET || item->cmsg_type != SCM_RIGHTS)
+				continue;
+			int count = (item->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+			for (int index = 0; index < count; index++) {
+				int received;
+				memcpy(&received, CMSG_DATA(item) + index * sizeof(int), sizeof(int));
+				int moved = received > 4 ? received : fcntl(received, F_DUPFD_CLOEXEC, 5);
+				if (moved != received)
+					close(received);
+				if (moved >= 0 && fTransferredCount < 3)
+					fTransferred[fTransferredCount++] = moved;
+				else if (moved >= 0)
+					close(moved);
+			}
+		}
+		if (fTransferredCount > 0)
+			errorOutput = fTransferred[0];
+	}
+
+	bool ReadAll(char* into, size_t size)
+	{
+		while (size > 0) {
+			ssize_t count = read(kBuilder, into, size);
+			if (count < 0 && errno == EINTR)
+				continue;
+			if (count <= 0)
+				return false;
+			into += count;
+			size -= count;
+		}
+		return true;
+	}
+
+	// Points the lists into the strings: the program, then its argv and its
+	// environment, each ended by NULL.
+	bool Split(const RequestHeader& header)
+	{
+		size_t arguments = header.argumentCount;
+		size_t entries = header.environmentCount;
+		if (arguments == 0 || arguments > header.size || entries > header.size)
+			return false;
+		fPointers = (char**)malloc((arguments + entries + 2) * sizeof(char*));
+		if (fPointers == NULL)
+			return false;
+		char* next = fStrings;
+		char* const end = fStrings + header.size;
+		// The block ends in a NUL of its own, so strlen stops inside it.
+		auto take = [&](char** into) {
+			*into = next;
+			next += strlen(next) + 1;
+			return next <= end;
+		};
+		argv = fPointers;
+		envp = fPointers + arguments + 1;
+		if (!take(&program))
+			return false;
+		for (size_t index = 0; index < arguments; index++) {
+			if (!take(&argv[index]))
+				return false;
+		}
+		argv[arguments] = NULL;
+		for (size_t index = 0; index < entries; index++) {
+			if (!take(&envp[index]))
+				return false;
+		}
+		envp[entries] = NULL;
+		return next == end;
+	}
+
+	char* fStrings = NULL;
+	char** fPointers = NULL;
+	int fTransferred[3];
+	int fTransferredCount = 0;
+};
+
+// The child's side of a tool's start: a group of its own, the signal mask
+// the keeper started with, the request's folder, standard error and held
+// descriptor; standard input and output are the keeper's.
+[[noreturn]] void
+ExecTool(const CRequest& request, const sigset_t& mask)
+{
+	setpgid(0, 0);
+	sigprocmask(SIG_SETMASK, &mask, NULL);
+	if (dup2(request.errorOutput, STDERR_FILENO) < 0)
+		_exit(126);
+	if (request.folder >= 0 && fchdir(request.folder) != 0) {
+		fprintf(stderr, "cannot run %s: cannot enter its folder: %s", request.program,
+			strerror(errno));
+		_exit(126);
+	}
+	if (request.held >= 0 ? dup2(request.held, 3) < 0 : close(3) != 0 && errno != EBADF)
+		_exit(126);
+	execve(request.program, request.argv, request.envp);
+	// The builder reports the tool's standard error as its failure.
+	fprintf(stderr, "cannot run %s: %s", request.program, strerror(errno));
+	_exit(127);
+}
+
+void
+Answer(int32_t status)
+{
+	while (send(kBuilder, &status, sizeof(status), MSG_NOSIGNAL) < 0 && errno == EINTR) {
+	}
+}
+
 }	// namespace
 
 
 int
 main(int argc, char** argv)
 {
-	if (argc < 3) {
-		fprintf(stderr, "usage: toolkeeper PROGRAM NAME [ARGUMENT...]\n"
-			"(descriptor 4: a pipe that ends when the builder does)\n");
+	(void)argv;
+	if (argc != 1) {
+		fprintf(stderr, "usage: toolkeeper\n"
+			"(descriptor 4: a stream socket on which the builder asks for its tools)\n");
 		return 2;
 	}
-	if (fcntl(kLifeline, F_SETFD, FD_CLOEXEC) != 0) {
+	if (fcntl(kBuilder, F_SETFD, FD_CLOEXEC) != 0) {
 		fprintf(stderr, "toolkeeper: descriptor 4 is not open: %s\n", strerror(errno));
 		return 2;
 	}
@@ -187,39 +401,68 @@ main(int argc, char** argv)
 		return 126;
 	}
 
-	pid_t tool = fork();
-	if (tool < 0) {
-		fprintf(stderr, "cannot run %s: %s", argv[2], strerror(errno));
-		return 127;
-	}
-	if (tool == 0) {
-		setpgid(0, 0);
-		sigprocmask(SIG_SETMASK, &previous, NULL);
-		execv(argv[1], argv + 2);
-		// The builder reports the tool's standard error as its failure.
-		fprintf(stderr, "cannot run %s: %s", argv[1], strerror(errno));
-		_exit(127);
-	}
-	// Set here too, so the group exists before it may be signalled.
-	setpgid(tool, tool);
-
-	CKeeper keeper(tool);
+	bool abandoned = false;
 	bool builderThere = true;
-	while (!keeper.Done()) {
-		struct pollfd watch[2] = {{signals, POLLIN, 0}, {kLifeline, POLLIN, 0}};
-		// An interrupted or failed poll only means another turn.
-		if (poll(watch, builderThere ? 2 : 1, keeper.Timeout()) <= 0)
-			watch[1].revents = 0;
-		if (builderThere && watch[1].revents != 0) {
-			builderThere = false;
-			keeper.BuilderGone();
-		}
+	auto readSignals = [&](CKeeper* keeper) {
 		struct signalfd_siginfo info;
 		while (read(signals, &info, sizeof(info)) == sizeof(info)) {
-			if (info.ssi_signo != SIGCHLD)
-				keeper.Abandon();
+			if (info.ssi_signo == SIGCHLD)
+				continue;
+			abandoned = true;
+			if (keeper != NULL)
+				keeper->Abandon();
 		}
-		keeper.Reap();
+	};
+
+	while (builderThere && !abandoned) {
+		struct pollfd idle[2] = {{signals, POLLIN, 0}, {kBuilder, POLLIN, 0}};
+		if (poll(idle, 2, -1) < 0)
+			continue;
+		readSignals(NULL);
+		if (abandoned || idle[1].revents == 0)
+			continue;
+
+		CRequest request;
+		int received = request.Receive();
+		if (received <= 0) {
+			// A builder that sends something else is broken: it gets no
+			// tools run.
+			break;
+		}
+		pid_t tool = fork();
+		if (tool < 0) {
+			dprintf(request.errorOutput, "cannot run %s: %s", request.program, strerror(errno));
+			request.CloseTransferred();
+			request.ReleaseHeld();
+			Answer(127);
+			continue;
+		}
+		if (tool == 0)
+			ExecTool(request, previous);
+		// Set here too, so the group exists before it may be signalled.
+		setpgid(tool, tool);
+		request.CloseTransferred();
+
+		CKeeper keeper(tool);
+		while (!keeper.Done()) {
+			struct pollfd watch[2] = {{signals, POLLIN, 0}, {kBuilder, POLLIN, 0}};
+			// An interrupted or failed poll only means another turn.
+			if (poll(watch, builderThere ? 2 : 1, keeper.Timeout()) <= 0)
+				watch[1].revents = 0;
+			// Nothing but the end of the builder's socket can come while a
+			// tool runs.
+			if (builderThere && watch[1].revents != 0) {
+				builderThere = false;
+				keeper.BuilderGone();
+			}
+			readSignals(&keeper);
+			keeper.Reap();
+		}
+		// The lock goes before the answer, so that the build the answer lets
+		// end finds it free.
+		request.ReleaseHeld();
+		if (builderThere)
+			Answer(keeper.ExitStatus());
 	}
-	return keeper.ExitStatus();
+	return 0;
 }
