@@ -35,8 +35,9 @@ struct CommandResult {
 	bool Succeeded() const { return exitStatus == 0; }
 };
 
-/// Runs outside commands, each described whole in the call, so a runner
-/// keeps nothing between them. The build pipeline goes through this
+/// Runs outside commands, each described whole in the call, so nothing of
+/// one command (its folder, descriptor or environment) carries over to the
+/// next. The build pipeline goes through this
 /// interface so tests can record the exact commands.
 class CCommandRunner {
 public:
