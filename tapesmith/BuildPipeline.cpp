@@ -41,8 +41,23 @@ const char kToolTemporaries[] = "tmp";
 const char kHeaderStart[] = "char PROG[] = \"";
 const char kHeaderEnd[] = "\";";
 
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef unsigned char UnalignedBytes16 __attribute__((vector_size(16), aligned(1), may_alias));
+typedef unsigned long long Words2 __attribute__((vector_size(16)));
+
+// Whether none of the 16 bytes at data needs an escape in a string literal.
+bool
+AllPlain16(const char* data)
+{
+	Bytes16 bytes = *reinterpret_cast<const UnalignedBytes16*>(data);
+	Words2 special = reinterpret_cast<Words2>((bytes < 0x20) | (bytes > 0x7e) | (bytes == '"')
+		| (bytes == '\\') | (bytes == '?'));
+	return (special[0] | special[1]) == 0;
+}
+
 // Appends data to header as the inside of a string literal. Stretches of
-// plain bytes, most of a program, are appended whole.
+// plain bytes, most of a program, are found 16 bytes at a time and appended
+// whole.
 void
 AppendEscaped(std::string* header, const char* data, size_t size)
 {
@@ -57,6 +72,8 @@ AppendEscaped(std::string* header, const char* data, size_t size)
 	} kPlain;
 	for (size_t at = 0; at < size; ) {
 		size_t end = at;
+		while (size - end >= 16 && AllPlain16(data + end))
+			end += 16;
 		while (end < size && kPlain.plain[(unsigned char)data[end]])
 			end++;
 		header->append(data + at, end - at);

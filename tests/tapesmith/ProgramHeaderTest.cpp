@@ -26,6 +26,12 @@ TEST(ProgramHeaderTest, WritesCommandsRawAndEscapesTheRest)
 		{"\x7f\xc8", "char PROG[] = \"\\177\\310\";"},
 		{"\";}int x;//", "char PROG[] = \"\\042;}int x;//\";"},
 		{"?\?/", "char PROG[] = \"\\077\\077/\";"},
+		// Plain stretches are looked at 16 bytes at a time: escapes on either
+		// side of a block's edge, and after whole blocks.
+		{std::string(15, '+') + "\"" + std::string(16, '-') + "?" + std::string(33, '>'),
+			"char PROG[] = \"" + std::string(15, '+') + "\\042" + std::string(16, '-') + "\\077"
+			+ std::string(33, '>') + "\";"},
+		{std::string(32, '.') + "\n", "char PROG[] = \"" + std::string(32, '.') + "\\012\";"},
 	};
 	for (const Case& testCase : cases)
 		EXPECT_EQ(ProgramHeader(testCase.text), testCase.header);
