@@ -145,12 +145,15 @@ ScanFar(const char* text, int32 at, int32 end, int32 nlvl)
 	const int32 step = end > at ? 1 : -1;
 	const char wanted = step > 0 ? ']' : '[';
 #ifdef WIDE_SCANS
+	// A block is found by its first byte's offset, held 64 bits wide so that
+	// no step widens it, and a block without brackets costs two masks.
 	const int32 blockStart = step > 0 ? 0 : -15;
-	for (int32 blocks = (step > 0 ? end - at : at + 1) / 16; blocks > 0; blocks--, at += 16 * step) {
-		Bytes16 bytes = Load16(text + at + blockStart);
+	int64 block = at + blockStart;
+	for (int32 blocks = (step > 0 ? end - at : at + 1) / 16; blocks > 0; blocks--, block += 16 * step) {
+		Bytes16 bytes = Load16(text + block);
 		Bytes16 matches = bytes == wanted;
 		Bytes16 others = bytes == (char)('[' + ']' - wanted);
-		if (__builtin_ia32_pmovmskb128(matches | others) == 0)
+		if ((__builtin_ia32_pmovmskb128(matches) | __builtin_ia32_pmovmskb128(others)) == 0)
 			continue;
 		Bytes16 counts = matches - others;
 		if (nlvl >= 16) {
@@ -160,9 +163,10 @@ ScanFar(const char* text, int32 at, int32 end, int32 nlvl)
 		Bytes16 sums = RunningSums(counts, step > 0);
 		unsigned found = Where(sums, (char)(-1 - nlvl));
 		if (found != 0)
-			return at + blockStart + (step > 0 ? __builtin_ctz(found) : 31 - __builtin_clz(found));
+			return (int32)block + (step > 0 ? __builtin_ctz(found) : 31 - __builtin_clz(found));
 		nlvl += step > 0 ? sums[15] : sums[0];
 	}
+	at = (int32)block - blockStart;
 #endif
 	for (; at != end; at += step) {
 		if (Matches(text[at], wanted, &nlvl))
