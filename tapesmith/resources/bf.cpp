@@ -237,11 +237,12 @@ RunLength(const char* text, int32 at, int32 size)
 
 // Run is the hot loop and costs the most to compile. The passes left out
 // here take nearly half of its compile, and without them programs run a few
-// per cent slower: a build is the longer wait for most programs.
+// per cent slower: a build is the longer wait for most programs. Moving loop
+// invariants stays in: it is cheap, and programs run up to a tenth faster.
 #ifdef __OPTIMIZE__
 #define RUN_OPTIONS __attribute__((optimize("no-tree-loop-optimize", "no-tree-vrp", \
 	"no-gcse", "no-schedule-insns2", "no-tree-pta", "no-tree-dominator-opts", "no-tree-fre", \
-	"no-thread-jumps", "no-tree-ch", "no-move-loop-invariants", "no-tree-ccp", "no-tree-pre", \
+	"no-thread-jumps", "no-tree-ch", "no-tree-ccp", "no-tree-pre", \
 	"no-rerun-cse-after-loop", "no-forward-propagate", "no-dse", "no-tree-slp-vectorize")))
 #else
 #define RUN_OPTIONS
