@@ -10,6 +10,7 @@
 
 #include "SystemCommandRunner.h"
 
+#include "KeeperRequest.h"
 #include "ToolEnvironment.h"
 
 #include <errno.h>
@@ -102,18 +103,6 @@ RegisterKeeper(pid_t keeper)
 	}
 	return -1;
 }
-
-// What starts a request to the keeper, as tools/toolkeeper reads it: then
-// come the program's path, its argv and its environment as NUL-terminated
-// strings, and with the header the descriptors as SCM_RIGHTS.
-struct RequestHeader {
-	uint32_t size;
-	uint32_t argumentCount;
-	uint32_t environmentCount;
-	uint32_t flags;
-};
-const uint32_t kHasFolder = 1;
-const uint32_t kHasHeld = 2;
 
 // Spawns the keeper (posix_spawn: the child shares this process's memory
 // until its exec, so no page tables are copied, which is most of a fork's

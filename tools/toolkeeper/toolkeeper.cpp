@@ -5,13 +5,9 @@
 // that only the builder holds the other end of: when that socket ends, the
 // builder is gone, however it died.
 //
-// A request is a RequestHeader, then the program's path, its argv and its
-// environment as NUL-terminated strings, with the tool's standard error (the
-// write end of the builder's pipe), and the folder to run in and the
-// descriptor to hand on as 3 when the header says so, passed along as
-// SCM_RIGHTS on the header. The answer is the tool's exit status as an int32
-// (128 + the signal's number when a signal ended it), sent once the tool and
-// everything it started have ended.
+// A request is a RequestHeader (KeeperRequest.h) and what follows it. The
+// answer is the tool's exit status, 128 + the signal's number when a signal
+// ended it.
 //
 // The keeper is a child subreaper, so every process a tool leaves behind
 // becomes its child instead of init's. It ends them all:
@@ -40,21 +36,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "KeeperRequest.h"
+
 namespace {
 
 const int kBuilder = 4;
 // How long abandoned tools have between TERM and KILL.
 const int kGraceMilliseconds = 2000;
 
-// What starts a request; the same layout the builder sends.
-struct RequestHeader {
-	uint32_t size;		// bytes of strings that follow
-	uint32_t argumentCount;
-	uint32_t environmentCount;
-	uint32_t flags;
-};
-const uint32_t kHasFolder = 1;
-const uint32_t kHasHeld = 2;
 // No request's strings come near this; a larger size is a broken request.
 const uint32_t kLargestRequest = 64u << 20;
 
@@ -187,15 +176,8 @@ public:
 	{
 		free(fStrings);
 		free(fPointers);
-		CloseTransferred();
+		CloseStarted();
 		ReleaseHeld();
-	}
-
-	void ReleaseHeld()
-	{
-		if (held >= 0)
-			close(held);
-		held = -1;
 	}
 
 	// Reads the next request from the builder: 1 when there is one, 0 when
@@ -216,20 +198,24 @@ public:
 		ssize_t count;
 		while ((count = recvmsg(kBuilder, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
 		}
-		if (count == 0)
-			return 0;
-		TakeDescriptors(message);
-		if (count < 0 || (message.msg_flags & MSG_CTRUNC) != 0
-			|| !ReadAll((char*)&header + count, sizeof(header) - count)
-			|| header.size > kLargestRequest || errorOutput < 0)
-			return -1;
+		if (count <= 0)
+			return count == 0 ? 0 : -1;
+		int descriptors[3];
+		int taken = TakeDescriptors(message, descriptors);
+		bool whole = (message.msg_flags & MSG_CTRUNC) == 0
+			&& ReadAll((char*)&header + count, sizeof(header) - count)
+			&& header.size <= kLargestRequest;
 		int expected = 1 + ((header.flags & kHasFolder) != 0) + ((header.flags & kHasHeld) != 0);
-		if (fTransferredCount != expected)
+		if (!whole || taken != expected) {
+			for (int index = 0; index < taken; index++)
+				close(descriptors[index]);
 			return -1;
+		}
+		errorOutput = descriptors[0];
 		if (header.flags & kHasFolder)
-			folder = fTransferred[1];
+			folder = descriptors[1];
 		if (header.flags & kHasHeld)
-			held = fTransferred[expected - 1];
+			held = descriptors[taken - 1];
 		fStrings = (char*)malloc(header.size + 1);
 		if (fStrings == NULL || !ReadAll(fStrings, header.size))
 			return -1;
@@ -239,14 +225,21 @@ public:
 
 	// Closes what the tool alone needs once it has started; the descriptor
 	// handed on stays open until everything of the tool is gone.
-	void CloseTransferred()
+	void CloseStarted()
 	{
-		for (int index = 0; index < fTransferredCount; index++) {
-			if (fTransferred[index] != held)
-				close(fTransferred[index]);
+		int* const started[] = {&errorOutput, &folder};
+		for (int* descriptor : started) {
+			if (*descriptor >= 0)
+				close(*descriptor);
+			*descriptor = -1;
 		}
-		fTransferredCount = 0;
-		errorOutput = folder = -1;
+	}
+
+	void ReleaseHeld()
+	{
+		if (held >= 0)
+			close(held);
+		held = -1;
 	}
 
 	char* program = NULL;
@@ -257,10 +250,13 @@ public:
 	int held = -1;
 
 private:
-	// Every received descriptor is moved above the places 0 to 4 the tool
-	// gets, so that no dup2 in the child overwrites another's source.
-	void TakeDescriptors(struct msghdr& message)
+	// Takes up to three received descriptors into descriptors and closes
+	// any more; each is moved above the places 0 to 4 the tool gets, so
+	// that no dup2 in the child overwrites another's source. Returns how
+	// many it took.
+	static int TakeDescriptors(struct msghdr& message, int descriptors[3])
 	{
+		int taken = 0;
 		for (struct cmsghdr* item = CMSG_FIRSTHDR(&message); item != NULL;
 			item = CMSG_NXTHDR(&message, item)) {
 			if (item->cmsg_level != SOL_SOCKET || item->cmsg_type != SCM_RIGHTS)
@@ -272,14 +268,13 @@ private:
 				int moved = received > 4 ? received : fcntl(received, F_DUPFD_CLOEXEC, 5);
 				if (moved != received)
 					close(received);
-				if (moved >= 0 && fTransferredCount < 3)
-					fTransferred[fTransferredCount++] = moved;
+				if (moved >= 0 && taken < 3)
+					descriptors[taken++] = moved;
 				else if (moved >= 0)
 					close(moved);
 			}
 		}
-		if (fTransferredCount > 0)
-			errorOutput = fTransferred[0];
+		return taken;
 	}
 
 	bool ReadAll(char* into, size_t size)
@@ -334,8 +329,6 @@ private:
 
 	char* fStrings = NULL;
 	char** fPointers = NULL;
-	int fTransferred[3];
-	int fTransferredCount = 0;
 };
 
 // The child's side of a tool's start: a group of its own, the signal mask
@@ -432,7 +425,7 @@ main(int argc, char** argv)
 		pid_t tool = fork();
 		if (tool < 0) {
 			dprintf(request.errorOutput, "cannot run %s: %s", request.program, strerror(errno));
-			request.CloseTransferred();
+			request.CloseStarted();
 			request.ReleaseHeld();
 			Answer(127);
 			continue;
@@ -441,7 +434,7 @@ main(int argc, char** argv)
 			ExecTool(request, previous);
 		// Set here too, so the group exists before it may be signalled.
 		setpgid(tool, tool);
-		request.CloseTransferred();
+		request.CloseStarted();
 
 		CKeeper keeper(tool);
 		while (!keeper.Done()) {
