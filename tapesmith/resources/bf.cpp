@@ -117,15 +117,14 @@ RunningSums(Bytes16 steps, bool forward)
 enum { kShortScan = 16 };
 
 // gcc's cost in an optimized compile grows with every loop and every pass,
-// so the code past the common case stays out of line and leaves out the loop
-// optimizations, value range propagation, redundancy elimination, the second
-// scheduling pass, the expensive local optimizations and the vectorizing of
-// straight-line code, which make these plain loops no faster. An unoptimized
-// compile has none of these to leave out.
+// so the code past the common case stays out of line and is optimized as at
+// -O1: these plain loops run no slower than with -O3's passes, for a fraction
+// of the compile. A long scan or run spends nearly all its time in a loop of
+// a few instructions, which runs up to a tenth slower when it happens to
+// straddle two 64-byte lines of code, so those loops start on a line. An
+// unoptimized compile has none of this to do.
 #ifdef __OPTIMIZE__
-#define OUT_OF_LINE __attribute__((noinline, optimize("no-tree-loop-optimize", \
-	"no-tree-vrp", "no-tree-pre", "no-gcse", "no-schedule-insns2", \
-	"no-expensive-optimizations", "no-tree-slp-vectorize")))
+#define OUT_OF_LINE __attribute__((noinline, optimize("O1", "align-loops=64", "align-jumps=64")))
 #else
 #define OUT_OF_LINE
 #endif
