@@ -205,27 +205,41 @@ JumpBack(const char* text, int32 at)
 }
 
 #ifdef __OPTIMIZE__
-// How many times text[at] repeats from at on, within the size bytes of text.
-// Run tells a run of one, the common case, itself.
+// How many times text[at], one of + - < >, repeats from at on. The run ends
+// at PROG's NUL, the last of the size bytes, at the latest. Run tells a run
+// of one, the common case, itself.
 OUT_OF_LINE static int32
 RunLength(const char* text, int32 at, int32 size)
 {
 	const char byte = text[at];
 	int32 end = at + 1;
-	for (int32 stop = size - end < kShortScan ? size : end + kShortScan; end < stop; end++) {
+	for (int32 stop = end + kShortScan; end < stop; end++) {
 		if (text[end] != byte)
 			return end - at;
 	}
 #ifdef WIDE_SCANS
-	for (; size - end >= 16; end += 16) {
+	// The last block read is the 16 bytes that end with the NUL. Seventeen
+	// bytes of the run come before end, so that block starts inside the run
+	// and those of its bytes before end are known to belong to it.
+	const int32 last = size - 16;
+	if (end > last)
+		end = last;
+	for (;;) {
 		unsigned others = ~Where(Load16(text + end), byte) & 0xffff;
 		if (others != 0)
 			return end + __builtin_ctz(others) - at;
+		// A branch taken once: as a conditional move it would hold each
+		// load back until the compare before it, and long runs took half as
+		// long again.
+		end += 16;
+		if (__builtin_expect(end > last, 0))
+			end = last;
 	}
-#endif
+#else
 	while (end < size && text[end] == byte)
 		end++;
 	return end - at;
+#endif
 }
 
 // How many steps of the command at at Run carries out at once.

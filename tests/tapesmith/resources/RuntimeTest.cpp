@@ -18,6 +18,26 @@ Repeated(char c, int count)
 	return std::string(count, c);
 }
 
+// Runs of + of every length from 1 to longest, each written and cleared: the
+// last ones end a few bytes before the end of the text.
+std::string
+RunsOfEveryLength(int longest)
+{
+	std::string program;
+	for (int length = 1; length <= longest; length++)
+		program += Repeated('+', length) + ".[-]";
+	return program;
+}
+
+std::string
+RunsOfEveryLengthOutput(int longest)
+{
+	std::string output;
+	for (int length = 1; length <= longest; length++)
+		output.push_back((char)length);
+	return output;
+}
+
 struct RuntimeCase {
 	const char* title;
 	std::string program;
@@ -67,6 +87,7 @@ const RuntimeCase kCases[] = {
 	{"LongTapeBothWays",
 		Repeated('<', 1000) + "+" + Repeated('>', 2000) + "++" + Repeated('<', 2000) + "."
 			+ Repeated('>', 1000) + ".", "", "\x01#", 0, ""},
+	{"RunsOfEveryLengthToTheEnd", RunsOfEveryLength(40), "", RunsOfEveryLengthOutput(40), 0, ""},
 	{"LoopRunsToZero", "+[-].", "", "#", 0, ""},
 	{"LoopSkippedOnZero", "[+].", "", "#", 0, ""},
 	{"NestedLoops", "++[>+++[>+<-]<-]>>.", "", "\x06", 0, ""},
