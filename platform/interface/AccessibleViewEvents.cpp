@@ -6,8 +6,10 @@
 // bridge, which sends it from its own thread.
 #include "AccessibleViews.h"
 
+#include <AppDefs.h>
 #include <CheckBox.h>
 #include <Control.h>
+#include <Message.h>
 #include <TextControl.h>
 #include <Window.h>
 
@@ -247,6 +249,20 @@ AccessibleViews::DescriptionChanged(BView* view, const char* description)
 	AccessibleEvent event{AccessibleEvent::kDescriptionChanged, TokenOf(view)};
 	event.text = description;
 	PostAccessibleEvent(std::move(event));
+}
+
+AccessibleKeyEvent
+AccessibleViews::KeyEventOf(const BMessage* message)
+{
+	AccessibleKeyEvent key;
+	key.pressed = message->what == B_KEY_DOWN;
+	key.keysym = message->GetInt32("keysym", 0);
+	key.keycode = (uint32)message->GetInt32("key", 0);
+	key.modifiers = (uint32)message->GetInt32("native_modifiers", 0);
+	key.timestamp = message->GetInt32("native_time", 0);
+	key.name = message->GetString("key_name", "");
+	key.isText = message->GetBool("key_is_text", false);
+	return key;
 }
 
 void

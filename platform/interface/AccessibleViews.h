@@ -60,6 +60,9 @@ public:
 	static void DescriptionChanged(BView* view, const char* description);
 	static void ViewGone(BView* view);
 
+	/// What a key message of the window system tells the tools that listen for keys.
+	static AccessibleKeyEvent KeyEventOf(const BMessage* message);
+
 	/// Carries out an action message the bridge posted, in the window's thread.
 	static void PerformAction(BWindow* window, BMessage* message);
 

@@ -104,6 +104,27 @@ SpecialKeyByte(KeySym keysym)
 	return 0;
 }
 
+// What a key message carries: "bytes" for the window, and for assistive
+// tools the key symbol, its name ("Left", "a"), the text it types and the
+// modifier state in the X server's own bits.
+void
+AddKeyFields(BMessage& message, const XEvent& event, KeySym keysym, const std::string& bytes,
+	const std::string& typed)
+{
+	message.AddInt64("when", Now());
+	message.AddString("bytes", bytes.c_str());
+	message.AddInt32("key", (int32)event.xkey.keycode);
+	message.AddInt32("raw_char", bytes.empty() ? 0 : (int32)(unsigned char)bytes[0]);
+	message.AddInt32("modifiers", Modifiers(event.xkey.state));
+	message.AddInt32("keysym", (int32)keysym);
+	bool printable = !typed.empty() && (unsigned char)typed[0] >= 0x20 && typed[0] != 0x7f;
+	const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : NULL;
+	message.AddString("key_name", printable ? typed.c_str() : name != NULL ? name : "");
+	message.AddBool("key_is_text", printable);
+	message.AddInt32("native_modifiers", (int32)event.xkey.state);
+	message.AddInt32("native_time", (int32)event.xkey.time);
+}
+
 void
 TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
@@ -143,15 +164,27 @@ TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool u
 		bytes.assign(1, (char)tolower((int)keysym));
 	} else if (length > 0 && (unsigned char)text[0] >= 0x20 && text[0] != 0x7f)
 		bytes.assign(text.data(), length);
-	if (bytes.empty())
-		return;
 
+	// Every key goes out, a bare Shift or Menu too: assistive tools hear them
+	// all, and the window acts on those that carry bytes.
 	BMessage message(B_KEY_DOWN);
-	message.AddInt64("when", Now());
-	message.AddString("bytes", bytes.c_str());
-	message.AddInt32("key", (int32)event.xkey.keycode);
-	message.AddInt32("raw_char", (int32)(unsigned char)bytes[0]);
-	message.AddInt32("modifiers", modifiers);
+	AddKeyFields(message, event, keysym != NoSymbol ? keysym : XLookupKeysym(&event.xkey, 0),
+		bytes, length > 0 ? std::string(text.data(), length) : std::string());
+	sink.Deliver(&message);
+}
+
+// A key let go: only assistive tools want it.
+void
+TranslateKeyRelease(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+{
+	data.lastEventTime = event.xkey.time;
+	if (updatesOnly)
+		return;
+	std::vector<char> text(64);
+	KeySym keysym = NoSymbol;
+	int length = XLookupString(&event.xkey, text.data(), (int)text.size() - 1, &keysym, NULL);
+	BMessage message(B_KEY_UP);
+	AddKeyFields(message, event, keysym, "", std::string(text.data(), std::max(0, length)));
 	sink.Deliver(&message);
 }
 
@@ -323,6 +356,7 @@ MakeTranslators()
 {
 	std::array<Translator, LASTEvent> table = {};
 	table[KeyPress] = TranslateKeyPress;
+	table[KeyRelease] = TranslateKeyRelease;
 	table[ButtonPress] = TranslateButtonPress;
 	table[ButtonRelease] = TranslateButtonRelease;
 	table[MotionNotify] = TranslateMotion;

@@ -157,6 +157,29 @@ bool AccessibilityBridgeActive();
 /// Queues an event for the bridge's thread to send; never blocks on the bus.
 void PostAccessibleEvent(AccessibleEvent event);
 
+/// A key pressed or let go in a window, as the desktop's device event
+/// controller passes it on to the tools that listen for keys.
+struct AccessibleKeyEvent {
+	bool pressed = true;
+	int32 keysym = 0;		// the window system's symbol for the key
+	uint32 keycode = 0;		// the key's hardware code
+	uint32 modifiers = 0;	// the modifier state, in the window system's bits
+	int32 timestamp = 0;	// the window system's time of the key, in ms
+	std::string name;		// the text it types, or the key's name ("Left")
+	bool isText = false;
+};
+
+/// Offers a key to the assistive tools that listen for keys (a screen
+/// reader's echo and commands) before the window acts on it; true when one
+/// of them consumed it, and the window must then leave it alone. Returns
+/// false at once while no tool listens for keys. Waits for the answer at
+/// most kKeyAnswerLimitMs; after a tool has let that pass, keys are offered
+/// without waiting until one is answered again, so a hung tool never holds
+/// the window up for more than one key.
+bool KeyConsumedByListeners(const AccessibleKeyEvent& key);
+
+constexpr int kKeyAnswerLimitMs = 1000;
+
 }	// namespace BPrivate
 
 #endif
