@@ -51,6 +51,8 @@ StateName(AccessibleState state)
 		case kStateSingleLine: return "single-line";
 		case kStateVisible: return "visible";
 		case kStateSelectableText: return "selectable-text";
+		case kStateSelectable: return "selectable";
+		case kStateSelected: return "selected";
 	}
 	return "";
 }

@@ -119,6 +119,11 @@ AccessibleViews::WindowGone(BWindow* window)
 		index = (int32)(found - windows.ids.begin());
 		windows.ids.erase(found);
 	}
+	{
+		ViewTable& table = TheViewTable();
+		std::lock_guard<std::mutex> lock(table.mutex);
+		table.windowDescriptions.erase(window);
+	}
 	if (!AccessibilityBridgeActive())
 		return;
 	PostWindowEvent(AccessibleEvent::kWindowDestroyed, id, window);
@@ -242,11 +247,11 @@ AccessibleViews::NameChanged(BHandler* object, const char* name)
 }
 
 void
-AccessibleViews::DescriptionChanged(BView* view, const char* description)
+AccessibleViews::DescriptionChanged(BHandler* object, const char* description)
 {
 	if (!AccessibilityBridgeActive())
 		return;
-	AccessibleEvent event{AccessibleEvent::kDescriptionChanged, TokenOf(view)};
+	AccessibleEvent event{AccessibleEvent::kDescriptionChanged, TokenOf(object)};
 	event.text = description;
 	PostAccessibleEvent(std::move(event));
 }

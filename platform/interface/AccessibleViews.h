@@ -57,7 +57,7 @@ public:
 		int32 caret);
 	/// A window's title, a control's label or a string view's text.
 	static void NameChanged(BHandler* object, const char* name);
-	static void DescriptionChanged(BView* view, const char* description);
+	static void DescriptionChanged(BHandler* object, const char* description);
 	static void ViewGone(BView* view);
 
 	/// What a key message of the window system tells the tools that listen for keys.

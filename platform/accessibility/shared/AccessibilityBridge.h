@@ -27,7 +27,11 @@ enum class AccessibleRole {
 	Label,
 	PushButton,
 	CheckBox,
-	Entry
+	Entry,
+	Window,
+	Menu,
+	MenuItem,
+	Separator
 };
 
 /// The states an object may have, as bits of AccessibleNode::states.
@@ -46,7 +50,9 @@ enum AccessibleState : uint32 {
 	kStateShowing = 1 << 11,
 	kStateSingleLine = 1 << 12,
 	kStateVisible = 1 << 13,
-	kStateSelectableText = 1 << 14
+	kStateSelectableText = 1 << 14,
+	kStateSelectable = 1 << 15,
+	kStateSelected = 1 << 16
 };
 
 enum class AccessibleRelation {

@@ -41,6 +41,9 @@ public:
 
 	virtual bool IsNavigable() const;
 	virtual void MakeFocus(bool focus = true);
+	/// A control's object covers where a click works; its action clicks it.
+	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
+	virtual bool DoAccessibleAction();
 
 	/// A press tracks the pointer; releasing it over the control calls Clicked().
 	virtual void MouseDown(BPoint where);

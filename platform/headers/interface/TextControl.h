@@ -53,6 +53,7 @@ public:
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void MessageReceived(BMessage* message);
 	virtual void MakeFocus(bool focus = true);
+	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
 	/// The label, the divider gap and a field wide enough for a short path.
 	virtual void GetPreferredSize(float* width, float* height);
 
