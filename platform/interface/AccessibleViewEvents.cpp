@@ -156,6 +156,21 @@ AccessibleViews::FocusChanged(BWindow* window, BView* from, BView* to)
 }
 
 void
+AccessibleViews::ItemHighlighted(BView* from, BView* to)
+{
+	if (!AccessibilityBridgeActive())
+		return;
+	if (from != NULL) {
+		PostState(TokenOf(from), kStateSelected, false);
+		PostFocus(from, false);
+	}
+	if (to != NULL) {
+		PostState(TokenOf(to), kStateSelected, true);
+		PostFocus(to, true);
+	}
+}
+
+void
 AccessibleViews::ValueChanged(BControl* control)
 {
 	if (!AccessibilityBridgeActive() || dynamic_cast<BCheckBox*>(control) == NULL)

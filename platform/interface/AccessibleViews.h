@@ -47,6 +47,9 @@ public:
 	static void WindowGone(BWindow* window);
 	static void WindowActivated(BWindow* window, bool active);
 	static void FocusChanged(BWindow* window, BView* from, BView* to);
+	/// A menu's highlight moved from one item to another (either may be NULL);
+	/// the highlighted item has the keyboard while the menu is open.
+	static void ItemHighlighted(BView* from, BView* to);
 	static void ValueChanged(BControl* control);
 	static void EnabledChanged(BControl* control);
 	/// Before removed bytes at start of oldText give way to inserted ones.

@@ -98,6 +98,7 @@ SpecialKeyByte(KeySym keysym)
 		case XK_Insert: case XK_KP_Insert: return B_INSERT;
 		case XK_Page_Up: case XK_KP_Page_Up: return B_PAGE_UP;
 		case XK_Page_Down: case XK_KP_Page_Down: return B_PAGE_DOWN;
+		case XK_Menu: return B_FUNCTION_KEY;
 	}
 	if (keysym >= XK_F1 && keysym <= XK_F35)
 		return B_FUNCTION_KEY;
@@ -117,6 +118,10 @@ AddKeyFields(BMessage& message, const XEvent& event, KeySym keysym, const std::s
 	message.AddInt32("raw_char", bytes.empty() ? 0 : (int32)(unsigned char)bytes[0]);
 	message.AddInt32("modifiers", Modifiers(event.xkey.state));
 	message.AddInt32("keysym", (int32)keysym);
+	if (keysym >= XK_F1 && keysym <= XK_F35)
+		message.AddInt32("function_key", (int32)(keysym - XK_F1 + 1));
+	else if (keysym == XK_Menu)
+		message.AddInt32("function_key", B_MENU_KEY);
 	bool printable = !typed.empty() && (unsigned char)typed[0] >= 0x20 && typed[0] != 0x7f;
 	const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : NULL;
 	message.AddString("key_name", printable ? typed.c_str() : name != NULL ? name : "");

@@ -78,7 +78,7 @@ private:
 	void Undo();
 	void Redo();
 	void SelectWordAt(int32 offset);
-	void ShowCommandMenu(BPoint where);
+	void ShowCommandMenu(BPoint where, bool fromKeyboard = false);
 	void MoveCursor(int32 offset, bool extend);
 	void DeleteBackward();
 	void DeleteForward();
