@@ -108,6 +108,7 @@ Bridge::Run()
 	g_main_context_push_thread_default(fContext);
 	if (Connect()) {
 		fActive.store(true, std::memory_order_release);
+		fTree->BridgeConnected();
 		g_main_loop_run(fLoop);
 		fActive.store(false, std::memory_order_release);
 	}

@@ -360,6 +360,19 @@ AccessibleViews::DoAction(accessible_id id)
 }
 
 void
+AccessibleViews::BridgeConnected()
+{
+	// A window shown before the bridge was on the bus was activated unheard:
+	// a screen reader that is already running learns where the keyboard is.
+	for (accessible_id id : Windows()) {
+		LockedObject object(id);
+		BWindow* window = object.Window();
+		if (window != NULL && window->IsActive())
+			WindowActivated(window, true);
+	}
+}
+
+void
 AccessibleViews::PerformAction(BWindow* window, BMessage* message)
 {
 	int64 token = 0;

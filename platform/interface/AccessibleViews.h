@@ -38,6 +38,7 @@ public:
 	bool Paste(accessible_id id, int32 offset) override;
 	bool CharacterExtents(accessible_id id, int32 offset, AccessibleExtents* extents) override;
 	int32 OffsetAtPoint(accessible_id id, int32 x, int32 y) override;
+	void BridgeConnected() override;
 
 	// What the kit reports, each from the thread that holds the window's
 	// lock. Only the first two do anything while no assistive tool listens.

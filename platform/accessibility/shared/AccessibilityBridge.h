@@ -117,6 +117,9 @@ public:
 	virtual bool CharacterExtents(accessible_id id, int32 offset, AccessibleExtents* extents) = 0;
 	/// The character of a text under a point on the screen, or -1.
 	virtual int32 OffsetAtPoint(accessible_id id, int32 x, int32 y) = 0;
+	/// The bridge has just come onto the bus: what happened before it did
+	/// (a window activated, the focus given) is told again.
+	virtual void BridgeConnected() = 0;
 };
 
 /// A change that assistive tools are told of.
