@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 
 using namespace xsession;
 
@@ -347,6 +348,37 @@ TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
 		<< fApp->Errors();
 	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
 	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
+}
+
+// All of the app's windows share one connection to the X server: with the
+// setup window, the progress window and an alert open, the server's list of
+// clients (as xrestop reads it through the X-Resource extension) has one of
+// the app's process.
+TEST_F(AppEndToEnd, ItsWindowsShareOneConnection)
+{
+	StartEndlessBuild();
+	fDriver->ClickOK();
+	std::string alert = fDriver->Keys().WaitForWindow(kAlertTitle);
+	ASSERT_NE(alert, "") << "no alert came for a second build; " << fApp->Errors();
+	int status = 0;
+	std::string clients = RunOnDisplay({"xrestop", "-b", "-m", "1"}, sDisplay->Name(), 10,
+		&status);
+	ASSERT_EQ(status, 0) << clients;
+	std::regex client(R"(\( PID: *(\d+) *\):)");
+	int ofTheApp = 0;
+	int all = 0;
+	for (auto found = std::sregex_iterator(clients.begin(), clients.end(), client);
+			found != std::sregex_iterator(); ++found) {
+		all++;
+		if (std::stoi((*found)[1].str()) == fApp->Pid())
+			ofTheApp++;
+	}
+	EXPECT_GT(all, 0) << "xrestop listed no client:\n" << clients;
+	EXPECT_EQ(ofTheApp, 1) << clients;
+	fDriver->Keys().Focus(alert);
+	fDriver->Keys().Key("Return");
+	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kAlertTitle)) << "the alert stayed";
+	CancelAndExpectExit();
 }
 
 // SIGKILL leaves the app no way out of its own; even so, a second later no
