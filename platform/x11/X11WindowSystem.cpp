@@ -85,22 +85,6 @@ ScaleFromResources(Display* display)
 	return scale;
 }
 
-// Why the kit cannot draw on the display's default visual.
-std::string
-UndrawableSentence(Display* display)
-{
-	static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor",
-		"PseudoColor", "TrueColor", "DirectColor"};
-	Visual* visual = DefaultVisual(display, DefaultScreen(display));
-	char sentence[256];
-	snprintf(sentence, sizeof(sentence), "cannot draw on display %s, whose default visual"
-		" (%s, %d bits) is neither TrueColor nor a colour map of at most 256 cells",
-		DisplayString(display),
-		visual->c_class >= 0 && visual->c_class < 6 ? kClasses[visual->c_class] : "unknown",
-		DefaultDepth(display, DefaultScreen(display)));
-	return sentence;
-}
-
 }	// namespace
 
 
@@ -121,6 +105,27 @@ OpenDisplay(std::atomic<bool>* lost)
 	return display;
 }
 
+namespace {
+
+// Why the kit cannot draw on the display's default visual.
+std::string
+UndrawableDisplayFailure(Display* display)
+{
+	static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor",
+		"PseudoColor", "TrueColor", "DirectColor"};
+	Visual* visual = DefaultVisual(display, DefaultScreen(display));
+	char sentence[256];
+	snprintf(sentence, sizeof sentence, "cannot draw on display %s, whose default visual"
+		" (%s, %d bits) is neither TrueColor nor a colour map of at most 256 cells",
+		DisplayString(display),
+		visual->c_class >= 0 && visual->c_class < 6 ? kClasses[visual->c_class] : "unknown",
+		DefaultDepth(display, DefaultScreen(display)));
+	return sentence;
+}
+
+}	// namespace
+
+
 const WindowSystemEntry kX11Backend = {"x11", "DISPLAY", X11WindowSystem::Open};
 
 WindowSystem*
@@ -137,7 +142,8 @@ X11WindowSystem::Open(std::string* failure)
 	}
 	Visual* visual = DefaultVisual(display, DefaultScreen(display));
 	if (visual->c_class != TrueColor && !IndexedColors::Serves(visual)) {
-		*failure = UndrawableSentence(display);
+		// Said and ended by the caller, outside the choice of a backend.
+		*failure = UndrawableDisplayFailure(display);
 		XCloseDisplay(display);
 		return NULL;
 	}

@@ -216,14 +216,24 @@ TEST_F(AppEndToEnd, FileDialogComesFromTheHelperFolderWithoutTheStartupId)
 	CancelAndExpectExit();
 }
 
-TEST_F(AppEndToEnd, WithoutADisplayTheAppSaysSoUnderItsName)
+TEST_F(AppEndToEnd, WithoutAWindowSystemTheAppSaysSoUnderItsName)
 {
-	Process app({TAPESMITH_PATH}, {{"DISPLAY", "\x01"}});
-	ASSERT_TRUE(app.Wait(20));
-	EXPECT_EQ(app.ExitStatus(), 1);
-	// (A leak checker may add its report below.)
-	EXPECT_EQ(app.Errors().rfind("tapesmith: cannot open display: DISPLAY is not set\n", 0), 0u)
-		<< app.Errors();
+	struct {
+		Environment environment;
+		const char* sentence;
+	} cases[] = {
+		{{{"DISPLAY", "\x01"}}, "tapesmith: cannot open display: DISPLAY is not set\n"},
+		{{{"TAPESMITH_BACKEND", "console"}},
+			"tapesmith: TAPESMITH_BACKEND names no window system this program has: console "
+			"(it has x11, headless)\n"},
+	};
+	for (const auto& each : cases) {
+		Process app({TAPESMITH_PATH}, each.environment);
+		ASSERT_TRUE(app.Wait(20)) << each.sentence;
+		EXPECT_EQ(app.ExitStatus(), 1) << each.sentence;
+		// (A leak checker may add its report below.)
+		EXPECT_EQ(app.Errors().rfind(each.sentence, 0), 0u) << app.Errors();
+	}
 }
 
 TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)
