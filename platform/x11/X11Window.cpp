@@ -260,7 +260,6 @@ X11WindowData::Enqueue(const XEvent& event)
 		std::lock_guard<std::mutex> lock(queueLock);
 		queue.push_back(event);
 	}
-	queueChanged.notify_all();
 	uint64_t one = 1;
 	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
 	}
@@ -269,11 +268,6 @@ X11WindowData::Enqueue(const XEvent& event)
 void
 X11WindowData::WakeForLoss()
 {
-	{
-		// Taking the lock orders the wake-up after a waiter's last look.
-		std::lock_guard<std::mutex> lock(queueLock);
-	}
-	queueChanged.notify_all();
 	uint64_t one = 1;
 	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
 	}
