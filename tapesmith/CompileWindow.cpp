@@ -125,6 +125,7 @@ AddProgressTree(MWindow* window)
 			NULL));
 	window->AddChild(top, NULL);
 
+	views.close->SetMnemonic('c');
 	views.close->MakeDefault(true);
 	views.close->SetEnabled(false);
 	for (MStringView* marker : views.markers) {

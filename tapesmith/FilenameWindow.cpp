@@ -150,6 +150,17 @@ AddSetupTree(MWindow* window)
 			new HGroup(views.about, views.cancel, views.ok, NULL),
 			NULL));
 
+	// Alt with a letter of a label, as in every desktop dialog.
+	views.input->SetMnemonic('i');
+	views.browseInput->SetMnemonic('b');
+	views.output->SetMnemonic('u');
+	views.browseOutput->SetMnemonic('w');
+	views.optimize->SetMnemonic('p');
+	views.leaveSources->SetMnemonic('l');
+	views.about->SetMnemonic('a');
+	views.cancel->SetMnemonic('c');
+	views.ok->SetMnemonic('o');
+
 	window->AddChild(top);
 	views.ok->MakeDefault(true);
 	views.optimize->SetValue(B_CONTROL_ON);

@@ -6,6 +6,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <Button.h>
+#include <Control.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <View.h>
@@ -15,6 +16,7 @@
 #include "AccessibleViews.h"
 #include "WindowState.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include <vector>
@@ -58,6 +60,34 @@ ViewAt(BView* view, BPoint point)
 	return view;
 }
 
+// The first shown, enabled control in view's subtree whose mnemonic is letter.
+BControl*
+ControlWithMnemonic(BView* view, char letter)
+{
+	for (int32 i = 0; BView* child = view->ChildAt(i); i++) {
+		if (child->IsHidden())
+			continue;
+		BControl* control = dynamic_cast<BControl*>(child);
+		if (control != NULL && control->Mnemonic() == letter && control->IsEnabled())
+			return control;
+		if (BControl* found = ControlWithMnemonic(child, letter))
+			return found;
+	}
+	return NULL;
+}
+
+// Labels underline their mnemonics exactly while Alt is held, as on other
+// desktops, so the windows look as ever when it is not.
+void
+ShowMnemonics(BPrivate::WindowState& state, bool shown)
+{
+	if (shown == state.mnemonicsShown)
+		return;
+	state.mnemonicsShown = shown;
+	if (state.root != nullptr)
+		state.root->Invalidate();
+}
+
 }	// namespace
 
 
@@ -77,6 +107,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			break;
 		case B_KEY_DOWN:
 			HandleKey(message);
+			break;
+		case B_MODIFIERS_CHANGED:
+			ShowMnemonics(state, (message->GetInt32("modifiers", 0) & B_COMMAND_KEY) != 0);
 			break;
 		case BPrivate::kMsgUpdate:
 		{
@@ -133,6 +166,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			bool active = message->GetBool("active", false);
 			if (active != state.active) {
 				state.active = active;
+				// Alt released in another window is never seen here.
+				if (!active)
+					ShowMnemonics(state, false);
 				if (state.focus != nullptr)
 					state.focus->Invalidate();
 				if (active)
@@ -221,12 +257,19 @@ BWindow::HandleKey(BMessage* message)
 		return;
 
 	uint32 held = (uint32)modifiers & (B_CONTROL_KEY | B_COMMAND_KEY);
+	ShowMnemonics(state, (held & B_COMMAND_KEY) != 0);
 	for (const BPrivate::Shortcut& shortcut : state.shortcuts) {
 		if (length == 1 && (uint32)(unsigned char)bytes[0] == shortcut.key
 			&& held == shortcut.modifiers) {
 			shortcut.target.SendMessage(shortcut.message.get());
 			return;
 		}
+	}
+	// Alt with a letter or digit is a mnemonic, never typed text.
+	if (held == B_COMMAND_KEY && length == 1 && isalnum((unsigned char)bytes[0])) {
+		if (BControl* control = ControlWithMnemonic(state.root, (char)tolower(bytes[0])))
+			control->MnemonicActivated();
+		return;
 	}
 	if (bytes[0] == B_TAB && held == 0) {
 		MoveFocus((modifiers & B_SHIFT_KEY) != 0);

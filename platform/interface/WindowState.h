@@ -61,6 +61,7 @@ struct WindowState {
 	bool demandsAttention = false;
 	bool waitingModally = false;	// its thread waits for an alert or another program
 	bool busyPointer = false;
+	bool mnemonicsShown = false;	// Alt is held: labels underline their letters
 
 	std::vector<Shortcut> shortcuts;
 

@@ -104,12 +104,39 @@ SpecialKeyByte(KeySym keysym)
 	return 0;
 }
 
+// Alt alone, pressed or released: the window shows its controls' mnemonics
+// while it is held. False for every other key.
+bool
+TranslateAltKey(XEvent& event, EventSink& sink)
+{
+	KeySym keysym = XLookupKeysym(&event.xkey, 0);
+	if (keysym != XK_Alt_L && keysym != XK_Alt_R && keysym != XK_Meta_L && keysym != XK_Meta_R)
+		return false;
+	// The event's state is the one before the key.
+	int32 modifiers = Modifiers(event.xkey.state) & ~B_COMMAND_KEY;
+	if (event.type == KeyPress)
+		modifiers |= B_COMMAND_KEY;
+	BMessage message(B_MODIFIERS_CHANGED);
+	message.AddInt64("when", Now());
+	message.AddInt32("modifiers", modifiers);
+	sink.Deliver(&message);
+	return true;
+}
+
+void
+TranslateKeyRelease(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+{
+	data.lastEventTime = event.xkey.time;
+	if (!updatesOnly)
+		TranslateAltKey(event, sink);
+}
+
 void
 TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xkey.time;
 	NoteUserInput(event.xkey.time);
-	if (updatesOnly)
+	if (updatesOnly || TranslateAltKey(event, sink))
 		return;
 
 	std::vector<char> text(64);
@@ -323,6 +350,7 @@ MakeTranslators()
 {
 	std::array<Translator, LASTEvent> table = {};
 	table[KeyPress] = TranslateKeyPress;
+	table[KeyRelease] = TranslateKeyRelease;
 	table[ButtonPress] = TranslateButtonPress;
 	table[ButtonRelease] = TranslateButtonRelease;
 	table[MotionNotify] = TranslateMotion;

@@ -237,6 +237,13 @@ Key(const char* keysymName, uint32 modifiers)
 }
 
 void
+HoldModifiers(uint32 modifiers, bool down)
+{
+	BPrivate::TestDriver::HoldModifiers(modifiers, down);
+	Settle();
+}
+
+void
 Type(const char* utf8)
 {
 	BPrivate::TestDriver::Type(utf8);
