@@ -502,6 +502,73 @@ TEST_F(Desktop, KeysAndClicksDoWhatTheyDoOnEveryDesktop)
 	fApp->Quit();
 }
 
+TEST_F(Desktop, AltWithALetterWorksEveryControlAndOnlyTheLeftButtonPressesCancel)
+{
+	// Middle and right clicks on Cancel are no press: the app stays.
+	fApp->Driver().ClickCancel(2);
+	fApp->Driver().ClickCancel(3);
+	usleep(500000);
+	ASSERT_NE(fApp->Keys().WaitForWindow(kSetupTitle, 0), "")
+		<< "a middle or right click on Cancel quit the app";
+
+	std::string tools = fScratch.Path() + "/boot/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	std::string asked = fScratch.Path() + "/chooser-asked";
+	WriteFile(tools + "/filedlg", "#!/bin/sh\necho \"$1\" >> '" + asked + "'\n", true);
+	FakeTool("gcc", "echo \"$@\" > '" + fScratch.Path() + "/gcc-arguments'\n"
+		"exec /usr/bin/gcc \"$@\"\n");
+	std::string output = fScratch.Path() + "/built";
+
+	// The fields by their labels' letters, from the other field each time.
+	fApp->Keys().Focus(fSetup);
+	fApp->Keys().Key("alt+u");
+	fApp->Keys().Type(output);
+	fApp->Keys().Key("alt+i");
+	fApp->Keys().Type(HELLO_BF);
+	// Both Browse buttons ask the chooser.
+	fApp->Keys().Key("alt+b");
+	ASSERT_TRUE(fApp->WaitForNoChildren()) << "the chooser did not end";
+	fApp->Keys().Key("alt+w");
+	ASSERT_TRUE(fApp->WaitForNoChildren()) << "the chooser did not end";
+	EXPECT_EQ(ReadFile(asked), "--open\n--save\n");
+	// Optimize off, Leave C Sources on, then OK.
+	fApp->Keys().Key("alt+p");
+	fApp->Keys().Key("alt+l");
+	fApp->Keys().Key("alt+o");
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "Alt+O opened no \"Compiler\" window";
+	for (int i = 0; i < 300 && !Exists(output); i++)
+		usleep(100000);
+	ASSERT_TRUE(Exists(output)) << "the build started with Alt+O made nothing";
+	EXPECT_NE(ReadFile(fScratch.Path() + "/gcc-arguments").find("-O0"), std::string::npos)
+		<< "Alt+P did not turn Optimize off";
+	EXPECT_TRUE(Exists(fScratch.Path() + "/boot/home/bf.cpp"))
+		<< "Alt+L did not turn Leave C Sources on";
+
+	// Close of the finished build's window.
+	bool closed = false;
+	for (int attempt = 0; attempt < 50 && !closed; attempt++) {
+		fApp->Keys().Focus(progress);
+		fApp->Keys().Key("alt+c");
+		closed = fApp->Keys().WaitForNoWindow(kProgressTitle, 0.2);
+	}
+	EXPECT_TRUE(closed) << "Alt+C left the finished build's window";
+
+	// About, and the alert's own OK.
+	fApp->Keys().Focus(fSetup);
+	fApp->Keys().Key("alt+a");
+	std::string about = fApp->Keys().WaitForWindow(kAboutTitle);
+	ASSERT_NE(about, "") << "Alt+A showed no About box";
+	fApp->Keys().Focus(about);
+	fApp->Keys().Key("alt+o");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAboutTitle)) << "Alt+O left the About box";
+
+	fApp->Keys().Focus(fSetup);
+	fApp->Keys().Key("alt+c");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kSetupTitle)) << "Alt+C did not cancel";
+	fApp->Quit();
+}
+
 // The numbers after "name" in a command's answer, e.g. xwininfo's
 // "Absolute upper-left X:  92" or xprop's "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
 std::vector<long>
