@@ -181,6 +181,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case BPrivate::kMsgUserCameBack:
 			UserCameBack();
 			break;
+		case BPrivate::kMsgDemandAttention:
+			DemandAttention();
+			break;
 		default:
 			BLooper::DispatchMessage(message, handler);
 	}

@@ -381,14 +381,19 @@ TEST_F(Desktop, ABuildThatEndsWhileTheUserIsElsewhereCallsThemBackWithoutTakingT
 	usleep(500000);
 	EXPECT_TRUE(fApp->Keys().WaitForFocus(elsewhere, 0)) << "the alert took the keyboard";
 	EXPECT_TRUE(AsksForAttention(progress));
-	EXPECT_FALSE(AsksForAttention(fSetup));
+	// Task bars show no entry for the progress window, which belongs to the
+	// setup window: that one's entry asks too.
+	bool setupAsks = false;
+	for (int i = 0; i < 100 && !setupAsks; i++, usleep(50000))
+		setupAsks = AsksForAttention(fSetup);
+	EXPECT_TRUE(setupAsks) << "the setup window's task-bar entry does not ask for attention";
 
-	// Coming back to the app ends the call.
+	// Coming back to the app ends the call, in both.
 	fApp->Keys().Click(progress, 8, 8);
 	bool answered = false;
 	for (int i = 0; i < 100 && !answered; i++, usleep(50000))
-		answered = !AsksForAttention(progress);
-	EXPECT_TRUE(answered) << "the progress window still asks for attention";
+		answered = !AsksForAttention(progress) && !AsksForAttention(fSetup);
+	EXPECT_TRUE(answered) << "a window still asks for attention";
 	fApp->Keys().Focus(failure);
 	fApp->Keys().Key("space");
 	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAlertTitle));

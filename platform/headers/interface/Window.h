@@ -76,7 +76,9 @@ public:
 	/// none), marks this shown window for the user's attention, as the
 	/// end of a long task asks: the window manager flashes it in its task
 	/// bar until the user comes back to one of the application's windows.
-	void DemandAttention();
+	/// Its owner (SetOwner), whose task-bar entry it shares, is marked too.
+	/// True when the user was elsewhere, so that the window is marked.
+	bool DemandAttention();
 	/// Shows the busy pointer over the window while busy, the default one
 	/// otherwise.
 	void SetBusyPointer(bool busy);
