@@ -45,6 +45,7 @@ public:
 
 	bool Ready() const { return fReady; }
 	SetupDriver& Driver() { return fDriver; }
+	Process& Program() { return *fProcess; }
 
 	/// Waits until the app runs no other program (the chooser, its shell): a
 	/// setup window waiting for the chooser takes no input until then.
@@ -571,6 +572,36 @@ TEST_F(Desktop, AltWithALetterWorksEveryControlAndOnlyTheLeftButtonPressesCancel
 	fApp->Keys().Focus(fSetup);
 	fApp->Keys().Key("alt+c");
 	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kSetupTitle)) << "Alt+C did not cancel";
+	fApp->Quit();
+}
+
+TEST_F(Desktop, WhateverEndsTheAppEndsItsOpenChooserWithinASecond)
+{
+	std::string tools = fScratch.Path() + "/boot/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	struct Ending {
+		int signal;
+		int status;	// the app's exit status
+	};
+	// TERM is a quit the app carries out; KILL leaves the chooser to the
+	// signal it gets when the app is gone.
+	for (Ending ending : {Ending{SIGTERM, 128 + SIGTERM}, Ending{SIGKILL, 128 + SIGKILL}}) {
+		SCOPED_TRACE(sigabbrev_np(ending.signal));
+		App app(sDisplay->Name(), fScratch);
+		ASSERT_TRUE(app.Ready()) << app.Problem();
+		app.Driver().ClickBrowseInput();
+		ASSERT_NE(app.Keys().WaitForWindow("Open BF Source", 20), "")
+			<< "Browse opened no file dialog";
+		int session = app.Program().Pid();
+		kill(app.Program().Pid(), ending.signal);
+		EXPECT_TRUE(app.Program().Wait(1)) << "the app still runs a second after SIG"
+			<< sigabbrev_np(ending.signal);
+		EXPECT_EQ(app.Program().ExitStatus(), ending.status);
+		std::vector<FoundProcess> left = ProcessesLeftAfter(session, 1);
+		EXPECT_TRUE(left.empty()) << left.front().name << " still runs a second after the app";
+		EXPECT_TRUE(app.Keys().WaitForNoWindow("Open BF Source", 1)) << "the chooser stayed";
+	}
 	fApp->Quit();
 }
 
