@@ -575,36 +575,6 @@ TEST_F(Desktop, AltWithALetterWorksEveryControlAndOnlyTheLeftButtonPressesCancel
 	fApp->Quit();
 }
 
-TEST_F(Desktop, WhateverEndsTheAppEndsItsOpenChooserWithinASecond)
-{
-	std::string tools = fScratch.Path() + "/boot/home/config/bin";
-	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
-	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
-	struct Ending {
-		int signal;
-		int status;	// the app's exit status
-	};
-	// TERM is a quit the app carries out; KILL leaves the chooser to the
-	// signal it gets when the app is gone.
-	for (Ending ending : {Ending{SIGTERM, 128 + SIGTERM}, Ending{SIGKILL, 128 + SIGKILL}}) {
-		SCOPED_TRACE(sigabbrev_np(ending.signal));
-		App app(sDisplay->Name(), fScratch);
-		ASSERT_TRUE(app.Ready()) << app.Problem();
-		app.Driver().ClickBrowseInput();
-		ASSERT_NE(app.Keys().WaitForWindow("Open BF Source", 20), "")
-			<< "Browse opened no file dialog";
-		int session = app.Program().Pid();
-		kill(app.Program().Pid(), ending.signal);
-		EXPECT_TRUE(app.Program().Wait(1)) << "the app still runs a second after SIG"
-			<< sigabbrev_np(ending.signal);
-		EXPECT_EQ(app.Program().ExitStatus(), ending.status);
-		std::vector<FoundProcess> left = ProcessesLeftAfter(session, 1);
-		EXPECT_TRUE(left.empty()) << left.front().name << " still runs a second after the app";
-		EXPECT_TRUE(app.Keys().WaitForNoWindow("Open BF Source", 1)) << "the chooser stayed";
-	}
-	fApp->Quit();
-}
-
 // The numbers after "name" in a command's answer, e.g. xwininfo's
 // "Absolute upper-left X:  92" or xprop's "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
 std::vector<long>
@@ -711,6 +681,84 @@ LineColours(const std::vector<std::vector<int>>& runs)
 	for (const std::vector<int>& run : runs)
 		colours.insert(run[4]);
 	return colours;
+}
+
+TEST(Chooser, WhateverEndsTheAppEndsItsOpenChooserWithinASecond)
+{
+	XvfbServer display(1280, 800);
+	ASSERT_TRUE(display.Ready()) << display.Problem();
+	WindowManager windowManager(display.Name());
+	ASSERT_TRUE(windowManager.Ready()) << "openbox did not start";
+	ScratchFolder scratch;
+	std::string tools = scratch.Path() + "/boot/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	struct Ending {
+		int signal;
+		int status;	// the app's exit status
+	};
+	// TERM is a quit the app carries out; KILL leaves the chooser to the
+	// signal it gets when the app is gone.
+	for (Ending ending : {Ending{SIGTERM, 128 + SIGTERM}, Ending{SIGKILL, 128 + SIGKILL}}) {
+		SCOPED_TRACE(sigabbrev_np(ending.signal));
+		App app(display.Name(), scratch);
+		ASSERT_TRUE(app.Ready()) << app.Problem();
+		app.Driver().ClickBrowseInput();
+		ASSERT_NE(app.Keys().WaitForWindow("Open BF Source", 20), "")
+			<< "Browse opened no file dialog";
+		int session = app.Program().Pid();
+		kill(app.Program().Pid(), ending.signal);
+		EXPECT_TRUE(app.Program().Wait(1)) << "the app still runs a second after SIG"
+			<< sigabbrev_np(ending.signal);
+		EXPECT_EQ(app.Program().ExitStatus(), ending.status);
+		std::vector<FoundProcess> left = ProcessesLeftAfter(session, 1);
+		EXPECT_TRUE(left.empty()) << left.front().name << " still runs a second after the app";
+		EXPECT_TRUE(app.Keys().WaitForNoWindow("Open BF Source", 1)) << "the chooser stayed";
+	}
+}
+
+TEST(Chooser, IsItsSizeAt96DpiScaledWellInsideTheWorkAreaAtAnyDpiWithTheAppsIcon)
+{
+	for (int dpi : {120, 144, 192}) {
+		SCOPED_TRACE(dpi);
+		double factor = dpi / 96.0;
+		XvfbServer display(1920, 1200);
+		ASSERT_TRUE(display.Ready()) << display.Problem();
+		ASSERT_TRUE(SetResourceDpi(display.Name(), dpi)) << "xrdb failed";
+		WindowManager windowManager(display.Name());
+		ASSERT_TRUE(windowManager.Ready()) << "openbox did not start";
+		ScratchFolder scratch;
+		std::string tools = scratch.Path() + "/boot/home/config/bin";
+		ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+		ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+		App app(display.Name(), scratch, factor);
+		ASSERT_TRUE(app.Ready()) << app.Problem();
+
+		app.Driver().ClickBrowseOutput();
+		std::string save = app.Keys().WaitForWindow("Save Binary As", 20);
+		ASSERT_NE(save, "") << "Browse opened no file dialog";
+		usleep(500000);
+		int x, y, width, height;
+		ASSERT_TRUE(app.Keys().Geometry(save, &x, &y, &width, &height));
+		std::vector<long> area = NumbersAfter(RunOnDisplay({"xprop", "-root", "_NET_WORKAREA"},
+			display.Name()), "=");
+		ASSERT_GE(area.size(), 4u);
+		// GTK rounds its own layout and keeps a least size of its own: at
+		// 120 dpi, drawn at twice the size, the chooser is a little taller.
+		EXPECT_GE(width, 760 * factor * 0.9);
+		EXPECT_LE(width, 760 * factor * 1.2);
+		EXPECT_GE(height, 520 * factor * 0.9);
+		EXPECT_LE(height, 520 * factor * 1.2);
+		EXPECT_LE(height, area[3] * 0.95) << "the chooser fills the screen";
+		EXPECT_LE(width, area[2] * 0.95) << "the chooser fills the screen";
+		std::string icon = RunOnDisplay({"xprop", "-id", save, "_NET_WM_ICON"}, display.Name());
+		EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << "the chooser has not the "
+			"app's icon: " << icon.substr(0, 200);
+		app.Keys().Focus(save);
+		app.Keys().Key("Escape");
+		EXPECT_TRUE(app.Keys().WaitForNoWindow("Save Binary As", 20));
+		app.Quit();
+	}
 }
 
 TEST(HiDpi, TheSetupWindowGrowsByTheExactFactorWithSharpLines)
