@@ -240,6 +240,9 @@ CFilenameWindow::MessageReceived(BMessage* message)
 		case kMsgCancel:
 			be_app->PostMessage(B_QUIT_REQUESTED);
 			break;
+		case B_SIMPLE_DATA:
+			TakeDroppedFile(message);
+			break;
 		case kMsgAbout:
 			(new BAlert("About tapesmith", kAboutText, "OK", NULL, NULL, B_WIDTH_AS_USUAL,
 				B_IDEA_ALERT))->Go();
@@ -293,6 +296,26 @@ CFilenameWindow::BrowseOutput()
 	if (line.find('/') == std::string::npos)
 		return;
 	fViews.output->SetText(FirstLine(line.c_str()).c_str());
+}
+
+// A file dropped on a field is taken as the Browse button beside it takes
+// the chooser's answer: the source only when it can be built.
+void
+CFilenameWindow::TakeDroppedFile(BMessage* message)
+{
+	void* pointer = NULL;
+	message->FindPointer("field", &pointer);
+	// The kit names the field as the text control it is.
+	BTextControl* field = static_cast<BTextControl*>(pointer);
+	const char* path = message->GetString("path", "");
+	if (field == fViews.input) {
+		if (IsBuildableSource(path))
+			fViews.input->SetText(path);
+	} else if (field == fViews.output) {
+		if (strchr(path, '/') != NULL)
+			fViews.output->SetText(path);
+	} else
+		MWindow::MessageReceived(message);
 }
 
 void

@@ -66,6 +66,7 @@ private:
 	bool AskFileDialog(const char* mode, const char* fieldText, std::string* line);
 	void BrowseInput();
 	void BrowseOutput();
+	void TakeDroppedFile(BMessage* message);
 	void StartBuild();
 
 	pid_t fFileDialog = -1;	// the file dialog tool while it runs

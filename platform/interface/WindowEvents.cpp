@@ -8,12 +8,14 @@
 #include <Button.h>
 #include <Control.h>
 #include <Message.h>
+#include <TextControl.h>
 #include <Messenger.h>
 #include <View.h>
 #include <Window.h>
 
 #include <NativeWindow.h>
 #include "AccessibleViews.h"
+#include "UriList.h"
 #include "WindowState.h"
 
 #include <ctype.h>
@@ -76,6 +78,15 @@ ControlWithMnemonic(BView* view, char letter)
 	return NULL;
 }
 
+// The enabled text field under a point of the window, which takes drops.
+BTextControl*
+DropTargetAt(BView* root, BPoint where)
+{
+	BView* view = ViewAt(root, where);
+	BTextControl* field = dynamic_cast<BTextControl*>(view);
+	return field != NULL && field->IsEnabled() ? field : NULL;
+}
+
 // Labels underline their mnemonics exactly while Alt is held, as on other
 // desktops, so the windows look as ever when it is not.
 void
@@ -121,6 +132,17 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case BPrivate::kMsgPasteText:
 			if (state.focus != nullptr)
 				state.focus->MessageReceived(message);
+			break;
+		case BPrivate::kMsgDropQuery:
+		{
+			// Answered in the message itself: its sender waits for it.
+			BPoint where;
+			message->AddBool("accepted", message->FindPoint("where", &where) == B_OK
+				&& !state.waitingModally && DropTargetAt(state.root, where) != NULL);
+			break;
+		}
+		case BPrivate::kMsgDrop:
+			HandleDrop(message);
 			break;
 		case BPrivate::kMsgAccessibleAction:
 			BPrivate::AccessibleViews::PerformAction(this, message);
@@ -192,7 +214,42 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 void
 BWindow::MessageReceived(BMessage* message)
 {
+	// A file dropped on a field: its path, unless the window checks it first.
+	BTextControl* field = NULL;
+	if (message->what == B_SIMPLE_DATA && message->FindPointer("field", (void**)&field) == B_OK
+		&& message->HasField("path")) {
+		field->SetText(message->GetString("path", ""));
+		return;
+	}
 	BLooper::MessageReceived(message);
+}
+
+// Text dropped on a field goes in as a paste would; a dropped file's path
+// reaches MessageReceived as a B_SIMPLE_DATA message, with the field.
+void
+BWindow::HandleDrop(BMessage* message)
+{
+	BPoint where;
+	const void* bytes = NULL;
+	ssize_t length = 0;
+	if (message->FindPoint("where", &where) != B_OK
+		|| message->FindData("text", B_RAW_TYPE, &bytes, &length) != B_OK)
+		return;
+	BTextControl* field = DropTargetAt(fWindowState->root, where);
+	if (field == NULL)
+		return;
+	std::string text((const char*)bytes, (size_t)length);
+	if (!message->GetBool("uri_list", false)) {
+		field->Insert(text.c_str());
+		return;
+	}
+	std::string path = BPrivate::FirstLocalPath(text);
+	if (path.empty())
+		return;
+	BMessage dropped(B_SIMPLE_DATA);
+	dropped.AddString("path", path.c_str());
+	dropped.AddPointer("field", field);
+	MessageReceived(&dropped);
 }
 
 void

@@ -359,6 +359,7 @@ X11Window::Create(X11WindowSystem& system, const WindowAttributes& attributes)
 	data.incr = atoms.incr;
 	std::copy(atoms.pasteProperties, atoms.pasteProperties + X11WindowData::kPasteProperties,
 		data.pasteProperties);
+	data.xdnd = atoms.xdnd;
 	if (use.Lost()) {
 		data.ResizeBuffers(data.width, data.height);
 		return native;
@@ -385,6 +386,8 @@ X11Window::Create(X11WindowSystem& system, const WindowAttributes& attributes)
 		CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &settings);
 	system.AddWindow(data.window, &data);
 	SetWindowManagerHints(data, attributes, x, y, inWorkArea);
+	if (!data.popup)
+		MakeDropTarget(data);
 	if (!attributes.owner.IsEmpty())
 		XSetTransientForHint(display, data.window, (Window)attributes.owner.Value());
 	data.eventMask = eventMask;

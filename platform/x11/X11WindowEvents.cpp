@@ -333,6 +333,8 @@ void
 TranslateClientMessage(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	XClientMessageEvent& client = event.xclient;
+	if (TranslateDropMessage(data, client, sink, updatesOnly))
+		return;
 	if (client.message_type != data.wmProtocols || client.format != 32)
 		return;
 	Atom protocol = (Atom)client.data.l[0];

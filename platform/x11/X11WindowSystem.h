@@ -35,6 +35,12 @@ namespace BPrivate {
 
 struct X11WindowData;
 
+/// The atoms of drag and drop (XDND), and of the data types it takes.
+struct XdndAtoms {
+	Atom aware, enter, position, status, leave, drop, finished, selection, typeList;
+	Atom actionCopy, uriList, textPlain;
+};
+
 /// Atoms every window uses, interned once for the connection.
 struct X11Atoms {
 	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, netWmIcon;
@@ -43,6 +49,7 @@ struct X11Atoms {
 	// answer to an older one cannot be taken for the newest's.
 	static constexpr int kPasteProperties = 4;
 	Atom pasteProperties[kPasteProperties];
+	XdndAtoms xdnd;
 };
 
 class X11WindowSystem final : public WindowSystem {

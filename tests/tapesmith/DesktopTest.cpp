@@ -575,6 +575,47 @@ TEST_F(Desktop, AltWithALetterWorksEveryControlAndOnlyTheLeftButtonPressesCancel
 	fApp->Quit();
 }
 
+TEST_F(Desktop, FilesAndTextDroppedOnTheFieldsAreTakenAsTheChooserAndAPasteAre)
+{
+	// A file manager drops a list of files, escaped, the first one counting.
+	std::string source = fScratch.Path() + "/my prog \u00fc.bf";
+	WriteFile(source, ReadFile(HELLO_BF));
+	std::string folder = fScratch.Path();
+	std::string escapedFolder;
+	for (char c : folder) {
+		char escape[4];
+		snprintf(escape, sizeof(escape), "%%%02X", (unsigned char)c);
+		escapedFolder += isalnum((unsigned char)c) || c == '/' || c == '-' ? std::string(1, c)
+			: std::string(escape);
+	}
+	int x, y, width, height;
+	ASSERT_TRUE(fApp->Keys().Geometry(fSetup, &x, &y, &width, &height));
+	auto drop = [&](int fieldY, const std::string& type, const std::string& data) {
+		int status = -1;
+		std::string answer = RunOnDisplay({XDNDSOURCE_PATH, fSetup, std::to_string(width / 2 + 50),
+			std::to_string(fieldY), type, data}, sDisplay->Name(), 10, &status);
+		return answer.substr(0, answer.find('\n'));
+	};
+	const int inputY = 39, outputY = 105, optimizeY = height - 85;
+	EXPECT_EQ(drop(inputY, "text/uri-list", "file://" + escapedFolder + "/my%20prog%20%C3%BC.bf\r\n"
+		"file:///etc/passwd\r\n"), "accepted");
+	EXPECT_EQ(drop(outputY, "text/uri-list", "# a comment first\r\nfile://localhost"
+		+ escapedFolder + "/out%20put\r\n"), "accepted");
+	// Text goes in where a paste would: after the path, where the caret is.
+	EXPECT_EQ(drop(outputY, "UTF8_STRING", "2\nnot this line"), "accepted");
+	// A folder is no source, which the input field keeps out as the chooser's.
+	EXPECT_EQ(drop(inputY, "text/uri-list", "file://" + escapedFolder + "\r\n"), "accepted");
+	// Only the fields take drops.
+	EXPECT_EQ(drop(optimizeY, "text/uri-list", "file:///etc/passwd\r\n"), "refused");
+
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	EXPECT_TRUE(Exists(fScratch.Path() + "/out put2")) << "the dropped paths were not built";
+	fApp->Quit();
+}
+
 // The numbers after "name" in a command's answer, e.g. xwininfo's
 // "Absolute upper-left X:  92" or xprop's "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
 std::vector<long>

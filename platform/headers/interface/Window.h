@@ -44,6 +44,9 @@ public:
 	virtual void Quit();
 	virtual bool QuitRequested();
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	/// A file dropped on a text field comes as B_SIMPLE_DATA with its "path"
+	/// and the "field" (a BTextControl pointer); this one puts the path in
+	/// the field, and a window that checks what its fields take overrides it.
 	virtual void MessageReceived(BMessage* message);
 
 	BRect Frame() const;
@@ -125,6 +128,7 @@ private:
 	friend class BPrivate::WindowPrivate;
 	void HandleMouse(BMessage* message);
 	void HandleKey(BMessage* message);
+	void HandleDrop(BMessage* message);
 	void SetFocus(BView* view);
 	void ApplicationActivated();
 	void UserCameBack();
