@@ -151,9 +151,11 @@ SetWindowManagerHints(X11WindowData& data, const WindowAttributes& attributes, i
 		size->min_height = size->max_height = data.height;
 	}
 	XWMHints* wm = XAllocWMHints();
-	wm->flags = InputHint | StateHint;
+	wm->flags = InputHint | StateHint | WindowGroupHint;
 	wm->input = True;
 	wm->initial_state = NormalState;
+	// One group for the application's windows, led by its first.
+	wm->window_group = data.system->GroupLeader(data.window);
 	// The program's name, with a capital for the class, as X programs do.
 	std::string name = program_invocation_short_name;
 	std::string className = name;

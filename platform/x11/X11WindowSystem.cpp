@@ -302,6 +302,15 @@ X11WindowSystem::AddWindow(Window window, X11WindowData* data)
 	fWindows[window] = data;
 }
 
+Window
+X11WindowSystem::GroupLeader(Window window)
+{
+	std::lock_guard<std::mutex> lock(fRoutesLock);
+	if (fGroupLeader == None)
+		fGroupLeader = window;
+	return fGroupLeader;
+}
+
 void
 X11WindowSystem::RemoveWindow(Window window)
 {

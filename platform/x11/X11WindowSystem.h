@@ -75,6 +75,10 @@ public:
 	void AddWindow(Window window, X11WindowData* data);
 	void RemoveWindow(Window window);
 	bool IsOwnWindow(Window window);
+	/// The leader of the application's window group, which task bars and
+	/// window managers take the whole application by: the first window
+	/// that asks, this one when none did before.
+	Window GroupLeader(Window window);
 	/// Another program's window whose property changes data follows (a
 	/// selection going out in pieces), or follows no more.
 	void Watch(Window foreign, X11WindowData* data);
@@ -108,6 +112,7 @@ private:
 
 	std::mutex fRoutesLock;
 	std::map<Window, X11WindowData*> fWindows;
+	Window fGroupLeader = None;
 	std::map<Window, std::vector<X11WindowData*>> fWatched;
 	std::mutex fWatchLock;	// orders Watch and Unwatch with their XSelectInput
 };

@@ -382,6 +382,14 @@ TEST_F(Desktop, ABuildThatEndsWhileTheUserIsElsewhereCallsThemBackWithoutTakingT
 	usleep(500000);
 	EXPECT_TRUE(fApp->Keys().WaitForFocus(elsewhere, 0)) << "the alert took the keyboard";
 	EXPECT_TRUE(AsksForAttention(progress));
+	// The windows are one group, which window managers take the app by,
+	// led by the setup window.
+	for (const std::string& window : {progress, fSetup}) {
+		std::string hints = Property(window, "WM_HINTS");
+		size_t leader = hints.find("group leader: ");
+		ASSERT_NE(leader, std::string::npos) << hints;
+		EXPECT_EQ(std::to_string(strtoul(hints.c_str() + leader + 14, NULL, 16)), fSetup);
+	}
 	// Task bars show no entry for the progress window, which belongs to the
 	// setup window: that one's entry asks too.
 	bool setupAsks = false;
@@ -637,6 +645,84 @@ NumbersAfter(const std::string& answer, const std::string& name)
 		p = end;
 	}
 	return numbers;
+}
+
+// A task bar (tint2) whose urgent tasks blink pure red.
+const char* const kTaskBarConfiguration = R"(
+rounded = 0
+border_width = 0
+background_color = #202020 100
+border_color = #202020 100
+
+rounded = 0
+border_width = 0
+background_color = #ff0000 100
+border_color = #ff0000 100
+
+panel_items = T
+panel_size = 100% 32
+panel_position = bottom center horizontal
+panel_background_id = 1
+taskbar_mode = single_desktop
+task_text = 1
+task_icon = 0
+task_background_id = 1
+task_active_background_id = 1
+task_urgent_background_id = 2
+urgent_nb_of_blink = 100000
+)";
+
+TEST(TaskBar, ShowsTheCallOfABuildThatEndsWhileTheUserIsElsewhere)
+{
+	XvfbServer display(1280, 800);
+	ASSERT_TRUE(display.Ready()) << display.Problem();
+	WindowManager windowManager(display.Name(), {"icewm"});
+	ASSERT_TRUE(windowManager.Ready()) << "icewm did not start";
+	ScratchFolder scratch;
+	WriteFile(scratch.Path() + "/tint2rc", kTaskBarConfiguration);
+	Process taskBar({"tint2", "-c", scratch.Path() + "/tint2rc"},
+		Environment{{"DISPLAY", display.Name()}});
+	App app(display.Name(), scratch);
+	ASSERT_TRUE(app.Ready()) << app.Problem();
+	std::string panel;
+	for (int i = 0; i < 100 && panel.empty(); i++, usleep(100000)) {
+		panel = app.Keys().Xdotool({"search", "--onlyvisible", "--class", "tint2"});
+		panel = panel.substr(0, panel.find('\n'));
+	}
+	ASSERT_NE(panel, "") << "tint2 showed no panel: " << taskBar.Errors();
+	auto redPixels = [&] {
+		Image image;
+		if (!app.Keys().Snapshot(panel, &image))
+			return -1;
+		int red = 0;
+		for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+			red += (unsigned char)image.rgb[i] > 200 && (unsigned char)image.rgb[i + 1] < 60
+				&& (unsigned char)image.rgb[i + 2] < 60 ? 1 : 0;
+		}
+		return red;
+	};
+	EXPECT_EQ(redPixels(), 0) << "a task blinks before any build";
+
+	WriteFile(scratch.Path() + "/bin/gcc", "#!/bin/sh\nsleep 2\nexec /usr/bin/gcc \"$@\"\n",
+		true);
+	app.Driver().TypeInput(HELLO_BF);
+	app.Driver().TypeOutput(scratch.Path() + "/built");
+	app.Driver().ClickOK();
+	std::string progress = app.Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	Process elsewhere({"xmessage", "-title", "Elsewhere", "other work"},
+		Environment{{"DISPLAY", display.Name()}});
+	std::string other = app.Keys().WaitForWindow("Elsewhere");
+	ASSERT_NE(other, "") << "xmessage showed no window";
+	app.Keys().Xdotool({"windowactivate", "--sync", other});
+
+	// The task blinks: red in one snapshot or another.
+	bool blinked = false;
+	for (int i = 0; i < 200 && !blinked; i++, usleep(100000))
+		blinked = redPixels() > 100;
+	EXPECT_TRUE(blinked) << "the task bar never showed the finished build";
+	ASSERT_TRUE(app.Driver().CloseProgress(progress));
+	app.Quit();
 }
 
 TEST(Chooser, FitsTheWorkAreaFrameAndAllUnderEachWindowManager)
