@@ -361,6 +361,7 @@ X11Window::Create(X11WindowSystem& system, const WindowAttributes& attributes)
 		data.pasteProperties);
 	if (use.Lost()) {
 		data.ResizeBuffers(data.width, data.height);
+		data.WakeForLoss();
 		return native;
 	}
 
