@@ -364,6 +364,7 @@ X11Window::Create(X11WindowSystem& system, const WindowAttributes& attributes)
 	data.xdnd = atoms.xdnd;
 	if (use.Lost()) {
 		data.ResizeBuffers(data.width, data.height);
+		data.WakeForLoss();
 		return native;
 	}
 

@@ -11,11 +11,11 @@
 // has a single consumer, the windows' threads only send requests and read
 // replies, which Xlib with XInitThreads serializes itself.
 //
-// Two rules keep the reader from missing an event or stealing one:
+// Two rules keep an event from being missed or stolen:
 //  - a window's thread may read events into Xlib's queue while it waits for
-//    a reply, when the socket no longer shows them; every entry point of a
-//    window ends in AfterRequests (through a ConnectionUse), which hands
-//    them to the reader;
+//    a reply, when the socket no longer shows them to the reader; every
+//    entry point of a window ends in AfterRequests (through a
+//    ConnectionUse), which routes them as the reader would;
 //  - the input method may wait inside Xlib for its server's answer
 //    (XIfEvent); every call into it holds EventLock, which the reader holds
 //    while it takes events, so the answer stays for the caller.
@@ -55,7 +55,7 @@ struct X11Atoms {
 class X11WindowSystem final : public WindowSystem {
 public:
 	/// Connects to $DISPLAY and starts the reader; NULL and why in *failure
-	/// when it cannot connect.
+	/// when it cannot connect or cannot draw on the display.
 	static WindowSystem* Open(std::string* failure);
 
 	NativeWindow* CreateWindow(const WindowAttributes& attributes) override;
@@ -67,8 +67,9 @@ public:
 	const X11Atoms& Atoms() const { return fAtoms; }
 	bool ConnectionLost() const { return fLost.load(); }
 
-	/// Ends a stretch of requests: events that they read in go to the reader,
-	/// and a connection found broken wakes every window.
+	/// Ends a stretch of requests: events that they read in go to their
+	/// windows' queues, and a connection found broken wakes every window.
+	/// Call with none of the locks below held.
 	void AfterRequests();
 
 	/// Routes the window's events to data's queue from now on, or no more.
@@ -94,6 +95,8 @@ private:
 	X11WindowSystem(Display* display, double scale);
 
 	void ReadEvents();
+	/// Routes every event Xlib has or can read without waiting.
+	void TakeEvents();
 	void Route(XEvent& event);
 	void WakeAllWindows();
 	static void MarkLost(Display* display, void* system);
@@ -104,7 +107,6 @@ private:
 	X11Atoms fAtoms;
 	std::atomic<bool> fLost;
 	std::atomic<bool> fWindowsWoken;
-	int fReaderWake;	// an eventfd that makes the reader look again
 
 	std::mutex fEventLock;
 	XIM fInputMethod = nullptr;
