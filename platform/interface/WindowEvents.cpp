@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // How a window handles what happens to it: the messages its X events turn
 // into, the mouse going to the view under it (or to the one that holds the
-// button), keys going to the shortcuts or the focus, Tab moving the focus
-// and Enter invoking the default button.
+// button), keys going to the shortcuts, the mnemonics or the focus, Tab
+// moving the focus, Enter invoking the default button, and drops from other
+// programs going to the text field under them.
 #include <AppDefs.h>
 #include <Application.h>
 #include <Button.h>
 #include <Control.h>
 #include <Message.h>
-#include <TextControl.h>
 #include <Messenger.h>
+#include <TextControl.h>
 #include <View.h>
 #include <Window.h>
 
