@@ -412,6 +412,12 @@ CSystemCommandRunner::AbandonAll()
 	}
 }
 
+bool
+CSystemCommandRunner::Abandoned()
+{
+	return sAbandoned.load();
+}
+
 CommandResult
 CSystemCommandRunner::Run(const CommandDescription& command)
 {

@@ -212,29 +212,48 @@ TEST_F(BuilderTest, LeavesSourcesWhenAsked)
 
 TEST_F(BuilderTest, FailedBuildNamesTheStageAndTheMessage)
 {
-	ProgramRun build = Builder({fScratch / "hello.bf", fScratch / "missing folder/hello"});
-	EXPECT_EQ(build.exitStatus, 1);
-	EXPECT_EQ(build.output, kAllStagesDone);
-	EXPECT_EQ(build.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
-		"cannot write " + fScratch / "missing folder/hello" + ": No such file or directory\n");
-
-	ScratchFolder other;
-	build = Builder({fScratch / "hello.bf", fScratch / "hello"});
-	ASSERT_EQ(build.exitStatus, 0);
-	// A folder of work folders that is a symbolic link stops the build at the
-	// first stage.
-	std::filesystem::remove_all(fScratch / "boot/var/builds");
-	std::filesystem::create_directory_symlink(other.Path(), fScratch / "boot/var/builds");
-	build = Builder({fScratch / "hello.bf", fScratch / "hello2"});
+	std::string bin = fScratch / "bin";
+	mkdir(bin.c_str(), 0700);
+	WriteFile(bin + "/gcc", "#!/bin/sh\necho 'gcc: the compiler is broken' >&2\nexit 1\n", true);
+	WriteFile(fScratch / "hello", "the program before");
+	std::vector<std::string> environment = {"TAPESMITH_BOOT=" + fScratch / "boot",
+		"PATH=" + bin + ":" + getenv("PATH")};
+	ProgramRun build = RunProgram({BuiltProgram("tapesmith-build"), fScratch / "hello.bf",
+		fScratch / "hello"}, "", 60, 0, &environment);
 	EXPECT_EQ(build.exitStatus, 1);
 	EXPECT_EQ(build.output,
-		"Stripping BF Source      FAILED\n"
-		"Generating C++ Sources   skipped\n"
-		"Compiling                skipped\n"
+		"Stripping BF Source      done\n"
+		"Generating C++ Sources   done\n"
+		"Compiling                FAILED\n"
 		"Stripping Binary         skipped\n"
 		"Mimesetting Binary       skipped\n");
-	EXPECT_EQ(build.errorOutput.rfind("tapesmith-build: the build failed at \"Stripping BF "
-		"Source\":\nThe work folder ", 0), 0u) << build.errorOutput;
+	EXPECT_EQ(build.errorOutput, "tapesmith-build: the build failed at \"Compiling\":\n"
+		"gcc: the compiler is broken\n");
+	EXPECT_EQ(ReadFile(fScratch / "hello"), "the program before");
+}
+
+// What keeps the build from its folders is refused before anything is built,
+// exit 2, with a sentence about the folder: the output's folder, and the
+// folder of work folders.
+TEST_F(BuilderTest, FoldersABuildCannotUseExitWithTwo)
+{
+	ProgramRun build = Builder({fScratch / "hello.bf", fScratch / "missing folder/hello"});
+	EXPECT_EQ(build.exitStatus, 2);
+	EXPECT_EQ(build.output, "");
+	EXPECT_EQ(build.errorOutput, "tapesmith-build: The folder " + fScratch / "missing folder"
+		+ " of the Output file " + fScratch / "missing folder/hello"
+		+ " does not exist; choose another output file.\n");
+
+	ScratchFolder other;
+	std::string builds = fScratch / "boot/var/builds";
+	mkdir((fScratch / "boot/var").c_str(), 0700);
+	std::filesystem::create_directory_symlink(other.Path(), builds);
+	build = Builder({fScratch / "hello.bf", fScratch / "hello"});
+	EXPECT_EQ(build.exitStatus, 2);
+	EXPECT_EQ(build.output, "");
+	EXPECT_EQ(build.errorOutput, "tapesmith-build: The work folder " + builds
+		+ " is a symbolic link; remove it so that a private folder can be made.\n");
+	EXPECT_FALSE(Exists(fScratch / "hello"));
 }
 
 TEST_F(BuilderTest, BadUsageAndInputExitWithTwo)
@@ -297,22 +316,28 @@ TEST_F(BuilderTest, OutputOnAFullOrReadOnlyFileSystemStaysAsItWas)
 		"cat \"$1/prog\"; echo; ls -A \"$1\"\n";
 	std::string mountPoint = fScratch / "small";
 	mkdir(mountPoint.c_str(), 0700);
+	// A full one is found when the program is copied there; a read-only one
+	// is refused before the build starts.
 	const struct {
 		const char* state;
-		const char* reason;
+		int status;
+		std::string message;
 		const char* entries;
 	} cases[] = {
-		{"full", "No space left on device", "fill\nprog\n"},
-		{"read-only", "Read-only file system", "prog\n"},
+		{"full", 1, "the build failed at \"Finishing\":\ncannot write " + mountPoint
+			+ "/prog: No space left on device", "fill\nprog\n"},
+		{"read-only", 2, "The folder " + mountPoint + " of the Output file " + mountPoint
+			+ "/prog cannot be written (Read-only file system); choose another output file.",
+			"prog\n"},
 	};
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.state);
 		ProgramRun run = RunProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c",
 			script, "sh", mountPoint, BuiltProgram("tapesmith-build"), testCase.state,
 			fScratch / "hello.bf"}, "", 60, 0, &fEnvironment);
-		EXPECT_EQ(run.output, std::string("status 1\nthe program before\n") + testCase.entries);
-		EXPECT_EQ(run.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
-			"cannot write " + mountPoint + "/prog: " + testCase.reason + "\n");
+		EXPECT_EQ(run.output, "status " + std::to_string(testCase.status)
+			+ "\nthe program before\n" + testCase.entries);
+		EXPECT_EQ(run.errorOutput, "tapesmith-build: " + testCase.message + "\n");
 		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 	}
 }
