@@ -538,6 +538,82 @@ TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 	}
 }
 
+// A stopping signal at any moment of a build, delivery included: a build
+// that exits with 0 has put the new program in place, one that exits with
+// the signal's status has left the old one, and no work folder is left.
+TEST_F(BuilderTest, SignalsAtRandomMomentsGiveTheNewProgramOrTheOld)
+{
+	WriteFile(fScratch / "A.bf", "++++++++[>++++++++<-]>+.");
+	std::vector<std::string> arguments = {BuiltProgram("tapesmith-build"), "--no-optimize",
+		fScratch / "A.bf"};
+	Environment environment = {{"TAPESMITH_BOOT", fScratch / "boot"}};
+	double start = MonotonicSeconds();
+	ProgramRun timed = Builder({"--no-optimize", fScratch / "A.bf", fScratch / "timed"});
+	ASSERT_EQ(timed.exitStatus, 0) << timed.errorOutput;
+	double buildSeconds = (MonotonicSeconds() - start) * 1.2;
+
+	const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+	const int kAtOnce = 4;
+	std::mt19937 random(20270105);
+	std::uniform_real_distribution<double> moment(0, buildSeconds);
+	int delivered = 0, kept = 0;
+	for (int round = 0; round < 200 / kAtOnce; round++) {
+		std::vector<std::unique_ptr<Process>> builds;
+		std::vector<int> signals;
+		for (int index = 0; index < kAtOnce; index++) {
+			std::string output = fScratch / ("program" + std::to_string(index));
+			WriteFile(output, "the program before");
+			std::vector<std::string> words = arguments;
+			words.push_back(output);
+			builds.push_back(std::make_unique<Process>(words, environment));
+			signals.push_back(kSignals[random() % std::size(kSignals)]);
+		}
+		std::vector<double> moments;
+		for (int index = 0; index < kAtOnce; index++)
+			moments.push_back(moment(random));
+		double started = MonotonicSeconds();
+		for (int index = 0; index < kAtOnce; index++) {
+			double wait = started + moments[index] - MonotonicSeconds();
+			if (wait > 0)
+				Pause(wait);
+			kill(builds[index]->Pid(), signals[index]);
+		}
+		for (int index = 0; index < kAtOnce; index++) {
+			SCOPED_TRACE("build " + std::to_string(round * kAtOnce + index) + ", "
+				+ sigabbrev_np(signals[index]));
+			ASSERT_TRUE(builds[index]->Wait(60)) << "the build did not end";
+			std::string output = fScratch / ("program" + std::to_string(index));
+			int status = builds[index]->ExitStatus();
+			if (status == 0) {
+				delivered++;
+				EXPECT_EQ(RunProgram({output}).output, "A");
+			} else {
+				kept++;
+				EXPECT_EQ(status, 128 + signals[index]) << builds[index]->Errors();
+				EXPECT_EQ(ReadFile(output), "the program before");
+			}
+		}
+	}
+	EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
+	// Both outcomes are seen, or the moments missed the build.
+	EXPECT_GT(delivered, 0);
+	EXPECT_GT(kept, 0);
+}
+
+// A reader of the progress that has gone (tapesmith-build ... | true) stops
+// nothing: the program is built, exit 0, and no work folder is left.
+TEST_F(BuilderTest, ABrokenStandardOutputIsNoFailure)
+{
+	ProgramRun run = RunProgram({"sh", "-c",
+		"{ \"$0\" \"$1\" \"$2\"; echo $? > \"$3\"; } | true; while [ ! -s \"$3\" ]; do sleep 0.01;"
+		" done", BuiltProgram("tapesmith-build"), fScratch / "hello.bf", fScratch / "hello",
+		fScratch / "status"}, "", 60, 0, &fEnvironment);
+	EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+	EXPECT_EQ(ReadFile(fScratch / "status"), "0\n") << run.errorOutput;
+	EXPECT_EQ(RunProgram({fScratch / "hello"}).output, "Hello World!\n");
+	EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
+}
+
 // SIGKILL of the builder in the middle of a real compile: a second later no
 // process of the build is left (gcc's cc1plus, as and ld included, which hold
 // the work folder's lock), and the next build starts.
