@@ -753,14 +753,26 @@ TEST_F(BuildTest, SourceWhoseSizeReadsZeroIsReadToItsEnd)
 // has such a name.
 TEST_F(BuildTest, OutputOnAnotherFileSystemLeavesNoTemporary)
 {
-	struct stat scratch, shared;
+	struct stat scratch;
 	ASSERT_EQ(stat(fScratch.Path().c_str(), &scratch), 0);
-	ASSERT_EQ(stat("/dev/shm", &shared), 0) << "the test needs /dev/shm";
-	ASSERT_NE(scratch.st_dev, shared.st_dev)
-		<< "the test needs /dev/shm on a file system apart from " << fScratch.Path();
-	char folderName[] = "/dev/shm/tapesmith-test-XXXXXX";
-	ASSERT_NE(mkdtemp(folderName), nullptr);
-	std::string folder = folderName;
+	// A folder of its own on the first of these that is another file system
+	// and can be written; a build root or a container may offer none.
+	std::string folder;
+	for (const std::string& candidate :
+		std::vector<std::string>{"/dev/shm", "/run/shm", "/run/user/" + std::to_string(getuid())}) {
+		struct stat other;
+		if (stat(candidate.c_str(), &other) != 0 || other.st_dev == scratch.st_dev)
+			continue;
+		std::string name = candidate + "/tapesmith-test-XXXXXX";
+		if (mkdtemp(name.data()) != nullptr) {
+			folder = name;
+			break;
+		}
+	}
+	if (folder.empty())
+		GTEST_SKIP() << "no file system apart from " << fScratch.Path()
+			<< " can be written here (/dev/shm, /run/shm and /run/user/"
+			<< getuid() << " are missing, on the same one or read-only)";
 	std::string abandoned = folder + "/.tapesmith-AbCdEfGhIjKl";
 	std::string inUse = folder + "/.tapesmith-MnOpQrStUvWx";
 	std::string users = folder + "/.tapesmith-UsErSoWnFiLe";

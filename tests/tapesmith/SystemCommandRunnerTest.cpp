@@ -87,9 +87,12 @@ TEST(SystemCommandRunnerTest, ToolsGetTheirFolderDescriptorAndEnvironmentInAGrou
 		"pwd -P >&2; readlink /proc/self/fd/3 >&2; echo \"$TMPDIR\" >&2;"
 		" test \"$(cut -d' ' -f5 /proc/$$/stat)\" = $$"},
 		folder, lock, {"TMPDIR=" + scratch.Path() + "/tmp"}});
+	// Descriptor 3 may be open in the next command for a reason of its own (a
+	// preloaded library's), but never on the held folder.
 	CommandResult plain = runner.Run({{"sh", "-c",
-		"test ! -e /proc/self/fd/3 && test \"$(pwd -P)\" != \"$1\" && test \"$TMPDIR\" != \"$2\"",
-		"sh", scratch.Path(), scratch.Path() + "/tmp"}});
+		"test \"$(readlink /proc/self/fd/3)\" != \"$3\" && test \"$(pwd -P)\" != \"$1\""
+		" && test \"$TMPDIR\" != \"$2\"",
+		"sh", scratch.Path(), scratch.Path() + "/tmp", held.Path()}});
 	close(folder);
 	close(lock);
 	EXPECT_EQ(described.exitStatus, 0) << "the tool is not the leader of its group";

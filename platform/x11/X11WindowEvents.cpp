@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A window's X events become the kit's messages. Start at ProcessEvents:
 // each event goes through kTranslators, a table indexed by event type.
-#include "NativeWindowData.h"
+#include "X11Window.h"
+#include "X11WindowData.h"
 #include "XSupport.h"
 
 #include <AppDefs.h>
@@ -11,10 +12,14 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <errno.h>
+#include <stdint.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,12 +29,12 @@ namespace {
 
 // A point in screen pixels as the kit's pixel that holds it.
 BPoint
-ToKit(const NativeWindowData& data, int x, int y)
+ToKit(const X11WindowData& data, int x, int y)
 {
 	return BPoint(std::floor(x / data.scale), std::floor(y / data.scale));
 }
 
-using Translator = void (*)(NativeWindowData& data, XEvent& event, EventSink& sink,
+using Translator = void (*)(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
 
 int64
@@ -105,7 +110,7 @@ SpecialKeyByte(KeySym keysym)
 }
 
 void
-TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateKeyPress(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xkey.time;
 	NoteUserInput(event.xkey.time);
@@ -156,7 +161,7 @@ TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool u
 }
 
 void
-TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateButtonPress(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xbutton.time;
 	NoteUserInput(event.xbutton.time);
@@ -183,7 +188,7 @@ TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, boo
 }
 
 void
-TranslateButtonRelease(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateButtonRelease(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xbutton.time;
 	int32 button = ButtonBit(event.xbutton.button);
@@ -198,12 +203,12 @@ TranslateButtonRelease(NativeWindowData& data, XEvent& event, EventSink& sink, b
 }
 
 void
-TranslateMotion(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateMotion(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
-	// Only the latest position of a burst matters.
-	while (XCheckTypedWindowEvent(data.display, data.window, MotionNotify, &event)) {
-	}
 	data.lastEventTime = event.xmotion.time;
+	// Only the latest position of a burst matters.
+	if (data.HasQueued(MotionNotify))
+		return;
 	if (updatesOnly)
 		return;
 	BMessage message(B_MOUSE_MOVED);
@@ -215,7 +220,7 @@ TranslateMotion(NativeWindowData& data, XEvent& event, EventSink& sink, bool upd
 }
 
 void
-TranslateExpose(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateExpose(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	BMessage message(kMsgUpdate);
 	// Every kit pixel that the exposed screen pixels touch.
@@ -228,10 +233,11 @@ TranslateExpose(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateConfigure(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
-	while (XCheckTypedWindowEvent(data.display, data.window, ConfigureNotify, &event)) {
-	}
+	// Only the latest size and place matter.
+	if (data.HasQueued(ConfigureNotify))
+		return;
 	XConfigureEvent& configure = event.xconfigure;
 	int x = configure.x;
 	int y = configure.y;
@@ -258,7 +264,7 @@ TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
+TranslateMap(X11WindowData& data, XEvent&, EventSink& sink, bool)
 {
 	// A menu takes every press, so that one outside closes it, and the keys.
 	// The grabs end when it is unmapped.
@@ -278,12 +284,13 @@ TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
 }
 
 void
-TranslateFocus(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateFocus(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
 		return;
 	bool active = event.type == FocusIn;
 	if (data.inputContext != nullptr) {
+		std::lock_guard<std::mutex> lock(data.system->EventLock());
 		if (active)
 			XSetICFocus(data.inputContext);
 		else
@@ -296,7 +303,7 @@ TranslateFocus(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateClientMessage(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	XClientMessageEvent& client = event.xclient;
 	if (client.message_type != data.wmProtocols || client.format != 32)
@@ -310,12 +317,6 @@ TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, b
 		BMessage message(B_QUIT_REQUESTED);
 		sink.Deliver(&message);
 	}
-}
-
-void
-TranslateMapping(NativeWindowData&, XEvent& event, EventSink&, bool)
-{
-	XRefreshKeyboardMapping(&event.xmapping);
 }
 
 constexpr std::array<Translator, LASTEvent>
@@ -336,7 +337,6 @@ MakeTranslators()
 	table[SelectionNotify] = TranslateSelectionNotify;
 	table[SelectionClear] = TranslateSelectionClear;
 	table[PropertyNotify] = TranslatePropertyNotify;
-	table[MappingNotify] = TranslateMapping;
 	return table;
 }
 
@@ -346,18 +346,26 @@ constexpr std::array<Translator, LASTEvent> kTranslators = MakeTranslators();
 
 
 bool
-NativeWindow::HasPendingEvents() const
+X11Window::HasPendingEvents() const
 {
-	const NativeWindowData& data = *fData;
-	return !data.synthesized.empty() || XEventsQueued(data.display, QueuedAlready) > 0
-		|| (data.connectionLost.load() && !data.connectionLossReported);
+	X11WindowData& data = *fData;
+	if (!data.synthesized.empty() || (data.system->ConnectionLost()
+			&& !data.connectionLossReported))
+		return true;
+	std::lock_guard<std::mutex> lock(data.queueLock);
+	return !data.queue.empty();
 }
 
 void
-NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
+X11Window::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
-	NativeWindowData& data = *fData;
-	ExpireSelectionTransfers(data);
+	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	uint64_t deliveries;
+	while (read(data.eventFD, &deliveries, sizeof(deliveries)) < 0 && errno == EINTR) {
+	}
+	if (!use.Lost())
+		ExpireSelectionTransfers(data);
 	for (;;) {
 		if (!data.synthesized.empty()) {
 			BMessage message = data.synthesized.front();
@@ -366,20 +374,26 @@ NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 				sink.Deliver(&message);
 			continue;
 		}
-		if (XPending(data.display) == 0)
-			break;
 		XEvent event;
-		XNextEvent(data.display, &event);
+		if (!data.Dequeue(&event))
+			break;
+		// Translating asks the server again; over a broken connection the
+		// events left only say what no longer is.
+		if (use.Lost())
+			continue;
 		// The window is on screen, or a key or the focus comes first.
 		if (event.type == MapNotify || event.type == KeyPress || event.type == KeyRelease
 				|| event.type == FocusIn)
 			data.OpenInputMethod();
-		if (XFilterEvent(&event, None))
-			continue;
+		if (data.inputContext != nullptr) {
+			std::lock_guard<std::mutex> lock(data.system->EventLock());
+			if (XFilterEvent(&event, None))
+				continue;
+		}
 		if (event.type >= 0 && event.type < LASTEvent && kTranslators[event.type] != nullptr)
 			kTranslators[event.type](data, event, sink, updatesOnly);
 	}
-	if (data.connectionLost.load() && !data.connectionLossReported) {
+	if (use.Lost() && !data.connectionLossReported) {
 		data.connectionLossReported = true;
 		BMessage message(kMsgConnectionLost);
 		message.AddString("reason", (std::string("the connection to the display ")
