@@ -172,9 +172,13 @@ X11WindowSystem::X11WindowSystem(Display* display, double scale)
 		(char*)"UTF8_STRING", (char*)"_NET_WM_ICON", (char*)"CLIPBOARD", (char*)"TARGETS",
 		(char*)"TIMESTAMP", (char*)"TEXT", (char*)"text/plain;charset=utf-8", (char*)"INCR",
 		(char*)"TAPESMITH_PASTE_1", (char*)"TAPESMITH_PASTE_2", (char*)"TAPESMITH_PASTE_3",
-		(char*)"TAPESMITH_PASTE_4"};
+		(char*)"TAPESMITH_PASTE_4", (char*)"XdndAware", (char*)"XdndEnter",
+		(char*)"XdndPosition", (char*)"XdndStatus", (char*)"XdndLeave", (char*)"XdndDrop",
+		(char*)"XdndFinished", (char*)"XdndSelection", (char*)"XdndTypeList",
+		(char*)"XdndActionCopy", (char*)"text/uri-list", (char*)"text/plain"};
 	constexpr int kNames = sizeof(names) / sizeof(names[0]);
-	static_assert(kNames == 11 + X11Atoms::kPasteProperties);
+	constexpr int kXdndNames = 12;
+	static_assert(kNames == 11 + X11Atoms::kPasteProperties + kXdndNames);
 	Atom atoms[kNames] = {};
 	XInternAtoms(display, names, kNames, False, atoms);
 	Atom* fields[] = {&fAtoms.wmProtocols, &fAtoms.wmDeleteWindow, &fAtoms.netWmPing,
@@ -182,7 +186,14 @@ X11WindowSystem::X11WindowSystem(Display* display, double scale)
 		&fAtoms.timestamp, &fAtoms.text, &fAtoms.textPlainUTF8, &fAtoms.incr};
 	for (int i = 0; i < 11; i++)
 		*fields[i] = atoms[i];
-	std::copy(atoms + 11, atoms + kNames, fAtoms.pasteProperties);
+	std::copy(atoms + 11, atoms + 11 + X11Atoms::kPasteProperties, fAtoms.pasteProperties);
+	Atom* xdnd[] = {&fAtoms.xdnd.aware, &fAtoms.xdnd.enter, &fAtoms.xdnd.position,
+		&fAtoms.xdnd.status, &fAtoms.xdnd.leave, &fAtoms.xdnd.drop, &fAtoms.xdnd.finished,
+		&fAtoms.xdnd.selection, &fAtoms.xdnd.typeList, &fAtoms.xdnd.actionCopy,
+		&fAtoms.xdnd.uriList, &fAtoms.xdnd.textPlain};
+	static_assert(sizeof(xdnd) / sizeof(xdnd[0]) == kXdndNames);
+	for (int i = 0; i < kXdndNames; i++)
+		*xdnd[i] = atoms[kNames - kXdndNames + i];
 }
 
 // Called by Xlib, in whichever thread met the break, with the connection
@@ -282,6 +293,15 @@ X11WindowSystem::AddWindow(Window window, X11WindowData* data)
 	// WakeAllWindows may have gone through the windows before this one.
 	if (fLost.load())
 		data->WakeForLoss();
+}
+
+Window
+X11WindowSystem::GroupLeader(Window window)
+{
+	std::lock_guard<std::mutex> lock(fRoutesLock);
+	if (fGroupLeader == None)
+		fGroupLeader = window;
+	return fGroupLeader;
 }
 
 void

@@ -35,6 +35,12 @@ namespace BPrivate {
 
 struct X11WindowData;
 
+/// The atoms of drag and drop (XDND), and of the data types it takes.
+struct XdndAtoms {
+	Atom aware, enter, position, status, leave, drop, finished, selection, typeList;
+	Atom actionCopy, uriList, textPlain;
+};
+
 /// Atoms every window uses, interned once for the connection.
 struct X11Atoms {
 	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, netWmIcon;
@@ -43,6 +49,7 @@ struct X11Atoms {
 	// answer to an older one cannot be taken for the newest's.
 	static constexpr int kPasteProperties = 4;
 	Atom pasteProperties[kPasteProperties];
+	XdndAtoms xdnd;
 };
 
 class X11WindowSystem final : public WindowSystem {
@@ -69,6 +76,10 @@ public:
 	void AddWindow(Window window, X11WindowData* data);
 	void RemoveWindow(Window window);
 	bool IsOwnWindow(Window window);
+	/// The leader of the application's window group, which task bars and
+	/// window managers take the whole application by: the first window
+	/// that asks, this one when none did before.
+	Window GroupLeader(Window window);
 	/// Another program's window whose property changes data follows (a
 	/// selection going out in pieces), or follows no more.
 	void Watch(Window foreign, X11WindowData* data);
@@ -103,6 +114,7 @@ private:
 
 	std::mutex fRoutesLock;
 	std::map<Window, X11WindowData*> fWindows;
+	Window fGroupLeader = None;
 	std::map<Window, std::vector<X11WindowData*>> fWatched;
 	std::mutex fWatchLock;	// orders Watch and Unwatch with their XSelectInput
 };

@@ -39,7 +39,8 @@ public:
 
 	/// Clicks one of the setup window's buttons.
 	void ClickOK();
-	void ClickCancel();
+	/// button: 1 (left), 2 (middle) or 3 (right).
+	void ClickCancel(int button = 1);
 	void ClickAbout();
 	void ClickBrowseInput();
 	void ClickBrowseOutput();
@@ -66,7 +67,7 @@ public:
 	std::string Build(const std::string& input, const std::string& output);
 
 private:
-	void ClickSpot(const std::string& window, const Spot& spot) const;
+	void ClickSpot(const std::string& window, const Spot& spot, int button = 1) const;
 	void TypeInto(const Spot& spot, const std::string& text) const;
 
 	Input fInput;

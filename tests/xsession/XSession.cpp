@@ -138,10 +138,10 @@ Input::Key(const std::string& keys) const
 }
 
 void
-Input::Click(const std::string& window, int x, int y) const
+Input::Click(const std::string& window, int x, int y, int button) const
 {
 	Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y),
-		"click", "1"});
+		"click", std::to_string(button)});
 }
 
 bool

@@ -47,8 +47,9 @@ public:
 	void Focus(const std::string& window) const;
 	void Type(const std::string& text) const;
 	void Key(const std::string& keys) const;
-	/// Clicks at a point of the window given in its own coordinates.
-	void Click(const std::string& window, int x, int y) const;
+	/// Clicks at a point of the window given in its own coordinates, with
+	/// button 1 (left), 2 (middle) or 3 (right).
+	void Click(const std::string& window, int x, int y, int button = 1) const;
 
 	/// Position and size of a window on the screen.
 	bool Geometry(const std::string& window, int* x, int* y, int* width, int* height) const;
