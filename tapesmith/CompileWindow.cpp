@@ -266,7 +266,7 @@ Compiler(void* data)
 	{
 		CSourceFile source(settings->inputPath);
 		RuntimeTemplate runtimeTemplate = LoadRuntimeTemplate();
-		result = RunBuild({*settings, source, runtimeTemplate, kSharedWorkFolder}, receiver);
+		result = RunBuild({*settings, source, runtimeTemplate, kAppWorkFolder}, receiver);
 	}
 	delete settings;
 	sBuildRunning.store(false);

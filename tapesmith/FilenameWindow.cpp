@@ -9,6 +9,7 @@
 #include "InputCheck.h"
 #include "Placement.h"
 #include "SourceFile.h"
+#include "WorkFolder.h"
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -329,6 +330,11 @@ CFilenameWindow::StartBuild()
 	}
 	if (CCompileWindow::BuildRunning()) {
 		StopAlert(kBuildRunningText);
+		return;
+	}
+	std::string location = CWorkFolder::CheckLocation(kAppWorkFolder);
+	if (!location.empty()) {
+		StopAlert(location.c_str());
 		return;
 	}
 	(new CCompileWindow(this))->Show();

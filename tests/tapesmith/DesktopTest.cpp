@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <thread>
@@ -412,9 +413,12 @@ TEST_F(Desktop, ABuildThatEndsWhileTheUserIsElsewhereCallsThemBackWithoutTakingT
 
 TEST_F(Desktop, AFailureAfterTheLastStageStaysWrittenInTheFinishedWindow)
 {
-	// Every stage is done and every marker black; the move to the output fails.
+	// Every stage is done and every marker black; the sources cannot be left,
+	// since a folder has the header's name in the home folder.
+	std::filesystem::create_directories(fScratch.Path() + "/boot/home/bf.h/inside");
 	fApp->Driver().TypeInput(HELLO_BF);
-	fApp->Driver().TypeOutput(fScratch.Path() + "/no such folder/built");
+	fApp->Driver().TypeOutput(fScratch.Path() + "/built");
+	fApp->Driver().ClickLeaveSources();
 	fApp->Driver().ClickOK();
 	std::string progress = fApp->Driver().WaitForProgress();
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
@@ -431,6 +435,7 @@ TEST_F(Desktop, AFailureAfterTheLastStageStaysWrittenInTheFinishedWindow)
 		red += r > 150 && g < 80 && b < 80 ? 1 : 0;
 	}
 	EXPECT_GT(red, 20) << "the finished window does not say that the build failed";
+	EXPECT_FALSE(Exists(fScratch.Path() + "/built")) << "the program was delivered by a failed build";
 	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
 	fApp->Quit();
 }

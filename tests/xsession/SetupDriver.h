@@ -22,9 +22,10 @@ struct Spot;
 
 class SetupDriver {
 public:
-	/// scale: screen pixels per pixel of the app's layout (Xft.dpi / 96).
-	explicit SetupDriver(const std::string& display, double scale = 1)
-		: fInput(display), fScale(scale) {}
+	/// scale: screen pixels per pixel of the app's layout (Xft.dpi / 96);
+	/// with pid, only that app's windows are driven.
+	explicit SetupDriver(const std::string& display, double scale = 1, int pid = 0)
+		: fInput(display, pid), fScale(scale) {}
 
 	const Input& Keys() const { return fInput; }
 

@@ -29,7 +29,8 @@ struct Image {
 /// xdotool (and ImageMagick's import, for snapshots) on the given display.
 class Input {
 public:
-	explicit Input(const std::string& display) : fDisplay(display) {}
+	/// With pid, the windows searched for by title are only that process's.
+	explicit Input(const std::string& display, int pid = 0) : fDisplay(display), fPid(pid) {}
 
 	/// Waits until a visible window whose title is exactly `title` exists; "" on time-out.
 	std::string WaitForWindow(const std::string& title, double seconds = 10) const;
@@ -61,7 +62,10 @@ public:
 	std::string Xdotool(const std::vector<std::string>& arguments, int* status = nullptr) const;
 
 private:
+	std::vector<std::string> WindowsTitled(const std::string& title) const;
+
 	std::string fDisplay;
+	int fPid;
 };
 
 /// Sets the server's Xft.dpi resource, as a desktop does for a HiDPI
