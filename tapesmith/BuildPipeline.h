@@ -2,6 +2,7 @@
 #ifndef BUILD_PIPELINE_H
 #define BUILD_PIPELINE_H
 
+#include "BracketReport.h"
 #include "BuildStage.h"
 #include "WorkFolder.h"
 
@@ -39,6 +40,9 @@ struct BuildResult {
 	/// The failing tool's standard error, or a sentence for a step that is
 	/// not a command; "" for a build that was made.
 	std::string message;
+	/// The source's brackets that match nothing, found while it was stripped:
+	/// warnings, which change nothing in the build.
+	BracketReport brackets = {};
 };
 
 /// Receives a build's progress, on the thread that runs the build.
@@ -59,8 +63,8 @@ public:
 	virtual void BuildFinished(const BuildResult& result) = 0;
 };
 
-/// Builds the executable for the request: copies the BF source into the work
-/// folder and strips it there, writes the runtime template and the program
+/// Builds the executable for the request: copies the BF source's commands
+/// into the work folder (from one whole version of it) and strips them there, writes the runtime template and the program
 /// header, compiles, strips and types the result, moves it to the output
 /// path, leaves the sources in "/boot/home" when asked, and empties the work
 /// folder. Every tool runs inside the work folder, on relative names. Runs on
