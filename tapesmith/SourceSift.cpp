@@ -8,15 +8,41 @@
 #include "WorkFolder.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
+
+// How long a source must have been left alone before it is read: when no
+// other program can be seen to have it open for writing, and when one has.
+const double kQuietSeconds = 0.05;
+const double kQuietWhileOpenSeconds = 1.0;
+
+enum Writers { kNoWriter, kWriter, kWritersUnknown };
+
+// Whether another program has file open for writing: a read lease can be
+// had only when none has, and is given up at once. Were a writer to open the
+// file in between, the kernel would tell with SIGURG, which is ignored
+// unless a program asks for it, instead of SIGIO, which ends it.
+Writers
+WritersOf(int file)
+{
+	if (fcntl(file, F_SETSIG, SIGURG) == 0 && fcntl(file, F_SETLEASE, F_RDLCK) == 0) {
+		fcntl(file, F_SETLEASE, F_UNLCK);
+		return kNoWriter;
+	}
+	// The lease is refused on another's file, or on file systems that keep
+	// none.
+	return errno == EAGAIN ? kWriter : kWritersUnknown;
+}
 
 // Tells whether an open file changed between the watch's start and
 // Changed: its size, modification and change times, and, where the kernel
@@ -40,6 +66,20 @@ public:
 			fWatch = inotify_add_watch(sWatches, self.c_str(), IN_MODIFY);
 		}
 		fStarted = fstat(file, &fBefore) == 0;
+	}
+
+	/// Seconds since the file last changed (its data or its entry), as the
+	/// watch started; negative for a time still to come, as from a clock
+	/// that differs.
+	double Age() const
+	{
+		struct timespec now;
+		clock_gettime(CLOCK_REALTIME, &now);
+		const struct timespec& last = fBefore.st_mtim.tv_sec > fBefore.st_ctim.tv_sec
+			|| (fBefore.st_mtim.tv_sec == fBefore.st_ctim.tv_sec
+				&& fBefore.st_mtim.tv_nsec > fBefore.st_ctim.tv_nsec)
+			? fBefore.st_mtim : fBefore.st_ctim;
+		return (now.tv_sec - last.tv_sec) + (now.tv_nsec - last.tv_nsec) / 1e9;
 	}
 
 	~CChangeWatch()
@@ -122,13 +162,21 @@ SiftSource(int source, const std::string& sourcePath, int to, const std::string&
 	SourceSift* result)
 {
 	for (int reading = 0; reading < kSourceReadings; reading++) {
-		if (reading > 0) {
-			// A save in progress is given a moment to end, a little longer
-			// each time.
-			struct timespec pause = {0, reading * 20 * 1000 * 1000L};
-			nanosleep(&pause, NULL);
-		}
 		CChangeWatch watch(source);
+		// A file that is open for writing, or changed a moment ago, may be in
+		// the middle of a save in place (emptied, then written again, and the
+		// emptying can wait for the disk): it is read once it has been left
+		// alone for a while.
+		Writers writers = WritersOf(source);
+		double quiet = writers == kNoWriter ? 0
+			: writers == kWriter ? kQuietWhileOpenSeconds : kQuietSeconds;
+		double age = watch.Age();
+		if (age >= 0 && age < quiet) {
+			double wait = std::min(quiet - age, kQuietSeconds);
+			struct timespec pause = {0, (long)(wait * 1e9)};
+			nanosleep(&pause, NULL);
+			continue;
+		}
 		std::string problem = SiftOnce(source, sourcePath, to, toPath, result);
 		if (!problem.empty())
 			return problem;
