@@ -608,11 +608,12 @@ TEST_F(BuildTest, SourceRewrittenInPlaceGivesOneWholeVersionOrAFailure)
 	WriteFile(Input(), versions[0]);
 	std::atomic<bool> stop(false);
 	// Saves come in bursts, with a pause after each, as when an editor saves
-	// on every keystroke.
+	// on every keystroke; then without a pause.
+	std::atomic<bool> pauses(true);
 	std::thread editor([&] {
 		std::mt19937 random(29);
 		for (int saves = 0; !stop.load(); saves++) {
-			if (saves % 50 == 49)
+			if (saves % 50 == 49 && pauses.load())
 				std::this_thread::sleep_for(std::chrono::milliseconds(30 + random() % 90));
 			int file = open(Input().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
 			const std::string& version = versions[random() % 2];
@@ -631,6 +632,8 @@ TEST_F(BuildTest, SourceRewrittenInPlaceGivesOneWholeVersionOrAFailure)
 		+ std::to_string(kSourceReadings) + " times in a row; build it again once it has been saved.";
 	int built = 0, failed = 0;
 	for (int build = 0; build < 100; build++) {
+		if (build == 80)
+			pauses.store(false);
 		CScriptedRunner runner;
 		SkipCompiling(runner);
 		if (Build(CompileSettings{Input(), Output(), false, true}, &runner)) {
@@ -646,7 +649,7 @@ TEST_F(BuildTest, SourceRewrittenInPlaceGivesOneWholeVersionOrAFailure)
 	stop.store(true);
 	editor.join();
 	EXPECT_GT(built, 0) << "no build came between the bursts of saves";
-	EXPECT_GT(failed, 0) << "no build met a burst of saves";
+	EXPECT_GT(failed, 0) << "every build found a pause in saves that had none";
 }
 
 // A source is refused when what is open is no regular file, and a name
