@@ -64,7 +64,7 @@ TimeStrip(const std::string& path, const RuntimeTemplate& runtimeTemplate,
 	CSourceFile source(path);
 	CStripTimer timer;
 	double start = MonotonicSeconds();
-	RunBuild({settings, source, runtimeTemplate, kOwnWorkFolder}, timer, runner);
+	RunBuild({settings, source, runtimeTemplate, kBuilderWorkFolder}, timer, runner);
 	if (timer.stripped == 0) {
 		fprintf(stderr, "bench_strip: the source %s was not stripped\n", path.c_str());
 		exit(1);
