@@ -385,9 +385,9 @@ protected:
 
 	// Fills in both paths and presses OK, all through the accessibility bus;
 	// returns the progress window's frame.
-	Object StartBuild(const std::string& output)
+	Object StartBuild(const std::string& output, const std::string& source = HELLO_BF)
 	{
-		SetText(Control(ATSPI_ROLE_ENTRY, "BF Source Input:"), HELLO_BF);
+		SetText(Control(ATSPI_ROLE_ENTRY, "BF Source Input:"), source);
 		SetText(Control(ATSPI_ROLE_ENTRY, "Binary Output:"), output);
 		EXPECT_TRUE(DoAction(Control(ATSPI_ROLE_PUSH_BUTTON, "OK"), "press"));
 		Object progress;
@@ -728,6 +728,24 @@ TEST_F(Accessibility, AFailedStageAndThoseAfterItSayFailed)
 	Object text = Find(alert, ATSPI_ROLE_LABEL);
 	ASSERT_TRUE(text);
 	EXPECT_NE(NameOf(text).find("the compiler is broken"), std::string::npos) << NameOf(text);
+}
+
+// A build with a stray bracket finishes with a note under the stages that a
+// screen reader reads, and no alert.
+TEST_F(Accessibility, AStrayBracketsNoteIsReadInTheFinishedWindow)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	std::string source = fScratch.Path() + "/stray.bf";
+	WriteFile(source, "+++\n\ncomm\u00e9 ]\n");
+	Object progress = StartBuild(fScratch.Path() + "/stray", source);
+	ASSERT_TRUE(progress);
+	const std::string kNote = "Built, with 1 warning: line 3, column 7: this \u2018]\u2019 closes "
+		"no \u2018[\u2019";
+	EXPECT_TRUE(WaitUntil([&] { return (bool)Find(progress, ATSPI_ROLE_LABEL, kNote); }, 60))
+		<< "the finished window has no note \"" << kNote << "\"";
+	EXPECT_EQ(RowStates(progress), std::vector<std::string>(5, "done"));
+	EXPECT_FALSE(Find(fApplication, ATSPI_ROLE_ALERT, kAlertTitle)) << "a warning showed an alert";
+	EXPECT_TRUE(Exists(fScratch.Path() + "/stray")) << "the program was not built";
 }
 
 // What the registry of the bus lists as its applications, as dbus-send

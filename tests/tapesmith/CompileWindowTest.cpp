@@ -319,6 +319,39 @@ TEST(FailureText, NamesTheStageAndShowsAtMostTwentyLines)
 		EXPECT_EQ(FailureText(each.stage, each.message), each.text);
 }
 
+// The note names the first brackets shown, in the source's order, and counts
+// the rest.
+TEST(WarningNote, NamesEachShownBracketAndCountsTheRest)
+{
+	auto bracket = [](char kind, off_t offset, int64_t line, int64_t column) {
+		UnmatchedBracket found;
+		found.bracket = kind;
+		found.offset = offset;
+		found.line = line;
+		found.column = column;
+		return found;
+	};
+	BracketReport none;
+	EXPECT_EQ(WarningNote(none), std::vector<std::string>{});
+
+	BracketReport one;
+	one.unclosed = {bracket('[', 40, 9, 2)};
+	one.unclosedCount = 1;
+	EXPECT_EQ(WarningNote(one), std::vector<std::string>{
+		"Built, with 1 warning: line 9, column 2: this \u2018[\u2019 is never closed"});
+
+	BracketReport many;
+	many.strays = {bracket(']', 50, 12, 1), bracket(']', 60, 13, 4)};
+	many.strayCount = 7;
+	many.unclosed = {bracket('[', 5, 1, 6)};
+	many.unclosedCount = 1;
+	EXPECT_EQ(WarningNote(many), (std::vector<std::string>{
+		"Built, with 8 warnings: line 1, column 6: this \u2018[\u2019 is never closed",
+		"line 12, column 1: this \u2018]\u2019 closes no \u2018[\u2019",
+		"line 13, column 4: this \u2018]\u2019 closes no \u2018[\u2019",
+		"and 5 more"}));
+}
+
 TEST_F(ProgressWindow, OKDuringABuildStartsNoSecondOne)
 {
 	CloseGate();
@@ -372,6 +405,39 @@ TEST_F(ProgressWindow, AFailureAfterTheStagesStaysWrittenInTheFinishedWindow)
 		EXPECT_TRUE(window->Frame().Contains(line));
 	});
 	EXPECT_FALSE(Exists(fOutput)) << "the program was delivered by a failed build";
+}
+
+// A stray bracket is a warning: the program is built as always, and the
+// finished window says where the bracket is, under the stages, with no alert.
+TEST_F(ProgressWindow, ABuildWithAStrayBracketIsBuiltAndItsWindowSaysWhere)
+{
+	WriteFile(fSource, ReadFile(HELLO_BF) + "\n\n+++++ ]\n");
+	CCompileWindow* window = StartBuild();
+	ASSERT_NE(window, nullptr);
+	ASSERT_TRUE(WaitForClose(window)) << "the build did not finish";
+	EXPECT_EQ(harness::WaitForAlert(0.5), nullptr) << "a build with a warning showed an alert";
+	Progress progress = ReadProgress(window);
+	EXPECT_EQ(progress.marks, (std::array<Mark, 5>{kBlack, kBlack, kBlack, kBlack, kBlack}));
+	int helloLines = 0;
+	for (char byte : ReadFile(HELLO_BF))
+		helloLines += byte == '\n';
+	harness::WithLocked(window, [&] {
+		EXPECT_EQ(window->fFailureLine, nullptr) << "a build with a warning reads as failed";
+		ASSERT_EQ(window->fNoteLines.size(), 1u);
+		MStringView* note = window->fNoteLines[0];
+		EXPECT_EQ(std::string(note->Text()), "Built, with 1 warning: line "
+			+ std::to_string(helloLines + 3) + ", column 7: this \u2018]\u2019 closes no \u2018[\u2019");
+		EXPECT_NE(note->HighColor(), kFailedColor);
+		BRect line = note->ConvertToScreen(note->Bounds());
+		BRect close = window->fViews.close->ConvertToScreen(window->fViews.close->Bounds());
+		BRect lastRow = window->fViews.markers[kStageMimeset]->ConvertToScreen(
+			window->fViews.markers[kStageMimeset]->Bounds());
+		EXPECT_GT(line.top, lastRow.bottom);
+		EXPECT_LT(line.bottom, close.top);
+		EXPECT_TRUE(window->Frame().Contains(line)) << "the note is cut off";
+	});
+	// Run, it would start over at the stray bracket, as the rules say.
+	EXPECT_EQ(access(fOutput.c_str(), X_OK), 0) << "no program at " << fOutput;
 }
 
 TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetupWindow)
