@@ -35,13 +35,7 @@ WindowPrivate::SetDefaultOwner(BWindow* alert, BWindow* owner)
 BWindow*
 WindowPrivate::CallingWindow(BWindow* except)
 {
-	BWindow* caller = NULL;
-	thread_id self = find_thread(NULL);
-	for (const RegisteredWindow& entry : LiveWindows()) {
-		if (entry.window != except && entry.looper->Thread() == self)
-			caller = entry.window;
-	}
-	return caller;
+	return WindowOfThread(find_thread(NULL), except);
 }
 
 void

@@ -7,6 +7,7 @@
 
 #include <Application.h>
 #include <Button.h>
+#include <Messenger.h>
 
 #include <WindowPrivate.h>
 #include <TestDriver.h>
@@ -250,7 +251,7 @@ WaitForAlert(double seconds)
 	WaitFor([&] {
 		for (int32 i = be_app->CountWindows() - 1; i >= 0 && found == NULL; i--) {
 			BWindow* window = be_app->WindowAt(i);
-			if (window == NULL || !window->Lock())
+			if (window == NULL || !BMessenger(window).LockTarget())
 				continue;
 			BAlert* alert = dynamic_cast<BAlert*>(window);
 			if (alert != NULL && !alert->IsHidden())
@@ -321,7 +322,13 @@ PressCloseBox(BWindow* window)
 {
 	std::string title;
 	WithLocked(window, [&] { title = window->Title(); });
-	return BPrivate::TestDriver::RequestClose(title.c_str());
+	return PressCloseBoxOf(title.c_str());
+}
+
+bool
+PressCloseBoxOf(const char* title)
+{
+	return BPrivate::TestDriver::RequestClose(title);
 }
 
 bool

@@ -58,8 +58,11 @@ WaitForMenu(BApplication* application, double seconds = 5)
 	BWindow* menu = NULL;
 	harness::WaitFor([&] {
 		for (int32 i = 0; BWindow* window = application->WindowAt(i); i++) {
+			if (!BMessenger(window).LockTarget())
+				continue;
 			if (window->Type() == B_POPUP_MENU_WINDOW)
 				menu = window;
+			window->Unlock();
 		}
 		return menu != NULL && harness::WaitUntilOnScreen(menu, 0);
 	}, seconds);
