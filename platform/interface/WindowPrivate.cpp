@@ -38,6 +38,12 @@ WindowPrivate::CallingWindow(BWindow* except)
 	return WindowOfThread(find_thread(NULL), except);
 }
 
+bool
+WindowPrivate::IsWaitingModally(BWindow* window)
+{
+	return window->fWindowState->waitingModally;
+}
+
 void
 WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done)
 {

@@ -34,8 +34,8 @@ public:
 	/// True once the shown window is mapped and drawn; call with it locked.
 	/// Defined in the test driver library, for tests and benchmarks.
 	static bool IsOnScreen(BWindow* window);
-	/// True while the window's thread waits in WaitForModal; call with the
-	/// window locked. Defined in the test driver library.
+	/// True while the window's thread waits in WaitForModal, when the window
+	/// takes no input; call with the window locked.
 	static bool IsWaitingModally(BWindow* window);
 };
 
