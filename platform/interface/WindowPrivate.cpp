@@ -44,12 +44,16 @@ WindowPrivate::IsWaitingModally(BWindow* window)
 	return window->fWindowState->waitingModally;
 }
 
-void
-WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done)
+bool
+WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done,
+	bool endOnClose)
 {
-	if (caller != NULL)
+	if (caller != NULL) {
 		caller->fWindowState->waitingModally = true;
+		caller->fWindowState->closeRequested = false;
+	}
 	int32 lockCount = caller != NULL ? caller->UnlockFully() : 0;
+	bool closing = false;
 	while (!done()) {
 		int connectionFD = -1;
 		int wakeFD = -1;
@@ -57,6 +61,7 @@ WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<b
 		if (caller != NULL && caller->Lock()) {
 			caller->DrainWakeFD();
 			caller->ServiceUpdatesOnly();
+			closing = endOnClose && caller->fWindowState->closeRequested;
 			if (caller->fWindowState->native != nullptr) {
 				connectionFD = caller->fWindowState->native->ConnectionFD();
 				wakeFD = caller->WakeFD();
@@ -64,14 +69,16 @@ WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<b
 			}
 			caller->Unlock();
 		}
-		if (done())
+		if (closing || done())
 			break;
 		WaitForInput({answerFD, connectionFD, wakeFD}, timeout);
 	}
 	if (caller != NULL) {
 		caller->RelockFully(lockCount);
 		caller->fWindowState->waitingModally = false;
+		caller->fWindowState->closeRequested = false;
 	}
+	return closing;
 }
 
 }	// namespace BPrivate

@@ -60,6 +60,7 @@ struct WindowState {
 	NativeWindowName owner;	// the owner's window (SetOwner), or none
 	bool demandsAttention = false;
 	bool waitingModally = false;	// its thread waits for an alert or another program
+	bool closeRequested = false;	// its close box was pressed while it waited
 	bool busyPointer = false;
 
 	std::vector<Shortcut> shortcuts;

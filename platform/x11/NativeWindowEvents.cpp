@@ -296,7 +296,7 @@ TranslateFocus(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	XClientMessageEvent& client = event.xclient;
 	if (client.message_type != data.wmProtocols || client.format != 32)
@@ -306,7 +306,8 @@ TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, b
 		client.window = DefaultRootWindow(data.display);
 		XSendEvent(data.display, client.window, False,
 			SubstructureNotifyMask | SubstructureRedirectMask, &event);
-	} else if (protocol == data.wmDeleteWindow && !updatesOnly) {
+	} else if (protocol == data.wmDeleteWindow) {
+		// Also while the window waits for a modal one: the kit decides.
 		BMessage message(B_QUIT_REQUESTED);
 		sink.Deliver(&message);
 	}

@@ -264,6 +264,19 @@ TEST_F(TextControlTest, TheRightButtonOpensAMenuOfTheFieldsCommands)
 	EXPECT_EQ(fields.Text(fields.output), "/boot/home/x.bf");
 }
 
+// The close box pressed while the field's menu is open closes the menu and
+// the window with it.
+TEST_F(TextControlTest, TheCloseBoxWithTheMenuOpenClosesMenuAndWindow)
+{
+	Fields fields;
+	ShowAndWait(fields.window);
+	harness::Click(fields.input, BPoint(200, 10), 3);
+	ASSERT_NE(WaitForMenu(fApplication), nullptr) << "the right button opened no menu";
+	ASSERT_TRUE(harness::PressCloseBox(fields.window));
+	EXPECT_TRUE(harness::WaitFor([&] { return harness::CountWindows() == 0; }))
+		<< "the menu or its window stayed after the close box";
+}
+
 TEST_F(TextControlTest, SetTextReplacesAndTextReadsBack)
 {
 	Fields fields;
