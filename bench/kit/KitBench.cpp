@@ -17,7 +17,7 @@
 #include "Harness.h"
 #include "TestSupport.h"
 #include <WindowPrivate.h>
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <TestDriver.h>
 
 #include <limits.h>

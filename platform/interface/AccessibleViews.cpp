@@ -15,12 +15,13 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <Registry.h>
 #include <ViewAccessibility.h>
 #include "AccessibleViewTable.h"
 #include "TextEditState.h"
 #include "WindowPrivate.h"
+#include "WindowSystemChoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +132,7 @@ IsHiddenInTree(const BView* view)
 AccessibleExtents
 ScreenExtents(BRect rect)
 {
-	int scale = DisplayScale();
+	double scale = DisplayScale();
 	AccessibleExtents extents;
 	extents.x = (int32)std::lround(rect.left * scale);
 	extents.y = (int32)std::lround(rect.top * scale);

@@ -14,7 +14,7 @@
 #include "TextEditState.h"
 #include "ValidUTF8.h"
 #include "WindowPrivate.h"
-#include <Backend.h>
+#include <NativeWindow.h>
 
 #include <malloc.h>
 

@@ -11,7 +11,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include "AccessibleViews.h"
 #include "WindowState.h"
 

@@ -8,7 +8,7 @@
 #include <Messenger.h>
 #include <Window.h>
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <Registry.h>
 #include "WindowPrivate.h"
 #include "WindowState.h"

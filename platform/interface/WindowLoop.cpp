@@ -5,7 +5,7 @@
 // invalidated (Redraw). Views are drawn only here, in the window's thread.
 #include <Window.h>
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include "WindowState.h"
 #include <WaitForInput.h>
 
@@ -69,7 +69,7 @@ BWindow::WaitForWork()
 {
 	if (fWindowState->eventsPending || CountMessages() > 0 || IsQuitting())
 		return;
-	BPrivate::WaitForInput({WakeFD(), fWindowState->native->ConnectionFD()},
+	BPrivate::WaitForInput({WakeFD(), fWindowState->native->EventFD()},
 		fWindowState->native->MillisecondsToDeadline());
 }
 

@@ -5,7 +5,7 @@
 #include "WindowPrivate.h"
 #include "WindowState.h"
 #include <WaitForInput.h>
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <OS.h>
 #include <Registry.h>
 
@@ -63,7 +63,7 @@ WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<b
 			caller->ServiceUpdatesOnly();
 			closing = endOnClose && caller->fWindowState->closeRequested;
 			if (caller->fWindowState->native != nullptr) {
-				connectionFD = caller->fWindowState->native->ConnectionFD();
+				connectionFD = caller->fWindowState->native->EventFD();
 				wakeFD = caller->WakeFD();
 				timeout = caller->fWindowState->native->MillisecondsToDeadline();
 			}

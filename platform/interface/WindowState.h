@@ -3,7 +3,7 @@
 #ifndef PLATFORM_INTERFACE_WINDOW_STATE_H
 #define PLATFORM_INTERFACE_WINDOW_STATE_H
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <View.h>

@@ -7,7 +7,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <Drawing.h>
 
 #include <gtest/gtest.h>

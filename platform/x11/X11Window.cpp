@@ -4,9 +4,10 @@
 // it is larger), sizing and naming it, and painting. Drawing goes to an image
 // back buffer that EndPaint copies to the window (through cairo, or through
 // IndexedColors on a colour-map display), so nothing flickers and an expose
-// needs no redraw. Events are in NativeWindowEvents.cpp, the selections in
-// NativeWindowSelection.cpp.
-#include "NativeWindowData.h"
+// needs no redraw. Events are in X11WindowEvents.cpp, the selections in
+// X11WindowSelection.cpp.
+#include "X11Window.h"
+#include "X11WindowData.h"
 #include "XSupport.h"
 
 #include <X11/Xatom.h>
@@ -40,7 +41,7 @@ struct MotifHints {
 
 // The names as UTF-8, which window managers prefer to the locale's WM_NAME.
 void
-SetNetNames(NativeWindowData& data, const char* title)
+SetNetNames(X11WindowData& data, const char* title)
 {
 	Atom names[] = {XInternAtom(data.display, "_NET_WM_NAME", False),
 		XInternAtom(data.display, "_NET_WM_ICON_NAME", False)};
@@ -103,7 +104,7 @@ GetWorkArea(Display* display, int* x, int* y, int* width, int* height)
 // with its frame, so that its title bar and first controls can be reached;
 // a window that fits stays where the program put it. Screen pixels.
 bool
-PlaceInWorkArea(const NativeWindowData& data, int* x, int* y)
+PlaceInWorkArea(const X11WindowData& data, int* x, int* y)
 {
 	int areaX, areaY, areaWidth, areaHeight;
 	GetWorkArea(data.display, &areaX, &areaY, &areaWidth, &areaHeight);
@@ -131,7 +132,7 @@ SetPlacementHints(XSizeHints* size, int x, int y, bool inWorkArea)
 }
 
 void
-SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes, int x, int y,
+SetWindowManagerHints(X11WindowData& data, const WindowAttributes& attributes, int x, int y,
 	bool inWorkArea)
 {
 	Display* display = data.display;
@@ -226,7 +227,7 @@ ServerGone(Display* display)
 // Opening the input method reads and parses the compose table, so it waits
 // until the window is mapped; events call this before the first key.
 void
-NativeWindowData::OpenInputMethod()
+X11WindowData::OpenInputMethod()
 {
 	if (inputMethodOpened)
 		return;
@@ -258,7 +259,7 @@ NativeWindowData::OpenInputMethod()
 }
 
 void
-NativeWindowData::ResizeBuffers(int newWidth, int newHeight)
+X11WindowData::ResizeBuffers(int newWidth, int newHeight)
 {
 	newWidth = std::max(1, newWidth);
 	newHeight = std::max(1, newHeight);
@@ -280,17 +281,17 @@ NativeWindowData::ResizeBuffers(int newWidth, int newHeight)
 
 
 
-NativeWindow::NativeWindow()
+X11Window::X11Window()
 	:
-	fData(new NativeWindowData)
+	fData(new X11WindowData)
 {
 }
 
-NativeWindow*
-NativeWindow::Create(const WindowAttributes& attributes)
+X11Window*
+X11Window::Create(const WindowAttributes& attributes)
 {
-	NativeWindow* native = new NativeWindow;
-	NativeWindowData& data = *native->fData;
+	X11Window* native = new X11Window;
+	X11WindowData& data = *native->fData;
 	Display* display = OpenDisplay(&data.connectionLost);
 	if (display == NULL) {
 		delete native;
@@ -300,7 +301,7 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	UseUTF8Locale();
 	data.display = display;
 	data.flags = attributes.flags;
-	data.scale = DisplayScale();
+	data.scale = DesktopScale();
 	data.width = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Width()) + 1));
 	data.height = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Height()) + 1));
 	data.visual = DefaultVisual(display, DefaultScreen(display));
@@ -318,7 +319,7 @@ NativeWindow::Create(const WindowAttributes& attributes)
 		(char*)"TAPESMITH_PASTE_1", (char*)"TAPESMITH_PASTE_2", (char*)"TAPESMITH_PASTE_3",
 		(char*)"TAPESMITH_PASTE_4"};
 	static_assert(sizeof(selectionNames) / sizeof(selectionNames[0])
-		== 6 + NativeWindowData::kPasteProperties);
+		== 6 + X11WindowData::kPasteProperties);
 	Atom selectionAtoms[sizeof(selectionNames) / sizeof(selectionNames[0])];
 	XInternAtoms(display, selectionNames, sizeof(selectionNames) / sizeof(selectionNames[0]),
 		False, selectionAtoms);
@@ -328,7 +329,7 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	data.text = selectionAtoms[3];
 	data.textPlainUTF8 = selectionAtoms[4];
 	data.incr = selectionAtoms[5];
-	std::copy(selectionAtoms + 6, selectionAtoms + 6 + NativeWindowData::kPasteProperties,
+	std::copy(selectionAtoms + 6, selectionAtoms + 6 + X11WindowData::kPasteProperties,
 		data.pasteProperties);
 
 	long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
@@ -352,7 +353,7 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	AddLiveWindow(data.window);
 	SetWindowManagerHints(data, attributes, x, y, inWorkArea);
 	if (!attributes.owner.IsEmpty())
-		XSetTransientForHint(display, data.window, (Window)attributes.owner.fValue);
+		XSetTransientForHint(display, data.window, (Window)attributes.owner.Value());
 	data.eventMask = eventMask;
 
 	data.ResizeBuffers(data.width, data.height);
@@ -367,9 +368,9 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	return native;
 }
 
-NativeWindow::~NativeWindow()
+X11Window::~X11Window()
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	data.painter.reset();
 	if (data.display != nullptr && (data.connectionLost.load() || ServerGone(data.display))) {
 		// Every request would meet the break, and Xlib, meeting it in the
@@ -405,20 +406,20 @@ NativeWindow::~NativeWindow()
 }
 
 int
-NativeWindow::ConnectionFD() const
+X11Window::EventFD() const
 {
 	return fData->connectionLost.load() ? -1 : ConnectionNumber(fData->display);
 }
 
 void
-NativeWindow::Unmap()
+X11Window::Unmap()
 {
 	XUnmapWindow(fData->display, fData->window);
 	XFlush(fData->display);
 }
 
 void
-NativeWindow::Activate()
+X11Window::Activate()
 {
 	XRaiseWindow(fData->display, fData->window);
 	XWindowAttributes attributes;
@@ -429,9 +430,9 @@ NativeWindow::Activate()
 }
 
 void
-NativeWindow::Move(BPoint leftTop)
+X11Window::Move(BPoint leftTop)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	int x = data.ToScreen(std::lround(leftTop.x));
 	int y = data.ToScreen(std::lround(leftTop.y));
 	bool inWorkArea = PlaceInWorkArea(data, &x, &y);
@@ -446,9 +447,9 @@ NativeWindow::Move(BPoint leftTop)
 }
 
 void
-NativeWindow::Resize(float width, float height)
+X11Window::Resize(float width, float height)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	int pixelWidth = data.ToScreen(std::max(1, (int)std::lround(width) + 1));
 	int pixelHeight = data.ToScreen(std::max(1, (int)std::lround(height) + 1));
 	if ((data.flags & B_NOT_RESIZABLE) != 0) {
@@ -467,7 +468,7 @@ NativeWindow::Resize(float width, float height)
 }
 
 void
-NativeWindow::SetTitle(const char* title)
+X11Window::SetTitle(const char* title)
 {
 	Xutf8SetWMProperties(fData->display, fData->window, title, title, NULL, 0, NULL, NULL,
 		NULL);
@@ -476,17 +477,17 @@ NativeWindow::SetTitle(const char* title)
 }
 
 void
-NativeWindow::SetTransientFor(NativeWindowName owner)
+X11Window::SetTransientFor(NativeWindowName owner)
 {
 	if (!owner.IsEmpty())
-		XSetTransientForHint(fData->display, fData->window, (Window)owner.fValue);
+		XSetTransientForHint(fData->display, fData->window, (Window)owner.Value());
 	else
 		XDeleteProperty(fData->display, fData->window, XA_WM_TRANSIENT_FOR);
 	XFlush(fData->display);
 }
 
 void
-NativeWindow::SetIcon(const uint32* argbPixels, int32 width, int32 height)
+X11Window::SetIcon(const uint32* argbPixels, int32 width, int32 height)
 {
 	if (argbPixels == NULL || width <= 0 || height <= 0)
 		return;
@@ -516,7 +517,7 @@ NativeWindow::SetIcon(const uint32* argbPixels, int32 width, int32 height)
 }
 
 Painter&
-NativeWindow::BeginPaint(BRect dirty)
+X11Window::BeginPaint(BRect dirty)
 {
 	cairo_t* context = cairo_create(fData->backBuffer);
 	cairo_scale(context, fData->scale, fData->scale);
@@ -527,7 +528,7 @@ NativeWindow::BeginPaint(BRect dirty)
 }
 
 void
-NativeWindow::EndPaint(BRect dirty)
+X11Window::EndPaint(BRect dirty)
 {
 	fData->painter.reset();
 	cairo_surface_flush(fData->backBuffer);
@@ -535,9 +536,9 @@ NativeWindow::EndPaint(BRect dirty)
 }
 
 void
-NativeWindow::Show(BRect rect)
+X11Window::Show(BRect rect)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	// Every screen pixel that the kit's pixels touch.
 	double scale = data.scale;
 	int left = std::max(0, (int)std::floor(std::floor(rect.left) * scale));
@@ -560,29 +561,21 @@ NativeWindow::Show(BRect rect)
 }
 
 void
-NativeWindow::Flush()
+X11Window::Flush()
 {
 	XFlush(fData->display);
 }
 
 NativeWindowName
-NativeWindow::Name() const
+X11Window::Name() const
 {
-	NativeWindowName name;
-	name.fValue = fData->window;
-	return name;
-}
-
-unsigned long
-NativeWindow::Handle() const
-{
-	return fData->window;
+	return NativeWindowName(fData->window);
 }
 
 std::string
-NativeWindowName::HelperArgument() const
+X11Window::HelperArgument() const
 {
-	return std::to_string(fValue);
+	return std::to_string(fData->window);
 }
 
 }	// namespace BPrivate

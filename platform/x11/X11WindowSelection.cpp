@@ -4,7 +4,8 @@
 // asking for theirs. Both directions are driven by events, never by waiting
 // on the other program: a large text goes in INCR pieces, one per property
 // change, and every transfer has a deadline after which it is given up.
-#include "NativeWindowData.h"
+#include "X11Window.h"
+#include "X11WindowData.h"
 
 #include <Message.h>
 
@@ -73,21 +74,21 @@ MaximumPropertyBytes(Display* display)
 }
 
 SelectionOffer&
-OfferFor(NativeWindowData& data, Atom selection)
+OfferFor(X11WindowData& data, Atom selection)
 {
 	return selection == data.clipboard ? data.clipboardOffer : data.primaryOffer;
 }
 
 bool
-IsPasteProperty(const NativeWindowData& data, Atom property)
+IsPasteProperty(const X11WindowData& data, Atom property)
 {
 	return std::find(data.pasteProperties, data.pasteProperties
-		+ NativeWindowData::kPasteProperties, property)
-		!= data.pasteProperties + NativeWindowData::kPasteProperties;
+		+ X11WindowData::kPasteProperties, property)
+		!= data.pasteProperties + X11WindowData::kPasteProperties;
 }
 
 void
-DeliverPaste(NativeWindowData& data, Atom selection, const std::string& bytes, EventSink& sink,
+DeliverPaste(X11WindowData& data, Atom selection, const std::string& bytes, EventSink& sink,
 	bool updatesOnly)
 {
 	if (updatesOnly)
@@ -118,7 +119,7 @@ struct TakenProperty {
 };
 
 std::optional<TakenProperty>
-TakeProperty(NativeWindowData& data, Atom property)
+TakeProperty(X11WindowData& data, Atom property)
 {
 	TakenProperty taken;
 	unsigned long remaining;
@@ -136,7 +137,7 @@ TakeProperty(NativeWindowData& data, Atom property)
 }
 
 void
-AskOwner(NativeWindowData& data)
+AskOwner(X11WindowData& data)
 {
 	IncomingSelection& incoming = *data.incoming;
 	XConvertSelection(data.display, incoming.selection, incoming.target, incoming.property,
@@ -145,7 +146,7 @@ AskOwner(NativeWindowData& data)
 }
 
 void
-StopWatching(NativeWindowData& data, Window requestor)
+StopWatching(X11WindowData& data, Window requestor)
 {
 	for (const OutgoingSelection& transfer : data.outgoing) {
 		if (transfer.requestor == requestor)
@@ -157,7 +158,7 @@ StopWatching(NativeWindowData& data, Window requestor)
 // Puts the next piece into the requestor's property, or the empty one that
 // ends the transfer; false once that is sent.
 bool
-SendNextPiece(NativeWindowData& data, OutgoingSelection& transfer)
+SendNextPiece(X11WindowData& data, OutgoingSelection& transfer)
 {
 	size_t piece = std::min(transfer.bytes.size() - transfer.sent,
 		MaximumPropertyBytes(data.display));
@@ -172,7 +173,7 @@ SendNextPiece(NativeWindowData& data, OutgoingSelection& transfer)
 // Answers a request for the text in one of its forms; false for a form
 // that is not offered.
 bool
-AnswerWithText(NativeWindowData& data, const XSelectionRequestEvent& request, Atom property,
+AnswerWithText(X11WindowData& data, const XSelectionRequestEvent& request, Atom property,
 	const std::string& text)
 {
 	Atom type;
@@ -213,7 +214,7 @@ AnswerWithText(NativeWindowData& data, const XSelectionRequestEvent& request, At
 
 
 void
-TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink&, bool)
+TranslateSelectionRequest(X11WindowData& data, XEvent& event, EventSink&, bool)
 {
 	XSelectionRequestEvent& request = event.xselectionrequest;
 	const SelectionOffer& offer = OfferFor(data, request.selection);
@@ -253,13 +254,13 @@ TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink&, boo
 }
 
 void
-TranslateSelectionClear(NativeWindowData& data, XEvent& event, EventSink&, bool)
+TranslateSelectionClear(X11WindowData& data, XEvent& event, EventSink&, bool)
 {
 	OfferFor(data, event.xselectionclear.selection) = SelectionOffer();
 }
 
 void
-TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateSelectionNotify(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	XSelectionEvent& selection = event.xselection;
 	std::optional<IncomingSelection>& incoming = data.incoming;
@@ -304,7 +305,7 @@ TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
 }
 
 void
-TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslatePropertyNotify(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	XPropertyEvent& property = event.xproperty;
 	if (property.window != data.window) {
@@ -359,7 +360,7 @@ TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink, 
 }
 
 void
-ExpireSelectionTransfers(NativeWindowData& data)
+ExpireSelectionTransfers(X11WindowData& data)
 {
 	int64 now = Now();
 	if (data.incoming && data.incoming->deadline <= now) {
@@ -378,7 +379,7 @@ ExpireSelectionTransfers(NativeWindowData& data)
 }
 
 int
-MillisecondsToSelectionDeadline(const NativeWindowData& data)
+MillisecondsToSelectionDeadline(const X11WindowData& data)
 {
 	int64 deadline = data.incoming ? data.incoming->deadline : INT64_MAX;
 	for (const OutgoingSelection& transfer : data.outgoing)
@@ -389,9 +390,9 @@ MillisecondsToSelectionDeadline(const NativeWindowData& data)
 }
 
 void
-NativeWindow::OwnSelection(bool clipboard, const char* text)
+X11Window::OwnSelection(bool clipboard, const char* text)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	Atom selection = clipboard ? data.clipboard : XA_PRIMARY;
 	SelectionOffer& offer = OfferFor(data, selection);
 	XSetSelectionOwner(data.display, selection, data.window, data.lastEventTime);
@@ -402,9 +403,9 @@ NativeWindow::OwnSelection(bool clipboard, const char* text)
 }
 
 void
-NativeWindow::RequestSelection(bool clipboard)
+X11Window::RequestSelection(bool clipboard)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	Atom selection = clipboard ? data.clipboard : XA_PRIMARY;
 	// A newer paste overtakes one still under way.
 	data.incoming.reset();
@@ -422,7 +423,7 @@ NativeWindow::RequestSelection(bool clipboard)
 	IncomingSelection& incoming = data.incoming.emplace();
 	incoming.selection = selection;
 	incoming.target = data.utf8String;
-	incoming.property = data.pasteProperties[data.pasteCount++ % NativeWindowData::kPasteProperties];
+	incoming.property = data.pasteProperties[data.pasteCount++ % X11WindowData::kPasteProperties];
 	incoming.time = data.lastEventTime;
 	incoming.deadline = Now() + kTransferTimeout;
 	// Whatever an earlier paste left there is not this one's answer.
@@ -431,7 +432,7 @@ NativeWindow::RequestSelection(bool clipboard)
 }
 
 int
-NativeWindow::MillisecondsToDeadline() const
+X11Window::MillisecondsToDeadline() const
 {
 	return MillisecondsToSelectionDeadline(*fData);
 }

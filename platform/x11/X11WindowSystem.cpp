@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Connections, screens, the scale the desktop asks for, a connection that
-// breaks and the fatal no-display exit.
-#include <Backend.h>
+// breaks and the fatal undrawable-display exit.
+#include "X11WindowSystem.h"
+#include <X11Backend.h>
+#include "X11Window.h"
 #include "XSupport.h"
 
 #include <X11/Xlib.h>
@@ -31,7 +33,7 @@ IgnoreError(Display*, XErrorEvent*)
 
 // Xlib would print a report of its own and end the process before the
 // application could clean up; the window whose connection broke says so in
-// the kit's terms instead (NativeWindow::ProcessEvents).
+// the kit's terms instead (X11Window::ProcessEvents).
 int
 IgnoreConnectionLoss(Display*)
 {
@@ -100,20 +102,44 @@ OpenDisplay(std::atomic<bool>* lost)
 }
 
 double
-DisplayScale()
+DesktopScale()
 {
 	return sDisplayScale.load();
 }
 
-void
-ExitNoDisplay()
+const WindowSystemEntry kX11Backend = {"x11", "DISPLAY", X11WindowSystem::Open};
+
+WindowSystem*
+X11WindowSystem::Open(std::string* failure)
 {
+	X11WindowSystem* system = new X11WindowSystem(NULL);
+	system->fDisplay = OpenDisplay(&system->fConnectionLost);
+	if (system->fDisplay != NULL)
+		return system;
+	delete system;
 	const char* name = getenv("DISPLAY");
-	if (name == NULL || name[0] == '\0')
-		fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n", program_invocation_short_name);
-	else
-		fprintf(stderr, "%s: cannot open display %s\n", program_invocation_short_name, name);
-	exit(1);
+	*failure = name == NULL || name[0] == '\0' ? std::string("cannot open display: DISPLAY is not set")
+		: std::string("cannot open display ") + name;
+	return NULL;
+}
+
+X11WindowSystem::X11WindowSystem(Display* display)
+	:
+	fDisplay(display),
+	fConnectionLost(false)
+{
+}
+
+NativeWindow*
+X11WindowSystem::CreateWindow(const WindowAttributes& attributes)
+{
+	return X11Window::Create(attributes);
+}
+
+double
+X11WindowSystem::DisplayScale() const
+{
+	return DesktopScale();
 }
 
 void
@@ -131,7 +157,7 @@ ExitUndrawableDisplay(Display* display)
 }
 
 bool
-MainScreenFrame(BRect* frame)
+X11WindowSystem::MainScreenFrame(BRect* frame)
 {
 	std::atomic<bool> lost(false);
 	Display* display = OpenDisplay(&lost);

@@ -3,7 +3,8 @@
 // in another program, which decides whether a window that maps may take the
 // keyboard (_NET_WM_USER_TIME) and whether one that wants the user's eye is
 // marked for it (the urgency hint), and the busy pointer.
-#include "NativeWindowData.h"
+#include "X11Window.h"
+#include "X11WindowData.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -34,7 +35,7 @@ IsLiveWindow(Window window)
 // The server's time now, for a window the user asked for before any input
 // reached our windows (the program's start): a property change stamps it.
 Time
-ServerTime(NativeWindowData& data)
+ServerTime(X11WindowData& data)
 {
 	Atom stamp = XInternAtom(data.display, "TAPESMITH_TIME_STAMP", False);
 	XSelectInput(data.display, data.window, data.eventMask | PropertyChangeMask);
@@ -47,7 +48,7 @@ ServerTime(NativeWindowData& data)
 }
 
 void
-ChangeNetState(NativeWindowData& data, bool add, Atom state)
+ChangeNetState(X11WindowData& data, bool add, Atom state)
 {
 	XEvent event = {};
 	event.xclient.type = ClientMessage;
@@ -90,7 +91,7 @@ NoteUserInput(Time time)
 }
 
 bool
-NativeWindow::UserIsElsewhere() const
+X11Window::UserIsElsewhere() const
 {
 	Window focus = None;
 	int revert;
@@ -101,9 +102,9 @@ NativeWindow::UserIsElsewhere() const
 }
 
 void
-NativeWindow::Map()
+X11Window::Map()
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	// A window the user asked for, by input in one of ours or by starting
 	// the program, carries the time of that; one that comes while they work
 	// elsewhere carries 0, so the window manager leaves their keyboard be.
@@ -126,9 +127,9 @@ NativeWindow::Map()
 }
 
 void
-NativeWindow::SetDemandsAttention(bool demands)
+X11Window::SetDemandsAttention(bool demands)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	XWMHints* hints = XGetWMHints(data.display, data.window);
 	if (hints == NULL)
 		hints = XAllocWMHints();
@@ -144,9 +145,9 @@ NativeWindow::SetDemandsAttention(bool demands)
 }
 
 void
-NativeWindow::SetBusyPointer(bool busy)
+X11Window::SetBusyPointer(bool busy)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	if (busy && data.busyCursor == None) {
 		data.busyCursor = XcursorLibraryLoadCursor(data.display, "progress");
 		if (data.busyCursor == None)

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// What a NativeWindow holds, shared by the files that make up the class:
-// NativeWindow.cpp (creation, hints, painting), NativeWindowEvents.cpp (X
-// events into the kit's messages) and NativeWindowSelection.cpp (the
-// clipboard and the primary selection).
-#ifndef PLATFORM_X11_NATIVE_WINDOW_DATA_H
-#define PLATFORM_X11_NATIVE_WINDOW_DATA_H
+// What an X11Window holds, shared by the files that make up the class:
+// X11Window.cpp (creation, hints, painting), X11WindowEvents.cpp (X events
+// into the kit's messages), X11WindowSelection.cpp (the clipboard and the
+// primary selection) and X11WindowDesktop.cpp.
+#ifndef PLATFORM_X11_X11_WINDOW_DATA_H
+#define PLATFORM_X11_X11_WINDOW_DATA_H
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <Drawing.h>
 #include "IndexedColors.h"
 
@@ -55,7 +55,7 @@ struct OutgoingSelection {
 	int64 deadline = 0;
 };
 
-struct NativeWindowData {
+struct X11WindowData {
 	Display* display = nullptr;
 	// Set by Xlib's handler when the connection breaks, in whichever thread
 	// made the failing call.
@@ -113,26 +113,26 @@ struct NativeWindowData {
 };
 
 // The process's windows and the user's last key or button in any of them
-// (NativeWindowDesktop.cpp).
+// (X11WindowDesktop.cpp).
 void AddLiveWindow(Window window);
 void RemoveLiveWindow(Window window);
 void NoteUserInput(Time time);
 
 // The selection events, which the event table hands on.
-void TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink& sink,
+void TranslateSelectionRequest(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
-void TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
+void TranslateSelectionNotify(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
-void TranslateSelectionClear(NativeWindowData& data, XEvent& event, EventSink& sink,
+void TranslateSelectionClear(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
 /// A property changed: the next INCR piece arrived, or another program took
 /// the last one sent.
-void TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
+void TranslatePropertyNotify(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
 /// Gives up on the transfers whose deadline has passed.
-void ExpireSelectionTransfers(NativeWindowData& data);
+void ExpireSelectionTransfers(X11WindowData& data);
 /// Until the earliest transfer's deadline; -1 with no transfer under way.
-int MillisecondsToSelectionDeadline(const NativeWindowData& data);
+int MillisecondsToSelectionDeadline(const X11WindowData& data);
 
 }	// namespace BPrivate
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A window's X events become the kit's messages. Start at ProcessEvents:
 // each event goes through kTranslators, a table indexed by event type.
-#include "NativeWindowData.h"
+#include "X11Window.h"
+#include "X11WindowData.h"
 #include "XSupport.h"
 
 #include <AppDefs.h>
@@ -24,12 +25,12 @@ namespace {
 
 // A point in screen pixels as the kit's pixel that holds it.
 BPoint
-ToKit(const NativeWindowData& data, int x, int y)
+ToKit(const X11WindowData& data, int x, int y)
 {
 	return BPoint(std::floor(x / data.scale), std::floor(y / data.scale));
 }
 
-using Translator = void (*)(NativeWindowData& data, XEvent& event, EventSink& sink,
+using Translator = void (*)(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
 
 int64
@@ -105,7 +106,7 @@ SpecialKeyByte(KeySym keysym)
 }
 
 void
-TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateKeyPress(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xkey.time;
 	NoteUserInput(event.xkey.time);
@@ -156,7 +157,7 @@ TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool u
 }
 
 void
-TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateButtonPress(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xbutton.time;
 	NoteUserInput(event.xbutton.time);
@@ -183,7 +184,7 @@ TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, boo
 }
 
 void
-TranslateButtonRelease(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateButtonRelease(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xbutton.time;
 	int32 button = ButtonBit(event.xbutton.button);
@@ -198,7 +199,7 @@ TranslateButtonRelease(NativeWindowData& data, XEvent& event, EventSink& sink, b
 }
 
 void
-TranslateMotion(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateMotion(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	// Only the latest position of a burst matters.
 	while (XCheckTypedWindowEvent(data.display, data.window, MotionNotify, &event)) {
@@ -215,7 +216,7 @@ TranslateMotion(NativeWindowData& data, XEvent& event, EventSink& sink, bool upd
 }
 
 void
-TranslateExpose(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateExpose(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	BMessage message(kMsgUpdate);
 	// Every kit pixel that the exposed screen pixels touch.
@@ -228,7 +229,7 @@ TranslateExpose(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateConfigure(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	while (XCheckTypedWindowEvent(data.display, data.window, ConfigureNotify, &event)) {
 	}
@@ -258,7 +259,7 @@ TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
+TranslateMap(X11WindowData& data, XEvent&, EventSink& sink, bool)
 {
 	// A menu takes every press, so that one outside closes it, and the keys.
 	// The grabs end when it is unmapped.
@@ -278,7 +279,7 @@ TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
 }
 
 void
-TranslateFocus(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateFocus(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
 		return;
@@ -296,7 +297,7 @@ TranslateFocus(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateClientMessage(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	XClientMessageEvent& client = event.xclient;
 	if (client.message_type != data.wmProtocols || client.format != 32)
@@ -314,7 +315,7 @@ TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, b
 }
 
 void
-TranslateMapping(NativeWindowData&, XEvent& event, EventSink&, bool)
+TranslateMapping(X11WindowData&, XEvent& event, EventSink&, bool)
 {
 	XRefreshKeyboardMapping(&event.xmapping);
 }
@@ -347,17 +348,17 @@ constexpr std::array<Translator, LASTEvent> kTranslators = MakeTranslators();
 
 
 bool
-NativeWindow::HasPendingEvents() const
+X11Window::HasPendingEvents() const
 {
-	const NativeWindowData& data = *fData;
+	const X11WindowData& data = *fData;
 	return !data.synthesized.empty() || XEventsQueued(data.display, QueuedAlready) > 0
 		|| (data.connectionLost.load() && !data.connectionLossReported);
 }
 
 void
-NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
+X11Window::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	ExpireSelectionTransfers(data);
 	for (;;) {
 		if (!data.synthesized.empty()) {
