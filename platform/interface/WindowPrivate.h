@@ -34,6 +34,10 @@ public:
 	static bool WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done,
 		bool endOnClose = false);
 
+	/// True while the labels of window's controls underline their mnemonics:
+	/// while Alt is held in it.
+	static bool ShowsMnemonics(const BWindow* window);
+
 	/// True once the shown window is mapped and drawn; call with it locked.
 	/// Defined in the test driver library, for tests and benchmarks.
 	static bool IsOnScreen(BWindow* window);

@@ -4,6 +4,7 @@
 #include "WindowSystemChoice.h"
 
 #include <WindowSystem.h>
+#include <HeadlessBackend.h>
 #include <X11Backend.h>
 
 #include <stdio.h>
@@ -17,7 +18,9 @@ namespace BPrivate {
 
 namespace {
 
-const WindowSystemEntry* const kWindowSystems[] = {&kX11Backend};
+// The headless display has no variable of its own: only TAPESMITH_BACKEND
+// chooses it.
+const WindowSystemEntry* const kWindowSystems[] = {&kX11Backend, &kHeadlessBackend};
 
 WindowSystem* sWindowSystem = nullptr;
 std::string sFailure;
@@ -25,7 +28,7 @@ std::string sFailure;
 bool
 IsSet(const char* variable)
 {
-	const char* value = getenv(variable);
+	const char* value = variable != NULL ? getenv(variable) : NULL;
 	return value != NULL && value[0] != '\0';
 }
 

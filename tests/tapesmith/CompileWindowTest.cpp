@@ -20,6 +20,9 @@
 #include <Placement.h>
 #include <Screen.h>
 
+#include <HeadlessDriver.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include <algorithm>
@@ -345,9 +348,13 @@ TEST_F(ProgressWindow, OKDuringABuildStartsNoSecondOne)
 
 TEST_F(ProgressWindow, AFailureAfterTheStagesStaysWrittenInTheFinishedWindow)
 {
-	// Every stage is done; the move to the output path fails.
-	fOutput = Scratch() + "/no such folder/hello";
-	CCompileWindow* window = StartBuild();
+	// Every stage is done; the sources cannot be left, since a folder has the
+	// header's name in the home folder.
+	std::filesystem::create_directories(Boot() + "/home/bf.h/inside");
+	fSetup = ShowSetupWindow();
+	SetPaths(fSetup, fSource, fOutput);
+	harness::WithLocked(fSetup, [&] { fSetup->fViews.leaveSources->SetValue(B_CONTROL_ON); });
+	CCompileWindow* window = PressOK();
 	ASSERT_NE(window, nullptr);
 	BAlert* alert = harness::WaitForAlert(90);
 	ASSERT_NE(alert, nullptr) << "the failed build showed no alert";
@@ -369,6 +376,7 @@ TEST_F(ProgressWindow, AFailureAfterTheStagesStaysWrittenInTheFinishedWindow)
 		EXPECT_LT(line.bottom, close.top);
 		EXPECT_TRUE(window->Frame().Contains(line));
 	});
+	EXPECT_FALSE(Exists(fOutput)) << "the program was delivered by a failed build";
 }
 
 TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetupWindow)
@@ -385,16 +393,12 @@ TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetu
 	ASSERT_NE(alert, nullptr) << "the closed window's failed build showed no alert";
 	EXPECT_TRUE(Exists(Scratch() + "/compiled")) << "the build stopped with its window";
 	EXPECT_EQ(ReadAlert(alert).text, "The build failed at \u201cCompiling\u201d.\n\nbroken");
-	// On X a window's helper argument is its window id, which xprop reads.
-	std::string owner, shown;
-	harness::WithLocked(fSetup, [&] { owner = fSetup->HelperWindowArgument(); });
-	harness::WithLocked(alert, [&] { shown = alert->HelperWindowArgument(); });
-	std::string transient = xsession::RunOnDisplay({"xprop", "-id", shown, "WM_TRANSIENT_FOR"},
-		getenv("DISPLAY"));
-	size_t hash = transient.find("# ");
-	ASSERT_NE(hash, std::string::npos) << transient;
-	EXPECT_EQ(strtoul(transient.c_str() + hash + 2, NULL, 16), strtoul(owner.c_str(), NULL, 0))
-		<< "the alert does not belong to the setup window";
+	std::string owner, title;
+	harness::WithLocked(fSetup, [&] { owner = fSetup->Title(); });
+	harness::WithLocked(alert, [&] { title = alert->Title(); });
+	BPrivate::HeadlessDriver::WindowInfo shown;
+	ASSERT_TRUE(BPrivate::HeadlessDriver::FindWindow(title.c_str(), &shown));
+	EXPECT_EQ(shown.transientFor, owner) << "the alert does not belong to the setup window";
 	harness::PressAlertButton(alert, 0);
 	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 
 using namespace xsession;
 
@@ -215,14 +216,24 @@ TEST_F(AppEndToEnd, FileDialogComesFromTheHelperFolderWithoutTheStartupId)
 	CancelAndExpectExit();
 }
 
-TEST_F(AppEndToEnd, WithoutADisplayTheAppSaysSoUnderItsName)
+TEST_F(AppEndToEnd, WithoutAWindowSystemTheAppSaysSoUnderItsName)
 {
-	Process app({TAPESMITH_PATH}, {{"DISPLAY", "\x01"}});
-	ASSERT_TRUE(app.Wait(20));
-	EXPECT_EQ(app.ExitStatus(), 1);
-	// (A leak checker may add its report below.)
-	EXPECT_EQ(app.Errors().rfind("tapesmith: cannot open display: DISPLAY is not set\n", 0), 0u)
-		<< app.Errors();
+	struct {
+		Environment environment;
+		const char* sentence;
+	} cases[] = {
+		{{{"DISPLAY", "\x01"}}, "tapesmith: cannot open display: DISPLAY is not set\n"},
+		{{{"TAPESMITH_BACKEND", "console"}},
+			"tapesmith: TAPESMITH_BACKEND names no window system this program has: console "
+			"(it has x11, headless)\n"},
+	};
+	for (const auto& each : cases) {
+		Process app({TAPESMITH_PATH}, each.environment);
+		ASSERT_TRUE(app.Wait(20)) << each.sentence;
+		EXPECT_EQ(app.ExitStatus(), 1) << each.sentence;
+		// (A leak checker may add its report below.)
+		EXPECT_EQ(app.Errors().rfind(each.sentence, 0), 0u) << app.Errors();
+	}
 }
 
 TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)
@@ -231,7 +242,8 @@ TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)
 	struct {
 		const char* input;
 		const char* output;
-	} cases[] = {{"", ""}, {HELLO_BF, ""}, {"/no/such/file.bf", "/tmp/out"}};
+	} cases[] = {{"", ""}, {HELLO_BF, ""}, {"/no/such/file.bf", "/tmp/out"},
+		{HELLO_BF, "/no/such/folder/out"}, {HELLO_BF, "/dev/null"}};
 	for (const auto& paths : cases) {
 		fDriver->TypeInput(paths.input);
 		fDriver->TypeOutput(paths.output);
@@ -277,34 +289,84 @@ TEST_F(AppEndToEnd, FailedCompileShowsRedMarkersAndKeepsTheOutput)
 // and the work files go with them.
 TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 {
-	std::string pids = fScratch.Path() + "/pids";
-	FakeTool("gcc", "echo $$ > '" + pids + ".gcc'\nsleep 30 &\necho $! > '" + pids
-		+ ".new'\nmv '" + pids + ".new' '" + pids + ".child'\nwait\n");
+	// Each found by a word of its command line that no other process has.
+	std::string started = fScratch.Path() + "/started";
+	std::string child = "30." + std::to_string(getpid());
+	FakeTool("gcc", "sleep " + child + " &\ntouch '" + started + "'\nwait\n");
 	Start();
 	fDriver->TypeInput(HELLO_BF);
 	fDriver->TypeOutput(fScratch.Path() + "/never");
 	fDriver->ClickOK();
 	ASSERT_NE(fDriver->WaitForProgress(), "");
-	for (int waited = 0; !Exists(pids + ".child") && waited < 2000; waited++)
+	for (int waited = 0; !Exists(started) && waited < 2000; waited++)
 		usleep(10000);
-	ASSERT_TRUE(Exists(pids + ".child")) << "the slow gcc never started";
+	ASSERT_TRUE(Exists(started)) << "the slow gcc never started";
 	CancelAndExpectExit();
 	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kProgressTitle)) << "the progress window outlived the app";
-	for (const char* tool : {".gcc", ".child"}) {
-		std::string process = "/proc/" + std::to_string(std::stoi(ReadFile(pids + tool)));
-		bool gone = false;
-		for (int waited = 0; !gone && waited < 500; waited++) {
-			gone = !Exists(process) || ReadFile(process + "/stat").find(") Z ") != std::string::npos;
-			if (!gone)
-				usleep(10000);
-		}
-		EXPECT_TRUE(gone) << "the build's " << tool + 1 << " outlived the app";
-	}
+	EXPECT_EQ(ProcessesWithArgumentLeftAfter(fBin + "/gcc", 5).size(), 0u)
+		<< "the build's gcc outlived the app";
+	EXPECT_EQ(ProcessesWithArgumentLeftAfter(child, 5).size(), 0u)
+		<< "the build's child outlived the app";
 	EXPECT_FALSE(Exists(fScratch.Path() + "/never"));
 	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"})
 		EXPECT_FALSE(Exists(fBoot + "/var/tmp/" + name)) << name << " was left";
 }
 
+}
+
+// Two apps of one user on one display build at the same time, each in a
+// work folder of its own: each build's gcc waits until the other's runs.
+TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
+{
+	std::string marks = fScratch.Path() + "/marks";
+	mkdir(marks.c_str(), 0700);
+	FakeTool("gcc", "touch '" + marks + "'/\"$(basename \"$PWD\")\"\n"
+		"n=0\n"
+		"while [ \"$(ls '" + marks + "' | wc -l)\" -lt 2 ] && [ $n -lt 3000 ]; do\n"
+		"  sleep 0.01; n=$((n + 1))\n"
+		"done\n"
+		"[ \"$(ls '" + marks + "' | wc -l)\" -ge 2 ] || { echo 'the other build never ran beside "
+		"this one' >&2; exit 1; }\n"
+		"exec /usr/bin/gcc \"$@\"\n");
+	Start();
+	std::unique_ptr<Process> first = std::move(fApp);
+	SetupDriver firstDriver(sDisplay->Name(), 1, first->Pid());
+	ASSERT_TRUE(firstDriver.WaitForSetup());
+	Start();
+	SetupDriver secondDriver(sDisplay->Name(), 1, fApp->Pid());
+	ASSERT_TRUE(secondDriver.WaitForSetup());
+	ASSERT_NE(firstDriver.SetupWindow(), secondDriver.SetupWindow());
+	// The second app's windows open where the first's are: moved aside, so
+	// that each app's clicks reach its own.
+	secondDriver.Keys().Xdotool({"windowmove", "--sync", secondDriver.SetupWindow(), "0", "420"});
+
+	SetupDriver* drivers[] = {&firstDriver, &secondDriver};
+	std::string outputs[] = {fScratch.Path() + "/first", fScratch.Path() + "/second"};
+	for (int app = 0; app < 2; app++) {
+		drivers[app]->TypeInput(HELLO_BF);
+		drivers[app]->TypeOutput(outputs[app]);
+		drivers[app]->ClickOK();
+		std::string progress = drivers[app]->WaitForProgress();
+		ASSERT_NE(progress, "") << "app " << app << " opened no progress window";
+		if (app == 1)
+			drivers[app]->Keys().Xdotool({"windowmove", "--sync", progress, "0", "420"});
+	}
+	for (int app = 0; app < 2; app++) {
+		SCOPED_TRACE("app " + std::to_string(app));
+		for (double deadline = MonotonicSeconds() + 60; !Exists(outputs[app])
+				&& MonotonicSeconds() < deadline;)
+			Pause(0.05);
+		ASSERT_TRUE(Exists(outputs[app])) << "no program at " << outputs[app];
+		EXPECT_EQ(OutputOf(outputs[app]), kHelloOutput);
+		EXPECT_EQ(drivers[app]->Keys().WaitForWindow(kAlertTitle, 0.5), "")
+			<< "a build failed";
+		ASSERT_TRUE(drivers[app]->CloseProgress(drivers[app]->WaitForProgress()));
+	}
+	EXPECT_EQ(FolderEntries(marks).size(), 2u);
+	ASSERT_TRUE(firstDriver.CancelUntilEnded(*first));
+	EXPECT_EQ(first->ExitStatus(), 0) << first->Errors();
+	ASSERT_TRUE(secondDriver.CancelUntilEnded(*fApp));
+	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
 }
 
 // TERM, HUP and INT take the app's normal way out, as Cancel does: the tools
@@ -353,6 +415,37 @@ TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
 		<< fApp->Errors();
 	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
 	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
+}
+
+// All of the app's windows share one connection to the X server: with the
+// setup window, the progress window and an alert open, the server's list of
+// clients (as xrestop reads it through the X-Resource extension) has one of
+// the app's process.
+TEST_F(AppEndToEnd, ItsWindowsShareOneConnection)
+{
+	StartEndlessBuild();
+	fDriver->ClickOK();
+	std::string alert = fDriver->Keys().WaitForWindow(kAlertTitle);
+	ASSERT_NE(alert, "") << "no alert came for a second build; " << fApp->Errors();
+	int status = 0;
+	std::string clients = RunOnDisplay({"xrestop", "-b", "-m", "1"}, sDisplay->Name(), 10,
+		&status);
+	ASSERT_EQ(status, 0) << clients;
+	std::regex client(R"(\( PID: *(\d+) *\):)");
+	int ofTheApp = 0;
+	int all = 0;
+	for (auto found = std::sregex_iterator(clients.begin(), clients.end(), client);
+			found != std::sregex_iterator(); ++found) {
+		all++;
+		if (std::stoi((*found)[1].str()) == fApp->Pid())
+			ofTheApp++;
+	}
+	EXPECT_GT(all, 0) << "xrestop listed no client:\n" << clients;
+	EXPECT_EQ(ofTheApp, 1) << clients;
+	fDriver->Keys().Focus(alert);
+	fDriver->Keys().Key("Return");
+	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kAlertTitle)) << "the alert stayed";
+	CancelAndExpectExit();
 }
 
 // SIGKILL leaves the app no way out of its own; even so, a second later no

@@ -29,7 +29,8 @@ struct Image {
 /// xdotool (and ImageMagick's import, for snapshots) on the given display.
 class Input {
 public:
-	explicit Input(const std::string& display) : fDisplay(display) {}
+	/// With pid, the windows searched for by title are only that process's.
+	explicit Input(const std::string& display, int pid = 0) : fDisplay(display), fPid(pid) {}
 
 	/// Waits until a visible window whose title is exactly `title` exists; "" on time-out.
 	std::string WaitForWindow(const std::string& title, double seconds = 10) const;
@@ -46,8 +47,9 @@ public:
 	void Focus(const std::string& window) const;
 	void Type(const std::string& text) const;
 	void Key(const std::string& keys) const;
-	/// Clicks at a point of the window given in its own coordinates.
-	void Click(const std::string& window, int x, int y) const;
+	/// Clicks at a point of the window given in its own coordinates, with
+	/// button 1 (left), 2 (middle) or 3 (right).
+	void Click(const std::string& window, int x, int y, int button = 1) const;
 
 	/// Position and size of a window on the screen.
 	bool Geometry(const std::string& window, int* x, int* y, int* width, int* height) const;
@@ -60,7 +62,10 @@ public:
 	std::string Xdotool(const std::vector<std::string>& arguments, int* status = nullptr) const;
 
 private:
+	std::vector<std::string> WindowsTitled(const std::string& title) const;
+
 	std::string fDisplay;
+	int fPid;
 };
 
 /// Sets the server's Xft.dpi resource, as a desktop does for a HiDPI
