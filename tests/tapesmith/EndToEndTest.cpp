@@ -383,6 +383,22 @@ TEST_F(AppEndToEnd, QuitSignalsStopTheBuildAndSayWhy)
 	}
 }
 
+// Without a build a signal still ends the app with one line that names it,
+// and with the status the signal would have given it.
+TEST_F(AppEndToEnd, QuitSignalsWithoutABuildSayWhichSignal)
+{
+	for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+		std::string name = std::string("SIG") + sigabbrev_np(signal);
+		SCOPED_TRACE(name);
+		Start();
+		kill(fApp->Pid(), signal);
+		ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end on " << name << "; "
+			<< fApp->Errors();
+		EXPECT_EQ(fApp->ExitStatus(), 128 + signal) << fApp->Errors();
+		EXPECT_EQ(fApp->Errors(), "tapesmith: ended by " + name + ".\n");
+	}
+}
+
 // The X server going away mid-build ends the app the same way, with a failure
 // status, instead of Xlib's exit that left the tools running.
 TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
