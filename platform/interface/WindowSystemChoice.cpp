@@ -4,12 +4,14 @@
 #include "WindowSystemChoice.h"
 
 #include <WindowSystem.h>
+#include <WaylandBackend.h>
 #include <X11Backend.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -17,7 +19,7 @@ namespace BPrivate {
 
 namespace {
 
-const WindowSystemEntry* const kWindowSystems[] = {&kX11Backend};
+const WindowSystemEntry* const kWindowSystems[] = {&kWaylandBackend, &kX11Backend};
 
 WindowSystem* sWindowSystem = nullptr;
 std::string sFailure;
@@ -30,8 +32,7 @@ IsSet(const char* variable)
 }
 
 // TAPESMITH_BACKEND names the one to use; otherwise each whose display's
-// variable is set is tried in turn, and with none set, the first says why
-// it cannot start.
+// variable is set is tried in turn, Wayland before X11.
 void
 Choose()
 {
@@ -60,8 +61,10 @@ Choose()
 		if (sFailure.empty())
 			sFailure = failure;
 	}
+	// With no variable set, the last (X11) says why, and its library may
+	// still find a display of its own.
 	if (sFailure.empty())
-		sWindowSystem = kWindowSystems[0]->open(&sFailure);
+		sWindowSystem = kWindowSystems[std::size(kWindowSystems) - 1]->open(&sFailure);
 }
 
 }	// namespace
