@@ -8,6 +8,7 @@
 
 #include "XSession.h"
 
+#include <memory>
 #include <string>
 
 namespace xsession {
@@ -24,9 +25,12 @@ class SetupDriver {
 public:
 	/// scale: screen pixels per pixel of the app's layout (Xft.dpi / 96).
 	explicit SetupDriver(const std::string& display, double scale = 1)
-		: fInput(display), fScale(scale) {}
+		: fInput(std::make_unique<Input>(display)), fScale(scale) {}
+	/// Drives the app through another desktop's tools; scale as above.
+	SetupDriver(std::unique_ptr<Input> input, double scale)
+		: fInput(std::move(input)), fScale(scale) {}
 
-	const Input& Keys() const { return fInput; }
+	const Input& Keys() const { return *fInput; }
 
 	/// Waits for the setup window; false if it did not appear.
 	bool WaitForSetup(double seconds = 20);
@@ -68,7 +72,7 @@ private:
 	void ClickSpot(const std::string& window, const Spot& spot) const;
 	void TypeInto(const Spot& spot, const std::string& text) const;
 
-	Input fInput;
+	std::unique_ptr<Input> fInput;
 	double fScale;
 	std::string fSetup;
 };
