@@ -4,6 +4,7 @@
 #include "WindowSystemChoice.h"
 
 #include <WindowSystem.h>
+#include <HeadlessBackend.h>
 #include <WaylandBackend.h>
 #include <X11Backend.h>
 
@@ -11,7 +12,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -19,7 +19,10 @@ namespace BPrivate {
 
 namespace {
 
-const WindowSystemEntry* const kWindowSystems[] = {&kWaylandBackend, &kX11Backend};
+// The headless display has no variable of its own: only TAPESMITH_BACKEND
+// chooses it.
+const WindowSystemEntry* const kWindowSystems[] = {&kWaylandBackend, &kX11Backend,
+	&kHeadlessBackend};
 
 WindowSystem* sWindowSystem = nullptr;
 std::string sFailure;
@@ -27,7 +30,7 @@ std::string sFailure;
 bool
 IsSet(const char* variable)
 {
-	const char* value = getenv(variable);
+	const char* value = variable != NULL ? getenv(variable) : NULL;
 	return value != NULL && value[0] != '\0';
 }
 
@@ -61,10 +64,10 @@ Choose()
 		if (sFailure.empty())
 			sFailure = failure;
 	}
-	// With no variable set, the last (X11) says why, and its library may
-	// still find a display of its own.
+	// With no variable set, X11 says why, and its library may still find a
+	// display of its own.
 	if (sFailure.empty())
-		sWindowSystem = kWindowSystems[std::size(kWindowSystems) - 1]->open(&sFailure);
+		sWindowSystem = kX11Backend.open(&sFailure);
 }
 
 }	// namespace

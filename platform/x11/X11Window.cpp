@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One X window on a connection of its own: creating it with the window
+// One X window on the process's connection: creating it with the window
 // manager's hints and an input method, placing it (inside the work area when
 // it is larger), sizing and naming it, and painting. Drawing goes to an image
 // back buffer that EndPaint copies to the window (through cairo, or through
@@ -16,9 +16,12 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <errno.h>
 #include <locale.h>
 #include <poll.h>
+#include <stdint.h>
 #include <string.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,16 +236,8 @@ X11WindowData::OpenInputMethod()
 		return;
 	inputMethodOpened = true;
 
-	// The locale modifiers are process-wide, hence the mutex.
-	static std::mutex inputMethodMutex;
-	std::lock_guard<std::mutex> lock(inputMethodMutex);
-	XSetLocaleModifiers("");
-	inputMethod = XOpenIM(display, NULL, NULL, NULL);
-	if (inputMethod == nullptr) {
-		// The input method that XMODIFIERS names is not running: use Xlib's own.
-		XSetLocaleModifiers("@im=none");
-		inputMethod = XOpenIM(display, NULL, NULL, NULL);
-	}
+	std::lock_guard<std::mutex> lock(system->EventLock());
+	XIM inputMethod = system->InputMethod();
 	if (inputMethod == nullptr)
 		return;
 	inputContext = XCreateIC(inputMethod,
@@ -256,6 +251,51 @@ X11WindowData::OpenInputMethod()
 		eventMask |= filterMask;
 		XSelectInput(display, window, eventMask);
 	}
+}
+
+void
+X11WindowData::Enqueue(const XEvent& event)
+{
+	{
+		std::lock_guard<std::mutex> lock(queueLock);
+		queue.push_back(event);
+	}
+	queueChanged.notify_all();
+	uint64_t one = 1;
+	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
+	}
+}
+
+void
+X11WindowData::WakeForLoss()
+{
+	{
+		// Taking the lock orders the wake-up after a waiter's last look.
+		std::lock_guard<std::mutex> lock(queueLock);
+	}
+	queueChanged.notify_all();
+	uint64_t one = 1;
+	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
+	}
+}
+
+bool
+X11WindowData::Dequeue(XEvent* event)
+{
+	std::lock_guard<std::mutex> lock(queueLock);
+	if (queue.empty())
+		return false;
+	*event = queue.front();
+	queue.pop_front();
+	return true;
+}
+
+bool
+X11WindowData::HasQueued(int type)
+{
+	std::lock_guard<std::mutex> lock(queueLock);
+	return std::any_of(queue.begin(), queue.end(),
+		[type](const XEvent& event) { return event.type == type; });
 }
 
 void
@@ -288,49 +328,41 @@ X11Window::X11Window()
 }
 
 X11Window*
-X11Window::Create(const WindowAttributes& attributes)
+X11Window::Create(X11WindowSystem& system, const WindowAttributes& attributes)
 {
 	X11Window* native = new X11Window;
 	X11WindowData& data = *native->fData;
-	Display* display = OpenDisplay(&data.connectionLost);
-	if (display == NULL) {
-		delete native;
-		return NULL;
-	}
+	ConnectionUse use(system);
+	Display* display = system.XDisplay();
 
 	UseUTF8Locale();
+	data.system = &system;
 	data.display = display;
+	data.eventFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 	data.flags = attributes.flags;
-	data.scale = DesktopScale();
+	data.scale = system.DisplayScale();
 	data.width = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Width()) + 1));
 	data.height = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Height()) + 1));
-	data.visual = DefaultVisual(display, DefaultScreen(display));
-	if (data.visual->c_class != TrueColor && !IndexedColors::Serves(data.visual))
-		ExitUndrawableDisplay(display);
+	data.visual = system.XVisual();
 
-	data.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-	data.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-	data.netWmPing = XInternAtom(display, "_NET_WM_PING", False);
-	data.utf8String = XInternAtom(display, "UTF8_STRING", False);
-	data.netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
-	// The selection's atoms in one round trip.
-	char* selectionNames[] = {(char*)"CLIPBOARD", (char*)"TARGETS", (char*)"TIMESTAMP",
-		(char*)"TEXT", (char*)"text/plain;charset=utf-8", (char*)"INCR",
-		(char*)"TAPESMITH_PASTE_1", (char*)"TAPESMITH_PASTE_2", (char*)"TAPESMITH_PASTE_3",
-		(char*)"TAPESMITH_PASTE_4"};
-	static_assert(sizeof(selectionNames) / sizeof(selectionNames[0])
-		== 6 + X11WindowData::kPasteProperties);
-	Atom selectionAtoms[sizeof(selectionNames) / sizeof(selectionNames[0])];
-	XInternAtoms(display, selectionNames, sizeof(selectionNames) / sizeof(selectionNames[0]),
-		False, selectionAtoms);
-	data.clipboard = selectionAtoms[0];
-	data.targets = selectionAtoms[1];
-	data.timestamp = selectionAtoms[2];
-	data.text = selectionAtoms[3];
-	data.textPlainUTF8 = selectionAtoms[4];
-	data.incr = selectionAtoms[5];
-	std::copy(selectionAtoms + 6, selectionAtoms + 6 + X11WindowData::kPasteProperties,
+	const X11Atoms& atoms = system.Atoms();
+	data.wmProtocols = atoms.wmProtocols;
+	data.wmDeleteWindow = atoms.wmDeleteWindow;
+	data.netWmPing = atoms.netWmPing;
+	data.utf8String = atoms.utf8String;
+	data.netWmIcon = atoms.netWmIcon;
+	data.clipboard = atoms.clipboard;
+	data.targets = atoms.targets;
+	data.timestamp = atoms.timestamp;
+	data.text = atoms.text;
+	data.textPlainUTF8 = atoms.textPlainUTF8;
+	data.incr = atoms.incr;
+	std::copy(atoms.pasteProperties, atoms.pasteProperties + X11WindowData::kPasteProperties,
 		data.pasteProperties);
+	if (use.Lost()) {
+		data.ResizeBuffers(data.width, data.height);
+		return native;
+	}
 
 	long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
 		| ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask
@@ -346,11 +378,12 @@ X11Window::Create(const WindowAttributes& attributes)
 	// A menu is placed and stacked by the program, not the window manager.
 	data.popup = attributes.type == B_POPUP_MENU_WINDOW;
 	settings.override_redirect = data.popup ? True : False;
+	// The window's events go to its queue from its first; none comes
+	// before the server has made it, which is after this request.
 	data.window = XCreateWindow(display, DefaultRootWindow(display), x, y, data.width,
 		data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
 		CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &settings);
-
-	AddLiveWindow(data.window);
+	system.AddWindow(data.window, &data);
 	SetWindowManagerHints(data, attributes, x, y, inWorkArea);
 	if (!attributes.owner.IsEmpty())
 		XSetTransientForHint(display, data.window, (Window)attributes.owner.Value());
@@ -372,48 +405,53 @@ X11Window::~X11Window()
 {
 	X11WindowData& data = *fData;
 	data.painter.reset();
-	if (data.display != nullptr && (data.connectionLost.load() || ServerGone(data.display))) {
-		// Every request would meet the break, and Xlib, meeting it in the
-		// middle of cairo's flush or its own close, can spin there for good:
-		// the server has let go of the window anyway. What lives only in this
-		// process is freed; the connection is left to the process's end.
-		if (data.backBuffer != nullptr)
-			cairo_surface_destroy(data.backBuffer);
-		if (data.window != None)
-			RemoveLiveWindow(data.window);
-		delete fData;
-		return;
+	X11WindowSystem* system = data.system;
+	if (system != nullptr && data.window != None)
+		system->RemoveWindow(data.window);
+	if (system != nullptr) {
+		for (const OutgoingSelection& transfer : data.outgoing)
+			system->Unwatch(transfer.requestor, &data);
 	}
-	if (data.windowSurface != nullptr)
-		cairo_surface_destroy(data.windowSurface);
-	if (data.indexedGC != nullptr)
-		XFreeGC(data.display, data.indexedGC);
+	if (system != nullptr && !system->ConnectionLost() && !ServerGone(data.display)) {
+		ConnectionUse use(*system);
+		if (data.windowSurface != nullptr)
+			cairo_surface_destroy(data.windowSurface);
+		if (data.indexedGC != nullptr)
+			XFreeGC(data.display, data.indexedGC);
+		if (data.inputContext != nullptr) {
+			std::lock_guard<std::mutex> lock(system->EventLock());
+			XDestroyIC(data.inputContext);
+		}
+		if (data.busyCursor != None)
+			XFreeCursor(data.display, data.busyCursor);
+		if (data.window != None)
+			XDestroyWindow(data.display, data.window);
+		XFlush(data.display);
+	}
+	// Over a broken connection every request would meet the break, and
+	// Xlib, meeting it in the middle of cairo's flush, can spin there for
+	// good: the server has let go of the window anyway. What lives only in
+	// this process is freed; what is the connection's is left to the
+	// process's end.
 	if (data.backBuffer != nullptr)
 		cairo_surface_destroy(data.backBuffer);
-	if (data.inputContext != nullptr)
-		XDestroyIC(data.inputContext);
-	if (data.inputMethod != nullptr)
-		XCloseIM(data.inputMethod);
-	if (data.busyCursor != None)
-		XFreeCursor(data.display, data.busyCursor);
-	if (data.window != None) {
-		RemoveLiveWindow(data.window);
-		XDestroyWindow(data.display, data.window);
-	}
-	if (data.display != nullptr)
-		XCloseDisplay(data.display);
+	if (data.eventFD >= 0)
+		close(data.eventFD);
 	delete fData;
 }
 
 int
 X11Window::EventFD() const
 {
-	return fData->connectionLost.load() ? -1 : ConnectionNumber(fData->display);
+	return fData->connectionLossReported ? -1 : fData->eventFD;
 }
 
 void
 X11Window::Unmap()
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return;
 	XUnmapWindow(fData->display, fData->window);
 	XFlush(fData->display);
 }
@@ -421,6 +459,9 @@ X11Window::Unmap()
 void
 X11Window::Activate()
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return;
 	XRaiseWindow(fData->display, fData->window);
 	XWindowAttributes attributes;
 	if (XGetWindowAttributes(fData->display, fData->window, &attributes)
@@ -433,6 +474,9 @@ void
 X11Window::Move(BPoint leftTop)
 {
 	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	int x = data.ToScreen(std::lround(leftTop.x));
 	int y = data.ToScreen(std::lround(leftTop.y));
 	bool inWorkArea = PlaceInWorkArea(data, &x, &y);
@@ -452,6 +496,11 @@ X11Window::Resize(float width, float height)
 	X11WindowData& data = *fData;
 	int pixelWidth = data.ToScreen(std::max(1, (int)std::lround(width) + 1));
 	int pixelHeight = data.ToScreen(std::max(1, (int)std::lround(height) + 1));
+	ConnectionUse use(*data.system);
+	if (use.Lost()) {
+		data.ResizeBuffers(pixelWidth, pixelHeight);
+		return;
+	}
 	if ((data.flags & B_NOT_RESIZABLE) != 0) {
 		XSizeHints* size = XAllocSizeHints();
 		long supplied;
@@ -470,6 +519,9 @@ X11Window::Resize(float width, float height)
 void
 X11Window::SetTitle(const char* title)
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return;
 	Xutf8SetWMProperties(fData->display, fData->window, title, title, NULL, 0, NULL, NULL,
 		NULL);
 	SetNetNames(*fData, title);
@@ -479,6 +531,9 @@ X11Window::SetTitle(const char* title)
 void
 X11Window::SetTransientFor(NativeWindowName owner)
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return;
 	if (!owner.IsEmpty())
 		XSetTransientForHint(fData->display, fData->window, (Window)owner.Value());
 	else
@@ -489,7 +544,8 @@ X11Window::SetTransientFor(NativeWindowName owner)
 void
 X11Window::SetIcon(const uint32* argbPixels, int32 width, int32 height)
 {
-	if (argbPixels == NULL || width <= 0 || height <= 0)
+	ConnectionUse use(*fData->system);
+	if (argbPixels == NULL || width <= 0 || height <= 0 || use.Lost())
 		return;
 	// Format 32 properties travel as longs, whatever their size. On a
 	// scaled screen a copy enlarged pixel by pixel comes first, so the
@@ -539,6 +595,10 @@ void
 X11Window::Show(BRect rect)
 {
 	X11WindowData& data = *fData;
+	// cairo's surface over a broken connection must not be drawn on again.
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	// Every screen pixel that the kit's pixels touch.
 	double scale = data.scale;
 	int left = std::max(0, (int)std::floor(std::floor(rect.left) * scale));
@@ -563,7 +623,9 @@ X11Window::Show(BRect rect)
 void
 X11Window::Flush()
 {
-	XFlush(fData->display);
+	ConnectionUse use(*fData->system);
+	if (!use.Lost())
+		XFlush(fData->display);
 }
 
 NativeWindowName

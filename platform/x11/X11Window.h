@@ -11,12 +11,12 @@
 namespace BPrivate {
 
 struct X11WindowData;
+class X11WindowSystem;
 
 class X11Window final : public NativeWindow {
 public:
-	/// Opens a connection and makes the (unmapped) X window; NULL without
-	/// a display.
-	static X11Window* Create(const WindowAttributes& attributes);
+	/// Makes the (unmapped) X window on the process's connection.
+	static X11Window* Create(X11WindowSystem& system, const WindowAttributes& attributes);
 	~X11Window() override;
 
 	int EventFD() const override;

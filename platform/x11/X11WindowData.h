@@ -9,15 +9,17 @@
 #include <NativeWindow.h>
 #include <Drawing.h>
 #include "IndexedColors.h"
+#include "X11WindowSystem.h"
 
 #include <Message.h>
 
 #include <X11/Xlib.h>
 #include <cairo.h>
 
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,14 +58,11 @@ struct OutgoingSelection {
 };
 
 struct X11WindowData {
+	X11WindowSystem* system = nullptr;
 	Display* display = nullptr;
-	// Set by Xlib's handler when the connection breaks, in whichever thread
-	// made the failing call.
-	std::atomic<bool> connectionLost = false;
 	bool connectionLossReported = false;
 	Window window = None;
 	Visual* visual = nullptr;
-	XIM inputMethod = nullptr;
 	XIC inputContext = nullptr;
 	bool inputMethodOpened = false;
 	long eventMask = 0;
@@ -71,6 +70,13 @@ struct X11WindowData {
 	int height = 1;
 	double scale = 1;	// screen pixels per kit pixel
 	uint32 flags = 0;
+
+	// What the reader routed to the window, which its thread takes in
+	// order; eventFD counts the deliveries, for the looper's poll.
+	std::mutex queueLock;
+	std::condition_variable queueChanged;
+	std::deque<XEvent> queue;
+	int eventFD = -1;
 
 	cairo_surface_t* backBuffer = nullptr;
 	// The back buffer reaches the window through cairo on a TrueColor
@@ -82,9 +88,7 @@ struct X11WindowData {
 
 	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, netWmIcon;
 	Atom clipboard, targets, timestamp, text, textPlainUTF8, incr;
-	// Each paste asks for its answer in the next of these, so that a late
-	// answer to an older one cannot be taken for the newest's.
-	static constexpr int kPasteProperties = 4;
+	static constexpr int kPasteProperties = X11Atoms::kPasteProperties;
 	Atom pasteProperties[kPasteProperties];
 	uint32 pasteCount = 0;
 
@@ -107,15 +111,23 @@ struct X11WindowData {
 	int ToScreen(double kit) const { return (int)std::lround(kit * scale); }
 
 	void ResizeBuffers(int newWidth, int newHeight);
-	/// Opens the input method and context once, adding the events they
-	/// filter to eventMask.
+	/// Makes the window's input context once, adding the events it filters
+	/// to eventMask.
 	void OpenInputMethod();
+
+	/// The reader's side of the queue: adds the event and wakes the looper.
+	void Enqueue(const XEvent& event);
+	/// Wakes the looper (and a Map waiting for the server's time) to find
+	/// the connection broken.
+	void WakeForLoss();
+	/// Takes the queue's first event, false when it is empty.
+	bool Dequeue(XEvent* event);
+	/// Whether the queue holds an event of this type after its first.
+	bool HasQueued(int type);
 };
 
-// The process's windows and the user's last key or button in any of them
+// The user's last key or button in any of the process's windows
 // (X11WindowDesktop.cpp).
-void AddLiveWindow(Window window);
-void RemoveLiveWindow(Window window);
 void NoteUserInput(Time time);
 
 // The selection events, which the event table hands on.

@@ -12,39 +12,48 @@
 #include <X11/cursorfont.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
-#include <set>
 
 namespace BPrivate {
 
 namespace {
 
-std::mutex sLiveWindowsMutex;
-std::set<Window> sLiveWindows;
-
 std::atomic<Time> sLastUserTime(0);
 std::atomic<bool> sMappedBefore(false);
 
-bool
-IsLiveWindow(Window window)
-{
-	std::lock_guard<std::mutex> lock(sLiveWindowsMutex);
-	return sLiveWindows.count(window) != 0;
-}
+// How long Map waits for the server to stamp a property change.
+constexpr auto kStampTimeout = std::chrono::seconds(2);
 
 // The server's time now, for a window the user asked for before any input
-// reached our windows (the program's start): a property change stamps it.
+// reached our windows (the program's start): a property change stamps it,
+// and its PropertyNotify comes through the window's queue, where it is
+// taken out; the window's thread has not started. 0 when no answer comes.
 Time
 ServerTime(X11WindowData& data)
 {
 	Atom stamp = XInternAtom(data.display, "TAPESMITH_TIME_STAMP", False);
-	XSelectInput(data.display, data.window, data.eventMask | PropertyChangeMask);
 	XChangeProperty(data.display, data.window, stamp, XA_INTEGER, 32, PropModeAppend, NULL, 0);
-	XEvent event;
-	XWindowEvent(data.display, data.window, PropertyChangeMask, &event);
-	XSelectInput(data.display, data.window, data.eventMask);
-	XDeleteProperty(data.display, data.window, stamp);
-	return event.xproperty.time;
+	XFlush(data.display);
+	data.system->AfterRequests();
+	Time time = CurrentTime;
+	{
+		std::unique_lock<std::mutex> lock(data.queueLock);
+		auto stamped = [&] {
+			for (auto event = data.queue.begin(); event != data.queue.end(); ++event) {
+				if (event->type == PropertyNotify && event->xproperty.atom == stamp) {
+					time = event->xproperty.time;
+					data.queue.erase(event);
+					return true;
+				}
+			}
+			return data.system->ConnectionLost();
+		};
+		data.queueChanged.wait_for(lock, kStampTimeout, stamped);
+	}
+	if (!data.system->ConnectionLost())
+		XDeleteProperty(data.display, data.window, stamp);
+	return time;
 }
 
 void
@@ -66,20 +75,6 @@ ChangeNetState(X11WindowData& data, bool add, Atom state)
 
 
 void
-AddLiveWindow(Window window)
-{
-	std::lock_guard<std::mutex> lock(sLiveWindowsMutex);
-	sLiveWindows.insert(window);
-}
-
-void
-RemoveLiveWindow(Window window)
-{
-	std::lock_guard<std::mutex> lock(sLiveWindowsMutex);
-	sLiveWindows.erase(window);
-}
-
-void
 NoteUserInput(Time time)
 {
 	Time last = sLastUserTime.load();
@@ -93,23 +88,29 @@ NoteUserInput(Time time)
 bool
 X11Window::UserIsElsewhere() const
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return false;
 	Window focus = None;
 	int revert;
 	XGetInputFocus(fData->display, &focus, &revert);
 	if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(fData->display))
 		return false;
-	return !IsLiveWindow(focus);
+	return !fData->system->IsOwnWindow(focus);
 }
 
 void
 X11Window::Map()
 {
 	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	// A window the user asked for, by input in one of ours or by starting
 	// the program, carries the time of that; one that comes while they work
 	// elsewhere carries 0, so the window manager leaves their keyboard be.
-	// Before any input, only the first window has a time: its thread has not
-	// started, so nothing else reads its events while the server stamps one.
+	// Before any input, only the first window has a time, which the server
+	// stamps.
 	bool first = !sMappedBefore.exchange(true);
 	bool elsewhere = !first && UserIsElsewhere();
 	Time userTime = elsewhere ? 0 : sLastUserTime.load();
@@ -130,6 +131,9 @@ void
 X11Window::SetDemandsAttention(bool demands)
 {
 	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	XWMHints* hints = XGetWMHints(data.display, data.window);
 	if (hints == NULL)
 		hints = XAllocWMHints();
@@ -148,6 +152,9 @@ void
 X11Window::SetBusyPointer(bool busy)
 {
 	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	if (busy && data.busyCursor == None) {
 		data.busyCursor = XcursorLibraryLoadCursor(data.display, "progress");
 		if (data.busyCursor == None)

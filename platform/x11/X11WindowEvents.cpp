@@ -12,10 +12,14 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <errno.h>
+#include <stdint.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -201,10 +205,10 @@ TranslateButtonRelease(X11WindowData& data, XEvent& event, EventSink& sink, bool
 void
 TranslateMotion(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
-	// Only the latest position of a burst matters.
-	while (XCheckTypedWindowEvent(data.display, data.window, MotionNotify, &event)) {
-	}
 	data.lastEventTime = event.xmotion.time;
+	// Only the latest position of a burst matters.
+	if (data.HasQueued(MotionNotify))
+		return;
 	if (updatesOnly)
 		return;
 	BMessage message(B_MOUSE_MOVED);
@@ -231,8 +235,9 @@ TranslateExpose(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 void
 TranslateConfigure(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
-	while (XCheckTypedWindowEvent(data.display, data.window, ConfigureNotify, &event)) {
-	}
+	// Only the latest size and place matter.
+	if (data.HasQueued(ConfigureNotify))
+		return;
 	XConfigureEvent& configure = event.xconfigure;
 	int x = configure.x;
 	int y = configure.y;
@@ -285,6 +290,7 @@ TranslateFocus(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 		return;
 	bool active = event.type == FocusIn;
 	if (data.inputContext != nullptr) {
+		std::lock_guard<std::mutex> lock(data.system->EventLock());
 		if (active)
 			XSetICFocus(data.inputContext);
 		else
@@ -313,12 +319,6 @@ TranslateClientMessage(X11WindowData& data, XEvent& event, EventSink& sink, bool
 	}
 }
 
-void
-TranslateMapping(X11WindowData&, XEvent& event, EventSink&, bool)
-{
-	XRefreshKeyboardMapping(&event.xmapping);
-}
-
 constexpr std::array<Translator, LASTEvent>
 MakeTranslators()
 {
@@ -337,7 +337,6 @@ MakeTranslators()
 	table[SelectionNotify] = TranslateSelectionNotify;
 	table[SelectionClear] = TranslateSelectionClear;
 	table[PropertyNotify] = TranslatePropertyNotify;
-	table[MappingNotify] = TranslateMapping;
 	return table;
 }
 
@@ -349,16 +348,24 @@ constexpr std::array<Translator, LASTEvent> kTranslators = MakeTranslators();
 bool
 X11Window::HasPendingEvents() const
 {
-	const X11WindowData& data = *fData;
-	return !data.synthesized.empty() || XEventsQueued(data.display, QueuedAlready) > 0
-		|| (data.connectionLost.load() && !data.connectionLossReported);
+	X11WindowData& data = *fData;
+	if (!data.synthesized.empty() || (data.system->ConnectionLost()
+			&& !data.connectionLossReported))
+		return true;
+	std::lock_guard<std::mutex> lock(data.queueLock);
+	return !data.queue.empty();
 }
 
 void
 X11Window::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
 	X11WindowData& data = *fData;
-	ExpireSelectionTransfers(data);
+	ConnectionUse use(*data.system);
+	uint64_t deliveries;
+	while (read(data.eventFD, &deliveries, sizeof(deliveries)) < 0 && errno == EINTR) {
+	}
+	if (!use.Lost())
+		ExpireSelectionTransfers(data);
 	for (;;) {
 		if (!data.synthesized.empty()) {
 			BMessage message = data.synthesized.front();
@@ -367,20 +374,26 @@ X11Window::ProcessEvents(EventSink& sink, bool updatesOnly)
 				sink.Deliver(&message);
 			continue;
 		}
-		if (XPending(data.display) == 0)
-			break;
 		XEvent event;
-		XNextEvent(data.display, &event);
+		if (!data.Dequeue(&event))
+			break;
+		// Translating asks the server again; over a broken connection the
+		// events left only say what no longer is.
+		if (use.Lost())
+			continue;
 		// The window is on screen, or a key or the focus comes first.
 		if (event.type == MapNotify || event.type == KeyPress || event.type == KeyRelease
 				|| event.type == FocusIn)
 			data.OpenInputMethod();
-		if (XFilterEvent(&event, None))
-			continue;
+		if (data.inputContext != nullptr) {
+			std::lock_guard<std::mutex> lock(data.system->EventLock());
+			if (XFilterEvent(&event, None))
+				continue;
+		}
 		if (event.type >= 0 && event.type < LASTEvent && kTranslators[event.type] != nullptr)
 			kTranslators[event.type](data, event, sink, updatesOnly);
 	}
-	if (data.connectionLost.load() && !data.connectionLossReported) {
+	if (use.Lost() && !data.connectionLossReported) {
 		data.connectionLossReported = true;
 		BMessage message(kMsgConnectionLost);
 		message.AddString("reason", (std::string("the connection to the display ")

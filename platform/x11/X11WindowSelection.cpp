@@ -152,7 +152,7 @@ StopWatching(X11WindowData& data, Window requestor)
 		if (transfer.requestor == requestor)
 			return;
 	}
-	XSelectInput(data.display, requestor, NoEventMask);
+	data.system->Unwatch(requestor, &data);
 }
 
 // Puts the next piece into the requestor's property, or the empty one that
@@ -196,7 +196,7 @@ AnswerWithText(X11WindowData& data, const XSelectionRequestEvent& request, Atom 
 	}
 	// Watching the requestor's properties comes first: it may delete this
 	// one as soon as it is written.
-	XSelectInput(data.display, request.requestor, PropertyChangeMask);
+	data.system->Watch(request.requestor, &data);
 	long size = (long)bytes.size();
 	XChangeProperty(data.display, request.requestor, property, data.incr, 32, PropModeReplace,
 		(const unsigned char*)&size, 1);
@@ -393,6 +393,9 @@ void
 X11Window::OwnSelection(bool clipboard, const char* text)
 {
 	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	Atom selection = clipboard ? data.clipboard : XA_PRIMARY;
 	SelectionOffer& offer = OfferFor(data, selection);
 	XSetSelectionOwner(data.display, selection, data.window, data.lastEventTime);
@@ -406,6 +409,9 @@ void
 X11Window::RequestSelection(bool clipboard)
 {
 	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	Atom selection = clipboard ? data.clipboard : XA_PRIMARY;
 	// A newer paste overtakes one still under way.
 	data.incoming.reset();

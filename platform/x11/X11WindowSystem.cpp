@@ -1,23 +1,33 @@
 // SPDX-License-Identifier: MIT
-// Connections, screens, the scale the desktop asks for, a connection that
-// breaks and the fatal undrawable-display exit.
+// The process's connection: opening it, the reader that hands each event to
+// its window, the scale the desktop asks for, the screen, and a connection
+// that breaks.
 #include "X11WindowSystem.h"
 #include <X11Backend.h>
+#include "IndexedColors.h"
 #include "X11Window.h"
+#include "X11WindowData.h"
 #include "XSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace BPrivate {
 
@@ -32,8 +42,8 @@ IgnoreError(Display*, XErrorEvent*)
 }
 
 // Xlib would print a report of its own and end the process before the
-// application could clean up; the window whose connection broke says so in
-// the kit's terms instead (X11Window::ProcessEvents).
+// application could clean up; the windows say so in the kit's terms
+// instead (X11Window::ProcessEvents).
 int
 IgnoreConnectionLoss(Display*)
 {
@@ -46,13 +56,11 @@ IgnoreConnectionLoss(Display*)
 // it closes the window) must still reach the connection, whose calls now do
 // nothing: the lock is given back.
 void
-MarkLost(Display* display, void* lost)
+MarkFlagLost(Display* display, void* lost)
 {
 	static_cast<std::atomic<bool>*>(lost)->store(true);
 	XUnlockDisplay(display);
 }
-
-std::atomic<double> sDisplayScale(1);
 
 // The screen's resolution as the desktop states it for its fonts, from the
 // resources Xlib fetched with the connection: no round trip to the server.
@@ -80,7 +88,24 @@ ScaleFromResources(Display* display)
 	return scale;
 }
 
+void
+Signal(int eventFD)
+{
+	uint64_t one = 1;
+	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
+	}
+}
+
+void
+Drain(int eventFD)
+{
+	uint64_t count;
+	while (read(eventFD, &count, sizeof(count)) < 0 && errno == EINTR) {
+	}
+}
+
 }	// namespace
+
 
 Display*
 OpenDisplay(std::atomic<bool>* lost)
@@ -95,51 +120,8 @@ OpenDisplay(std::atomic<bool>* lost)
 	if (display == NULL)
 		return NULL;
 	fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
-	XSetIOErrorExitHandler(display, MarkLost, lost);
-	static std::once_flag scaleRead;
-	std::call_once(scaleRead, [display] { sDisplayScale.store(ScaleFromResources(display)); });
+	XSetIOErrorExitHandler(display, MarkFlagLost, lost);
 	return display;
-}
-
-double
-DesktopScale()
-{
-	return sDisplayScale.load();
-}
-
-const WindowSystemEntry kX11Backend = {"x11", "DISPLAY", X11WindowSystem::Open};
-
-WindowSystem*
-X11WindowSystem::Open(std::string* failure)
-{
-	X11WindowSystem* system = new X11WindowSystem(NULL);
-	system->fDisplay = OpenDisplay(&system->fConnectionLost);
-	if (system->fDisplay != NULL)
-		return system;
-	delete system;
-	const char* name = getenv("DISPLAY");
-	*failure = name == NULL || name[0] == '\0' ? std::string("cannot open display: DISPLAY is not set")
-		: std::string("cannot open display ") + name;
-	return NULL;
-}
-
-X11WindowSystem::X11WindowSystem(Display* display)
-	:
-	fDisplay(display),
-	fConnectionLost(false)
-{
-}
-
-NativeWindow*
-X11WindowSystem::CreateWindow(const WindowAttributes& attributes)
-{
-	return X11Window::Create(attributes);
-}
-
-double
-X11WindowSystem::DisplayScale() const
-{
-	return DesktopScale();
 }
 
 void
@@ -156,14 +138,242 @@ ExitUndrawableDisplay(Display* display)
 	exit(1);
 }
 
+
+const WindowSystemEntry kX11Backend = {"x11", "DISPLAY", X11WindowSystem::Open};
+
+WindowSystem*
+X11WindowSystem::Open(std::string* failure)
+{
+	std::atomic<bool> lostWhileOpening(false);
+	Display* display = OpenDisplay(&lostWhileOpening);
+	if (display == NULL) {
+		const char* name = getenv("DISPLAY");
+		*failure = name == NULL || name[0] == '\0'
+			? std::string("cannot open display: DISPLAY is not set")
+			: std::string("cannot open display ") + name;
+		return NULL;
+	}
+	Visual* visual = DefaultVisual(display, DefaultScreen(display));
+	if (visual->c_class != TrueColor && !IndexedColors::Serves(visual))
+		ExitUndrawableDisplay(display);
+
+	// Lives as long as the process: its reader runs until the connection
+	// ends, and windows may be made until the last moment.
+	X11WindowSystem* system = new X11WindowSystem(display, ScaleFromResources(display));
+	XSetIOErrorExitHandler(display, MarkLost, system);
+	if (lostWhileOpening.load())
+		system->fLost.store(true);
+	std::thread(&X11WindowSystem::ReadEvents, system).detach();
+	return system;
+}
+
+X11WindowSystem::X11WindowSystem(Display* display, double scale)
+	:
+	fDisplay(display),
+	fVisual(DefaultVisual(display, DefaultScreen(display))),
+	fScale(scale),
+	fAtoms(),
+	fLost(false),
+	fWindowsWoken(false),
+	fReaderWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+	// Every atom in one round trip.
+	char* names[] = {(char*)"WM_PROTOCOLS", (char*)"WM_DELETE_WINDOW", (char*)"_NET_WM_PING",
+		(char*)"UTF8_STRING", (char*)"_NET_WM_ICON", (char*)"CLIPBOARD", (char*)"TARGETS",
+		(char*)"TIMESTAMP", (char*)"TEXT", (char*)"text/plain;charset=utf-8", (char*)"INCR",
+		(char*)"TAPESMITH_PASTE_1", (char*)"TAPESMITH_PASTE_2", (char*)"TAPESMITH_PASTE_3",
+		(char*)"TAPESMITH_PASTE_4"};
+	constexpr int kNames = sizeof(names) / sizeof(names[0]);
+	static_assert(kNames == 11 + X11Atoms::kPasteProperties);
+	Atom atoms[kNames] = {};
+	XInternAtoms(display, names, kNames, False, atoms);
+	Atom* fields[] = {&fAtoms.wmProtocols, &fAtoms.wmDeleteWindow, &fAtoms.netWmPing,
+		&fAtoms.utf8String, &fAtoms.netWmIcon, &fAtoms.clipboard, &fAtoms.targets,
+		&fAtoms.timestamp, &fAtoms.text, &fAtoms.textPlainUTF8, &fAtoms.incr};
+	for (int i = 0; i < 11; i++)
+		*fields[i] = atoms[i];
+	std::copy(atoms + 11, atoms + kNames, fAtoms.pasteProperties);
+}
+
+// Called by Xlib, in whichever thread met the break, with the connection
+// locked: the flag and the reader's wake-up only, no lock of ours, since a
+// thread may hold one of them while it waits for the connection.
+void
+X11WindowSystem::MarkLost(Display* display, void* data)
+{
+	X11WindowSystem* system = static_cast<X11WindowSystem*>(data);
+	system->fLost.store(true);
+	Signal(system->fReaderWake);
+	XUnlockDisplay(display);
+}
+
+void
+X11WindowSystem::ReadEvents()
+{
+	int connection = ConnectionNumber(fDisplay);
+	for (;;) {
+		pollfd watched[] = {{connection, POLLIN, 0}, {fReaderWake, POLLIN, 0}};
+		if (poll(watched, 2, -1) < 0 && errno != EINTR)
+			fLost.store(true);
+		if (watched[1].revents & POLLIN)
+			Drain(fReaderWake);
+		if (!fLost.load()) {
+			std::lock_guard<std::mutex> lock(fEventLock);
+			while (!fLost.load() && XEventsQueued(fDisplay, QueuedAfterReading) > 0) {
+				XEvent event;
+				XNextEvent(fDisplay, &event);
+				Route(event);
+			}
+		}
+		// A hung-up socket that Xlib has not read the end of yet would keep
+		// poll from ever sleeping again.
+		if (!fLost.load() && (watched[0].revents & (POLLHUP | POLLERR))
+			&& XEventsQueued(fDisplay, QueuedAlready) == 0)
+			fLost.store(true);
+		if (fLost.load()) {
+			WakeAllWindows();
+			return;
+		}
+	}
+}
+
+void
+X11WindowSystem::Route(XEvent& event)
+{
+	if (event.type == MappingNotify) {
+		XRefreshKeyboardMapping(&event.xmapping);
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lock(fRoutesLock);
+		auto own = fWindows.find(event.xany.window);
+		if (own != fWindows.end()) {
+			own->second->Enqueue(event);
+			return;
+		}
+		auto watched = fWatched.find(event.xany.window);
+		if (watched != fWatched.end()) {
+			if (event.type == PropertyNotify) {
+				for (X11WindowData* data : watched->second)
+					data->Enqueue(event);
+			}
+			return;
+		}
+	}
+	// Not a window of the kit's: one of Xlib's own, the input method's.
+	XFilterEvent(&event, None);
+}
+
+void
+X11WindowSystem::AfterRequests()
+{
+	if (fLost.load()) {
+		if (!fWindowsWoken.exchange(true))
+			WakeAllWindows();
+		return;
+	}
+	if (XEventsQueued(fDisplay, QueuedAfterReading) > 0)
+		Signal(fReaderWake);
+}
+
+void
+X11WindowSystem::WakeAllWindows()
+{
+	std::lock_guard<std::mutex> lock(fRoutesLock);
+	for (auto& [window, data] : fWindows)
+		data->WakeForLoss();
+}
+
+void
+X11WindowSystem::AddWindow(Window window, X11WindowData* data)
+{
+	std::lock_guard<std::mutex> lock(fRoutesLock);
+	fWindows[window] = data;
+}
+
+void
+X11WindowSystem::RemoveWindow(Window window)
+{
+	std::lock_guard<std::mutex> lock(fRoutesLock);
+	fWindows.erase(window);
+}
+
+bool
+X11WindowSystem::IsOwnWindow(Window window)
+{
+	std::lock_guard<std::mutex> lock(fRoutesLock);
+	return fWindows.count(window) != 0;
+}
+
+void
+X11WindowSystem::Watch(Window foreign, X11WindowData* data)
+{
+	std::lock_guard<std::mutex> order(fWatchLock);
+	bool first;
+	{
+		std::lock_guard<std::mutex> lock(fRoutesLock);
+		std::vector<X11WindowData*>& watchers = fWatched[foreign];
+		first = watchers.empty();
+		if (std::find(watchers.begin(), watchers.end(), data) == watchers.end())
+			watchers.push_back(data);
+	}
+	if (first)
+		XSelectInput(fDisplay, foreign, PropertyChangeMask);
+}
+
+void
+X11WindowSystem::Unwatch(Window foreign, X11WindowData* data)
+{
+	std::lock_guard<std::mutex> order(fWatchLock);
+	bool last = false;
+	{
+		std::lock_guard<std::mutex> lock(fRoutesLock);
+		auto watched = fWatched.find(foreign);
+		if (watched == fWatched.end())
+			return;
+		std::vector<X11WindowData*>& watchers = watched->second;
+		watchers.erase(std::remove(watchers.begin(), watchers.end(), data), watchers.end());
+		if (watchers.empty()) {
+			fWatched.erase(watched);
+			last = true;
+		}
+	}
+	if (last && !fLost.load())
+		XSelectInput(fDisplay, foreign, NoEventMask);
+}
+
+// Opening the input method reads and parses the compose table, so it waits
+// until a window needs it. Xlib's input methods need a locale that speaks
+// UTF-8 (X11Window::Create chose one).
+XIM
+X11WindowSystem::InputMethod()
+{
+	if (fInputMethodOpened)
+		return fInputMethod;
+	fInputMethodOpened = true;
+	XSetLocaleModifiers("");
+	fInputMethod = XOpenIM(fDisplay, NULL, NULL, NULL);
+	if (fInputMethod == nullptr) {
+		// The input method that XMODIFIERS names is not running: use Xlib's own.
+		XSetLocaleModifiers("@im=none");
+		fInputMethod = XOpenIM(fDisplay, NULL, NULL, NULL);
+	}
+	return fInputMethod;
+}
+
+NativeWindow*
+X11WindowSystem::CreateWindow(const WindowAttributes& attributes)
+{
+	return X11Window::Create(*this, attributes);
+}
+
 bool
 X11WindowSystem::MainScreenFrame(BRect* frame)
 {
-	std::atomic<bool> lost(false);
-	Display* display = OpenDisplay(&lost);
-	if (display == NULL)
+	ConnectionUse use(*this);
+	if (use.Lost())
 		return false;
-
+	Display* display = fDisplay;
 	Window root = DefaultRootWindow(display);
 	int screen = DefaultScreen(display);
 	*frame = BRect(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
@@ -189,10 +399,9 @@ X11WindowSystem::MainScreenFrame(BRect* frame)
 			XRRFreeScreenResources(resources);
 		}
 	}
-	XCloseDisplay(display);
-	if (lost.load())
+	if (use.Lost())
 		return false;
-	double scale = DisplayScale();
+	double scale = fScale;
 	*frame = BRect(frame->left / scale, frame->top / scale,
 		std::floor((frame->right + 1) / scale) - 1, std::floor((frame->bottom + 1) / scale) - 1);
 	return true;

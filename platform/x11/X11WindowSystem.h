@@ -1,5 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The X11 backend's connection to the display.
+// The X11 backend's one connection to the display, shared by every window
+// of the process, and the thread that reads it.
+//
+// One reader thread takes every event off the connection and hands it to
+// its window's queue, waking that window's looper through the window's
+// eventfd; a looper only ever waits on its own eventfd. The alternative, each
+// looper polling the shared socket and whichever wakes first sorting the
+// events, would wake every window on every event and make a window that
+// waits modally read the others' events; with one reader, Xlib's event queue
+// has a single consumer, the windows' threads only send requests and read
+// replies, which Xlib with XInitThreads serializes itself.
+//
+// Two rules keep the reader from missing an event or stealing one:
+//  - a window's thread may read events into Xlib's queue while it waits for
+//    a reply, when the socket no longer shows them; every entry point of a
+//    window ends in AfterRequests (through a ConnectionUse), which hands
+//    them to the reader;
+//  - the input method may wait inside Xlib for its server's answer
+//    (XIfEvent); every call into it holds EventLock, which the reader holds
+//    while it takes events, so the answer stays for the caller.
 #ifndef PLATFORM_X11_X11_WINDOW_SYSTEM_H
 #define PLATFORM_X11_X11_WINDOW_SYSTEM_H
 
@@ -8,23 +27,97 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace BPrivate {
 
+struct X11WindowData;
+
+/// Atoms every window uses, interned once for the connection.
+struct X11Atoms {
+	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, netWmIcon;
+	Atom clipboard, targets, timestamp, text, textPlainUTF8, incr;
+	// Each paste asks for its answer in the next of these, so that a late
+	// answer to an older one cannot be taken for the newest's.
+	static constexpr int kPasteProperties = 4;
+	Atom pasteProperties[kPasteProperties];
+};
+
 class X11WindowSystem final : public WindowSystem {
 public:
-	/// Connects to $DISPLAY; NULL and why in *failure when it cannot.
+	/// Connects to $DISPLAY and starts the reader; NULL and why in *failure
+	/// when it cannot connect.
 	static WindowSystem* Open(std::string* failure);
 
 	NativeWindow* CreateWindow(const WindowAttributes& attributes) override;
 	bool MainScreenFrame(BRect* frame) override;
-	double DisplayScale() const override;
+	double DisplayScale() const override { return fScale; }
+
+	Display* XDisplay() const { return fDisplay; }
+	Visual* XVisual() const { return fVisual; }
+	const X11Atoms& Atoms() const { return fAtoms; }
+	bool ConnectionLost() const { return fLost.load(); }
+
+	/// Ends a stretch of requests: events that they read in go to the reader,
+	/// and a connection found broken wakes every window.
+	void AfterRequests();
+
+	/// Routes the window's events to data's queue from now on, or no more.
+	void AddWindow(Window window, X11WindowData* data);
+	void RemoveWindow(Window window);
+	bool IsOwnWindow(Window window);
+	/// Another program's window whose property changes data follows (a
+	/// selection going out in pieces), or follows no more.
+	void Watch(Window foreign, X11WindowData* data);
+	void Unwatch(Window foreign, X11WindowData* data);
+
+	/// Held around every call into the input method (see above).
+	std::mutex& EventLock() { return fEventLock; }
+	/// The connection's input method, opened on the first call; NULL when
+	/// none opens. Call with EventLock held.
+	XIM InputMethod();
 
 private:
-	explicit X11WindowSystem(Display* display);
+	X11WindowSystem(Display* display, double scale);
+
+	void ReadEvents();
+	void Route(XEvent& event);
+	void WakeAllWindows();
+	static void MarkLost(Display* display, void* system);
 
 	Display* fDisplay;
-	std::atomic<bool> fConnectionLost;
+	Visual* fVisual;
+	double fScale;
+	X11Atoms fAtoms;
+	std::atomic<bool> fLost;
+	std::atomic<bool> fWindowsWoken;
+	int fReaderWake;	// an eventfd that makes the reader look again
+
+	std::mutex fEventLock;
+	XIM fInputMethod = nullptr;
+	bool fInputMethodOpened = false;
+
+	std::mutex fRoutesLock;
+	std::map<Window, X11WindowData*> fWindows;
+	std::map<Window, std::vector<X11WindowData*>> fWatched;
+	std::mutex fWatchLock;	// orders Watch and Unwatch with their XSelectInput
+};
+
+/// Every X11Window entry point holds one for its requests: Lost says
+/// whether to make none, and its end hands on what they read in.
+class ConnectionUse {
+public:
+	explicit ConnectionUse(X11WindowSystem& system) : fSystem(system) {}
+	~ConnectionUse() { fSystem.AfterRequests(); }
+	ConnectionUse(const ConnectionUse&) = delete;
+	ConnectionUse& operator=(const ConnectionUse&) = delete;
+
+	bool Lost() const { return fSystem.ConnectionLost(); }
+
+private:
+	X11WindowSystem& fSystem;
 };
 
 }	// namespace BPrivate

@@ -17,11 +17,6 @@ namespace BPrivate {
 /// until it is closed.
 Display* OpenDisplay(std::atomic<bool>* lost);
 
-/// How many screen pixels one of the kit's pixels spans: Xft.dpi over 96
-/// exactly (1.5 at 144 dpi), at least 1, 1 when unset. Read once, from the
-/// first connection.
-double DesktopScale();
-
 /// Says on standard error that the kit cannot draw on the display's
 /// default visual, and ends the process with status 1.
 [[noreturn]] void ExitUndrawableDisplay(Display* display);

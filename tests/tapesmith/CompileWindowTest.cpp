@@ -17,6 +17,8 @@
 #include <Placement.h>
 #include <Screen.h>
 
+#include <HeadlessDriver.h>
+
 #include <fstream>
 
 #include <array>
@@ -380,16 +382,12 @@ TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetu
 	ASSERT_NE(alert, nullptr) << "the closed window's failed build showed no alert";
 	EXPECT_TRUE(Exists(Scratch() + "/compiled")) << "the build stopped with its window";
 	EXPECT_EQ(ReadAlert(alert).text, "The build failed at \u201cCompiling\u201d.\n\nbroken");
-	// On X a window's helper argument is its window id, which xprop reads.
-	std::string owner, shown;
-	harness::WithLocked(fSetup, [&] { owner = fSetup->HelperWindowArgument(); });
-	harness::WithLocked(alert, [&] { shown = alert->HelperWindowArgument(); });
-	std::string transient = xsession::RunOnDisplay({"xprop", "-id", shown, "WM_TRANSIENT_FOR"},
-		getenv("DISPLAY"));
-	size_t hash = transient.find("# ");
-	ASSERT_NE(hash, std::string::npos) << transient;
-	EXPECT_EQ(strtoul(transient.c_str() + hash + 2, NULL, 16), strtoul(owner.c_str(), NULL, 0))
-		<< "the alert does not belong to the setup window";
+	std::string owner, title;
+	harness::WithLocked(fSetup, [&] { owner = fSetup->Title(); });
+	harness::WithLocked(alert, [&] { title = alert->Title(); });
+	BPrivate::HeadlessDriver::WindowInfo shown;
+	ASSERT_TRUE(BPrivate::HeadlessDriver::FindWindow(title.c_str(), &shown));
+	EXPECT_EQ(shown.transientFor, owner) << "the alert does not belong to the setup window";
 	harness::PressAlertButton(alert, 0);
 	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 
 using namespace xsession;
 
@@ -215,14 +216,24 @@ TEST_F(AppEndToEnd, FileDialogComesFromTheHelperFolderWithoutTheStartupId)
 	CancelAndExpectExit();
 }
 
-TEST_F(AppEndToEnd, WithoutADisplayTheAppSaysSoUnderItsName)
+TEST_F(AppEndToEnd, WithoutAWindowSystemTheAppSaysSoUnderItsName)
 {
-	Process app({TAPESMITH_PATH}, {{"DISPLAY", "\x01"}});
-	ASSERT_TRUE(app.Wait(20));
-	EXPECT_EQ(app.ExitStatus(), 1);
-	// (A leak checker may add its report below.)
-	EXPECT_EQ(app.Errors().rfind("tapesmith: cannot open display: DISPLAY is not set\n", 0), 0u)
-		<< app.Errors();
+	struct {
+		Environment environment;
+		const char* sentence;
+	} cases[] = {
+		{{{"DISPLAY", "\x01"}}, "tapesmith: cannot open display: DISPLAY is not set\n"},
+		{{{"TAPESMITH_BACKEND", "console"}},
+			"tapesmith: TAPESMITH_BACKEND names no window system this program has: console "
+			"(it has x11, headless)\n"},
+	};
+	for (const auto& each : cases) {
+		Process app({TAPESMITH_PATH}, each.environment);
+		ASSERT_TRUE(app.Wait(20)) << each.sentence;
+		EXPECT_EQ(app.ExitStatus(), 1) << each.sentence;
+		// (A leak checker may add its report below.)
+		EXPECT_EQ(app.Errors().rfind(each.sentence, 0), 0u) << app.Errors();
+	}
 }
 
 TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)
@@ -337,6 +348,37 @@ TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
 		<< fApp->Errors();
 	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
 	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
+}
+
+// All of the app's windows share one connection to the X server: with the
+// setup window, the progress window and an alert open, the server's list of
+// clients (as xrestop reads it through the X-Resource extension) has one of
+// the app's process.
+TEST_F(AppEndToEnd, ItsWindowsShareOneConnection)
+{
+	StartEndlessBuild();
+	fDriver->ClickOK();
+	std::string alert = fDriver->Keys().WaitForWindow(kAlertTitle);
+	ASSERT_NE(alert, "") << "no alert came for a second build; " << fApp->Errors();
+	int status = 0;
+	std::string clients = RunOnDisplay({"xrestop", "-b", "-m", "1"}, sDisplay->Name(), 10,
+		&status);
+	ASSERT_EQ(status, 0) << clients;
+	std::regex client(R"(\( PID: *(\d+) *\):)");
+	int ofTheApp = 0;
+	int all = 0;
+	for (auto found = std::sregex_iterator(clients.begin(), clients.end(), client);
+			found != std::sregex_iterator(); ++found) {
+		all++;
+		if (std::stoi((*found)[1].str()) == fApp->Pid())
+			ofTheApp++;
+	}
+	EXPECT_GT(all, 0) << "xrestop listed no client:\n" << clients;
+	EXPECT_EQ(ofTheApp, 1) << clients;
+	fDriver->Keys().Focus(alert);
+	fDriver->Keys().Key("Return");
+	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kAlertTitle)) << "the alert stayed";
+	CancelAndExpectExit();
 }
 
 // SIGKILL leaves the app no way out of its own; even so, a second later no

@@ -54,7 +54,7 @@ public:
 /// A backend as the process knows it before choosing one.
 struct WindowSystemEntry {
 	const char* name;		// what TAPESMITH_BACKEND calls it: "x11"
-	const char* variable;	// set where its display may be: "DISPLAY"
+	const char* variable;	// set where its display may be: "DISPLAY"; NULL for none
 	/// Connects to the display: the backend, or NULL and in *failure the
 	/// sentence that says why it cannot start (without the program's name).
 	WindowSystem* (*open)(std::string* failure);
