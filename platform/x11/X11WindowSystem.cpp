@@ -104,6 +104,22 @@ Drain(int eventFD)
 	}
 }
 
+// Why the kit cannot draw on the display's default visual.
+std::string
+UndrawableSentence(Display* display)
+{
+	static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor",
+		"PseudoColor", "TrueColor", "DirectColor"};
+	Visual* visual = DefaultVisual(display, DefaultScreen(display));
+	char sentence[256];
+	snprintf(sentence, sizeof(sentence), "cannot draw on display %s, whose default visual"
+		" (%s, %d bits) is neither TrueColor nor a colour map of at most 256 cells",
+		DisplayString(display),
+		visual->c_class >= 0 && visual->c_class < 6 ? kClasses[visual->c_class] : "unknown",
+		DefaultDepth(display, DefaultScreen(display)));
+	return sentence;
+}
+
 }	// namespace
 
 
@@ -124,21 +140,6 @@ OpenDisplay(std::atomic<bool>* lost)
 	return display;
 }
 
-void
-ExitUndrawableDisplay(Display* display)
-{
-	static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor",
-		"PseudoColor", "TrueColor", "DirectColor"};
-	Visual* visual = DefaultVisual(display, DefaultScreen(display));
-	fprintf(stderr, "%s: cannot draw on display %s, whose default visual (%s, %d bits) is"
-		" neither TrueColor nor a colour map of at most 256 cells\n",
-		program_invocation_short_name, DisplayString(display),
-		visual->c_class >= 0 && visual->c_class < 6 ? kClasses[visual->c_class] : "unknown",
-		DefaultDepth(display, DefaultScreen(display)));
-	exit(1);
-}
-
-
 const WindowSystemEntry kX11Backend = {"x11", "DISPLAY", X11WindowSystem::Open};
 
 WindowSystem*
@@ -154,8 +155,11 @@ X11WindowSystem::Open(std::string* failure)
 		return NULL;
 	}
 	Visual* visual = DefaultVisual(display, DefaultScreen(display));
-	if (visual->c_class != TrueColor && !IndexedColors::Serves(visual))
-		ExitUndrawableDisplay(display);
+	if (visual->c_class != TrueColor && !IndexedColors::Serves(visual)) {
+		*failure = UndrawableSentence(display);
+		XCloseDisplay(display);
+		return NULL;
+	}
 
 	// Lives as long as the process: its reader runs until the connection
 	// ends, and windows may be made until the last moment.

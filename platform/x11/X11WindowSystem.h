@@ -48,7 +48,7 @@ struct X11Atoms {
 class X11WindowSystem final : public WindowSystem {
 public:
 	/// Connects to $DISPLAY and starts the reader; NULL and why in *failure
-	/// when it cannot connect.
+	/// when it cannot connect or cannot draw on the display.
 	static WindowSystem* Open(std::string* failure);
 
 	NativeWindow* CreateWindow(const WindowAttributes& attributes) override;
