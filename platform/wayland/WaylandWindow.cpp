@@ -9,6 +9,7 @@
 
 #include "SurfaceInbox.h"
 #include "WaylandSeat.h"
+#include "WaylandSelection.h"
 #include "WaylandWindowSystem.h"
 
 #include <AppDefs.h>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace BPrivate {
@@ -47,6 +49,16 @@ void
 DestroyWrapper(Proxy* wrapper)
 {
 	wl_proxy_wrapper_destroy(wrapper);
+}
+
+// How long a paste may take before the window gives up on it.
+constexpr int64 kTransferTimeout = 5000000;
+
+int64
+Now()
+{
+	return std::chrono::duration_cast<std::chrono::microseconds>(
+		std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool
@@ -198,6 +210,10 @@ WaylandWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
 	std::deque<BMessage> input;
 	fInbox->Take(input);
+	if (fTransfer != 0 && Now() >= fTransferDeadline) {
+		fSystem.Selection()->Cancel(fTransfer);
+		fTransfer = 0;
+	}
 	if (!fSystem.ConnectionLost())
 		wl_display_dispatch_queue_pending(fSystem.Display(), fQueue);
 	Present();
@@ -206,6 +222,14 @@ WaylandWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 		while (!messages->empty()) {
 			BMessage message = std::move(messages->front());
 			messages->pop_front();
+			if (message.what == kMsgPasteText) {
+				// Only the answer to the newest paste, while it is awaited.
+				int64 transfer = 0;
+				message.FindInt64("transfer", &transfer);
+				if ((uint64)transfer != fTransfer)
+					continue;
+				fTransfer = 0;
+			}
 			if (!updatesOnly || !IsInput(message.what))
 				sink.Deliver(&message);
 		}
@@ -579,19 +603,33 @@ WaylandWindow::Present()
 }
 
 void
-WaylandWindow::OwnSelection(bool, const char*)
+WaylandWindow::OwnSelection(bool clipboard, const char* text)
 {
+	if (fSystem.Selection() == nullptr || fSystem.ConnectionLost())
+		return;
+	fSystem.Selection()->Own(clipboard, text != NULL ? text : "");
+	wl_display_flush(fSystem.Display());
 }
 
 void
-WaylandWindow::RequestSelection(bool)
+WaylandWindow::RequestSelection(bool clipboard)
 {
+	if (fSystem.Selection() == nullptr || fSystem.ConnectionLost())
+		return;
+	// A newer paste overtakes one still under way.
+	if (fTransfer != 0)
+		fSystem.Selection()->Cancel(fTransfer);
+	fTransfer = fSystem.Selection()->Request(clipboard, fInbox);
+	fTransferDeadline = Now() + kTransferTimeout;
+	wl_display_flush(fSystem.Display());
 }
 
 int
 WaylandWindow::MillisecondsToDeadline() const
 {
-	return -1;
+	if (fTransfer == 0)
+		return -1;
+	return (int)std::max<int64>(0, (fTransferDeadline - Now() + 999) / 1000);
 }
 
 void

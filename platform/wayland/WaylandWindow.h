@@ -135,6 +135,8 @@ private:
 	std::vector<xdg_activation_token_v1*> fTokens;
 	std::deque<BMessage> fMessages;	// made by the window's own events
 	bool fLossReported = false;
+	uint64 fTransfer = 0;			// the paste under way, or 0
+	int64 fTransferDeadline = 0;	// microseconds on the monotonic clock
 };
 
 }	// namespace BPrivate

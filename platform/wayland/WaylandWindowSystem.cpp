@@ -6,9 +6,11 @@
 
 #include "SurfaceInbox.h"
 #include "WaylandSeat.h"
+#include "WaylandSelection.h"
 #include "WaylandWindow.h"
 
 #include <wayland-client.h>
+#include "primary-selection-unstable-v1-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -73,9 +75,7 @@ WaylandWindowSystem::Connect(std::string* failure)
 		+ (name != NULL && name[0] != '\0' ? name : "wayland-0");
 	fDisplay = wl_display_connect(NULL);
 	if (fDisplay == nullptr) {
-		*failure = name == NULL || name[0] == '\0'
-			? std::string("cannot open a Wayland display: WAYLAND_DISPLAY is not set")
-			: "cannot open " + fDescription + " (" + strerror(errno) + ")";
+		*failure = "cannot open " + fDescription + " (" + strerror(errno) + ")";
 		return false;
 	}
 	static const wl_registry_listener registryListener = {HandleGlobal, HandleGlobalRemove};
@@ -103,6 +103,7 @@ WaylandWindowSystem::Connect(std::string* failure)
 	if (fSeatName != 0) {
 		fSeat = new WaylandSeat(*this, (wl_seat*)wl_registry_bind(fRegistry, fSeatName,
 			&wl_seat_interface, std::min(fSeatVersion, 5u)));
+		fSelection = new WaylandSelection(*fSeat, fClipboardManager, fPrimaryManager);
 		wl_display_roundtrip(fDisplay);
 	}
 	return true;
@@ -128,6 +129,12 @@ WaylandWindowSystem::HandleGlobal(void* data, wl_registry* registry, uint32_t na
 			&zxdg_decoration_manager_v1_interface, 1);
 	} else if (strcmp(interface, xdg_activation_v1_interface.name) == 0) {
 		system.fActivation = (xdg_activation_v1*)bind(&xdg_activation_v1_interface, 1);
+	} else if (strcmp(interface, wl_data_device_manager_interface.name) == 0) {
+		system.fClipboardManager = (wl_data_device_manager*)bind(
+			&wl_data_device_manager_interface, 3);
+	} else if (strcmp(interface, zwp_primary_selection_device_manager_v1_interface.name) == 0) {
+		system.fPrimaryManager = (zwp_primary_selection_device_manager_v1*)bind(
+			&zwp_primary_selection_device_manager_v1_interface, 1);
 	} else if (strcmp(interface, wl_seat_interface.name) == 0 && system.fSeatName == 0) {
 		system.fSeatName = name;
 		system.fSeatVersion = version;
@@ -184,7 +191,7 @@ WaylandWindowSystem::HandleOutputScale(void* data, wl_output*, int32_t factor)
 void
 WaylandWindowSystem::ReadEvents()
 {
-	int repeatFD = fSeat != nullptr ? fSeat->RepeatFD() : -1;
+	std::vector<pollfd> waits;
 	for (;;) {
 		while (wl_display_prepare_read(fDisplay) != 0) {
 			if (wl_display_dispatch_pending(fDisplay) < 0)
@@ -195,22 +202,29 @@ WaylandWindowSystem::ReadEvents()
 		// What the windows asked for waits in the buffer until flushed; a
 		// full socket is retried when it drains.
 		bool unsent = wl_display_flush(fDisplay) < 0 && errno == EAGAIN;
-		pollfd waits[2] = {{wl_display_get_fd(fDisplay),
-			(short)(POLLIN | (unsent ? POLLOUT : 0)), 0}, {repeatFD, POLLIN, 0}};
-		int ready = poll(waits, repeatFD >= 0 ? 2 : 1, -1);
-		if (ready < 0 && errno != EINTR) {
+		waits.assign({{wl_display_get_fd(fDisplay), (short)(POLLIN | (unsent ? POLLOUT : 0)),
+			0}});
+		if (fSeat != nullptr)
+			waits.push_back({fSeat->RepeatFD(), POLLIN, 0});
+		size_t selectionStart = waits.size();
+		if (fSelection != nullptr)
+			fSelection->AddDescriptors(waits);
+		if (poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR) {
 			wl_display_cancel_read(fDisplay);
 			break;
 		}
-		if ((waits[0].revents & POLLIN) != 0 || (waits[0].revents & (POLLHUP | POLLERR)) != 0) {
+		if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
 			if (wl_display_read_events(fDisplay) < 0)
 				break;
 		} else
 			wl_display_cancel_read(fDisplay);
 		if (wl_display_dispatch_pending(fDisplay) < 0)
 			break;
-		if ((waits[1].revents & POLLIN) != 0)
+		if (fSeat != nullptr && (waits[1].revents & POLLIN) != 0)
 			fSeat->ProcessRepeat();
+		if (fSelection != nullptr)
+			fSelection->ProcessDescriptors(waits.data() + selectionStart,
+				waits.size() - selectionStart);
 		SignalWindows();
 	}
 	fConnectionLost.store(true);

@@ -21,6 +21,7 @@
 #include <vector>
 
 struct wl_compositor;
+struct wl_data_device_manager;
 struct wl_display;
 struct wl_output;
 struct wl_registry;
@@ -30,12 +31,14 @@ struct xdg_activation_v1;
 struct xdg_surface;
 struct xdg_toplevel;
 struct xdg_wm_base;
+struct zwp_primary_selection_device_manager_v1;
 struct zxdg_decoration_manager_v1;
 
 namespace BPrivate {
 
 class SurfaceInbox;
 class WaylandSeat;
+class WaylandSelection;
 
 /// What the process knows of one of its windows, looked up by name (for an
 /// owner) or by surface (for the seat's events).
@@ -64,6 +67,8 @@ public:
 	xdg_activation_v1* Activation() const { return fActivation; }
 	/// The seat, or NULL where the compositor offers none.
 	WaylandSeat* Seat() const { return fSeat; }
+	/// The clipboard and the primary selection, or NULL without a seat.
+	WaylandSelection* Selection() const { return fSelection; }
 	/// "the Wayland display wayland-1", for sentences.
 	const std::string& DisplayDescription() const { return fDescription; }
 	bool ConnectionLost() const { return fConnectionLost.load(); }
@@ -108,6 +113,9 @@ private:
 	zxdg_decoration_manager_v1* fDecorations = nullptr;
 	xdg_activation_v1* fActivation = nullptr;
 	WaylandSeat* fSeat = nullptr;
+	WaylandSelection* fSelection = nullptr;
+	wl_data_device_manager* fClipboardManager = nullptr;
+	zwp_primary_selection_device_manager_v1* fPrimaryManager = nullptr;
 	uint32_t fSeatName = 0;
 	uint32_t fSeatVersion = 0;
 	std::string fDescription;

@@ -129,13 +129,62 @@ TEST_P(WaylandEndToEnd, FailedBuildShowsTheAlert)
 	fInput->Key("Return");
 	ASSERT_TRUE(fInput->WaitForNoWindow(kAlertTitle)) << "Return left the alert open";
 
+	// The compositor shows the window again at its next frame.
 	Image shown;
-	ASSERT_TRUE(fInput->Snapshot(progress, &shown));
-	EXPECT_TRUE(shown.Contains(220, 0, 0)) << "no red marker in the progress window";
+	bool red = false;
+	for (double deadline = MonotonicSeconds() + 5; !red && MonotonicSeconds() < deadline;) {
+		ASSERT_TRUE(fInput->Snapshot(progress, &shown));
+		red = shown.Contains(220, 0, 0);
+	}
+	EXPECT_TRUE(red) << "no red marker in the progress window";
 	EXPECT_EQ(ReadFile(output), "an earlier build");
 	ASSERT_TRUE(fDriver->CloseProgress(progress));
 	ASSERT_TRUE(fDriver->CancelUntilEnded(*fApp));
 	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
+}
+
+// The fields paste what another program copied, its first line only, and
+// copy to the clipboard and the primary selection for others, with the
+// compositor's own clipboard tools on the other side.
+TEST_P(WaylandEndToEnd, FieldsShareTheClipboardAndThePrimarySelection)
+{
+	Start();
+	std::string setup = fDriver->SetupWindow();
+	ASSERT_TRUE(fInput->WaitForFocus(setup));
+	auto paste = [&](const std::vector<std::string>& options) {
+		std::vector<std::string> argv = {"wl-paste", "--no-newline"};
+		argv.insert(argv.end(), options.begin(), options.end());
+		return fInput->Run(argv);
+	};
+	// What the field holds, as its copy to the clipboard shows it.
+	auto fieldText = [&]() {
+		fInput->Key("ctrl+a");
+		fInput->Key("ctrl+c");
+		return paste({});
+	};
+	// wl-copy stays to serve the text, away from the output that Run reads.
+	auto copy = [&](const std::vector<std::string>& arguments) {
+		std::vector<std::string> argv = {"sh", "-c", "exec wl-copy \"$@\" >/dev/null 2>&1",
+			"sh"};
+		argv.insert(argv.end(), arguments.begin(), arguments.end());
+		int status;
+		fInput->Run(argv, &status);
+		return status;
+	};
+	ASSERT_EQ(copy({"--", "/from/another/program.bf\nsecond line"}), 0) << "wl-copy failed";
+	fInput->Key("ctrl+v");
+	double deadline = MonotonicSeconds() + 10;
+	std::string text;
+	do {
+		text = fieldText();
+	} while (text != "/from/another/program.bf" && MonotonicSeconds() < deadline);
+	EXPECT_EQ(text, "/from/another/program.bf") << "the paste did not arrive as its first line";
+
+	// Select All also offers the text as the primary selection.
+	copy({"--primary", "--clear"});
+	fInput->Key("ctrl+a");
+	EXPECT_EQ(paste({"--primary"}), "/from/another/program.bf");
+	EXPECT_TRUE(fApp->Running()) << fApp->Errors();
 }
 
 // When the compositor goes mid-build, the app stops the build, says why in

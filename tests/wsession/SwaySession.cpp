@@ -64,7 +64,7 @@ Split(const std::string& text, char separator)
 std::string
 SwayServer::Unavailable()
 {
-	for (const char* program : {"sway", "swaymsg", "wtype", "grim", "jq"}) {
+	for (const char* program : {"sway", "swaymsg", "wtype", "grim", "jq", "wl-copy"}) {
 		if (!OnPath(program))
 			return std::string(program) + " is not installed (scripts/install-deps installs it)";
 	}
