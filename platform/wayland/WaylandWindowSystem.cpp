@@ -73,6 +73,13 @@ WaylandWindowSystem::Connect(std::string* failure)
 	const char* name = getenv("WAYLAND_DISPLAY");
 	fDescription = std::string("the Wayland display ")
 		+ (name != NULL && name[0] != '\0' ? name : "wayland-0");
+	// libwayland finds a relative name in XDG_RUNTIME_DIR, and would print
+	// a line of its own without it.
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if ((name == NULL || name[0] != '/') && (runtime == NULL || runtime[0] == '\0')) {
+		*failure = "cannot open " + fDescription + ": XDG_RUNTIME_DIR is not set";
+		return false;
+	}
 	fDisplay = wl_display_connect(NULL);
 	if (fDisplay == nullptr) {
 		*failure = "cannot open " + fDescription + " (" + strerror(errno) + ")";
