@@ -447,7 +447,19 @@ WaylandSeat::HandleButton(void* data, wl_pointer*, uint32_t serial, uint32_t tim
 	{
 		std::lock_guard<std::mutex> lock(seat.fMutex);
 		target = seat.fPointerFocus;
-		if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+		if (seat.fGrab != nullptr && target != seat.fGrab) {
+			// The compositor leaves a press on the menu's own program to the
+			// program: the menu sees it, outside itself.
+			if (state != WL_POINTER_BUTTON_STATE_PRESSED)
+				return;
+			target = seat.fGrab;
+			message = BMessage(B_MOUSE_DOWN);
+			message.AddInt64("when", Now());
+			message.AddPoint("where", BPoint(-1, -1));
+			message.AddInt32("modifiers", seat.Modifiers());
+			message.AddInt32("clicks", 1);
+			message.AddInt32("buttons", seat.fButtons | bit);
+		} else if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
 			seat.fLastSerial = serial;
 			seat.fLastInputSurface = target;
 			if (button == seat.fLastClickButton && time - seat.fLastClickTime < 400)
@@ -459,11 +471,12 @@ WaylandSeat::HandleButton(void* data, wl_pointer*, uint32_t serial, uint32_t tim
 			seat.fButtons |= bit;
 			message = seat.PointerMessage(B_MOUSE_DOWN);
 			message.AddInt32("clicks", seat.fClickCount);
+			message.AddInt32("buttons", seat.fButtons);
 		} else {
 			seat.fButtons &= ~bit;
 			message = seat.PointerMessage(B_MOUSE_UP);
+			message.AddInt32("buttons", seat.fButtons);
 		}
-		message.AddInt32("buttons", seat.fButtons);
 	}
 	seat.PostToSurface(target, message);
 }
@@ -548,9 +561,18 @@ WaylandSeat::KeyboardLeftProcess()
 }
 
 void
+WaylandSeat::SetGrab(wl_surface* menu)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fGrab = menu;
+}
+
+void
 WaylandSeat::Forget(wl_surface* surface)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
+	if (fGrab == surface)
+		fGrab = nullptr;
 	if (fKeyboardFocus == surface) {
 		fKeyboardFocus = nullptr;
 		fRepeatKey = 0;

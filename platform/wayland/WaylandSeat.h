@@ -51,6 +51,9 @@ public:
 	bool KeyboardLeftProcess();
 	/// Shows the busy or the default pointer, if the pointer is over surface.
 	void RefreshCursor(wl_surface* surface, bool busy);
+	/// A menu holds the pointer while open: a press on another of the
+	/// process's surfaces goes to it, as a press outside it. NULL: none.
+	void SetGrab(wl_surface* menu);
 	/// A window's surface is going: nothing may name it any more.
 	void Forget(wl_surface* surface);
 
@@ -110,6 +113,7 @@ private:
 	int32 fButtons = 0;
 	uint32_t fLastSerial = 0;
 	wl_surface* fLastInputSurface = nullptr;
+	wl_surface* fGrab = nullptr;
 	uint32_t fLastClickTime = 0;
 	uint32_t fLastClickButton = 0;
 	int32 fClickCount = 0;

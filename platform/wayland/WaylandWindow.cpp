@@ -332,6 +332,7 @@ WaylandWindow::OpenPopup()
 		return false;
 	xdg_popup_add_listener(fXdgPopup, &popupListener, this);
 	xdg_popup_grab(fXdgPopup, seat->Seat(), seat->LastInputSerial());
+	seat->SetGrab(fSurface);
 	return true;
 }
 
@@ -375,6 +376,7 @@ WaylandWindow::Unmap()
 	if (fXdgPopup != nullptr) {
 		xdg_popup_destroy(fXdgPopup);
 		fXdgPopup = nullptr;
+		fSystem.Seat()->SetGrab(nullptr);
 	}
 	wl_surface_attach(fSurface, NULL, 0, 0);
 	wl_surface_commit(fSurface);

@@ -187,6 +187,50 @@ TEST_P(WaylandEndToEnd, FieldsShareTheClipboardAndThePrimarySelection)
 	EXPECT_TRUE(fApp->Running()) << fApp->Errors();
 }
 
+// The right button opens the editing menu as a popup at the pointer, whose
+// Select All offers the field's text as the primary selection; a press
+// outside closes it.
+TEST_P(WaylandEndToEnd, TheFieldsMenuOpensAtThePointer)
+{
+	Start();
+	std::string setup = fDriver->SetupWindow();
+	ASSERT_TRUE(fInput->WaitForFocus(setup));
+	fInput->Type("/typed/in/the/field.bf");
+	SwayInput::View view = ViewOf(setup);
+	// In the source field, then on Select All, the menu's last row.
+	int x = view.x + view.width / 2 + 50, y = view.y + 39;
+	auto press = [&](const char* button, int atX, int atY) {
+		fInput->Run({"swaymsg", "seat - cursor set " + std::to_string(atX) + " "
+			+ std::to_string(atY)});
+		fInput->Run({"swaymsg", std::string("seat - cursor press ") + button});
+		fInput->Run({"swaymsg", std::string("seat - cursor release ") + button});
+	};
+	press("button3", x, y);
+	Pause(0.5);
+	press("button1", x + 40, y + 134);
+	double deadline = MonotonicSeconds() + 10;
+	std::string primary;
+	do {
+		primary = fInput->Run({"wl-paste", "--primary", "--no-newline"});
+	} while (primary != "/typed/in/the/field.bf" && MonotonicSeconds() < deadline);
+	EXPECT_EQ(primary, "/typed/in/the/field.bf") << "the menu's Select All did not select";
+
+	// Opened again, the menu goes with a press outside it, and the window
+	// still takes keys.
+	press("button3", x, y);
+	Pause(0.5);
+	press("button1", view.x + 10, view.y + view.height - 5);
+	fInput->Focus(setup);
+	fInput->Key("ctrl+a");
+	fInput->Type("/after/the/menu.bf");
+	fInput->Key("ctrl+a");
+	deadline = MonotonicSeconds() + 10;
+	do {
+		primary = fInput->Run({"wl-paste", "--primary", "--no-newline"});
+	} while (primary != "/after/the/menu.bf" && MonotonicSeconds() < deadline);
+	EXPECT_EQ(primary, "/after/the/menu.bf") << "the menu kept the keyboard";
+}
+
 // When the compositor goes mid-build, the app stops the build, says why in
 // one sentence and ends with status 1.
 TEST_P(WaylandEndToEnd, LostCompositorStopsTheBuildAndSaysWhy)
