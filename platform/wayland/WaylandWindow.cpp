@@ -18,6 +18,7 @@
 #include <wayland-client.h>
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-foreign-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <errno.h>
@@ -139,6 +140,8 @@ WaylandWindow::~WaylandWindow()
 		xdg_activation_token_v1_destroy(token);
 	if (fXdgPopup != nullptr)
 		xdg_popup_destroy(fXdgPopup);
+	if (fExported != nullptr)
+		zxdg_exported_v1_destroy(fExported);
 	if (fDecoration != nullptr)
 		zxdg_toplevel_decoration_v1_destroy(fDecoration);
 	if (fToplevel != nullptr)
@@ -646,10 +649,32 @@ WaylandWindow::Name() const
 	return NativeWindowName(fName);
 }
 
+void
+WaylandWindow::HandleExported(void* data, zxdg_exported_v1*, const char* handle)
+{
+	static_cast<WaylandWindow*>(data)->fExportedHandle = handle;
+}
+
+// The toplevel exported through xdg-foreign, as "wayland:" and the handle
+// the compositor gave it, which the helper imports to stay above it; asked
+// for once, waiting for the compositor's answer.
 std::string
 WaylandWindow::HelperArgument() const
 {
-	return "";
+	if (fExported == nullptr && fToplevel != nullptr && fSystem.Exporter() != nullptr
+		&& !fSystem.ConnectionLost()) {
+		static const zxdg_exported_v1_listener exportedListener = {HandleExported};
+		zxdg_exporter_v1* exporter = OnQueue(fSystem.Exporter(), fQueue);
+		fExported = zxdg_exporter_v1_export(exporter, fSurface);
+		DestroyWrapper(exporter);
+		zxdg_exported_v1_add_listener(fExported, &exportedListener,
+			const_cast<WaylandWindow*>(this));
+		// Dispatching the queue here handles the window's other events too,
+		// whose messages wait for the next ProcessEvents.
+		if (wl_display_roundtrip_queue(fSystem.Display(), fQueue) < 0)
+			return "";
+	}
+	return fExportedHandle.empty() ? "" : "wayland:" + fExportedHandle;
 }
 
 }	// namespace BPrivate

@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct _cairo_surface;
@@ -27,6 +28,7 @@ struct xdg_activation_token_v1;
 struct xdg_popup;
 struct xdg_surface;
 struct xdg_toplevel;
+struct zxdg_exported_v1;
 struct zxdg_toplevel_decoration_v1;
 
 namespace BPrivate {
@@ -88,6 +90,7 @@ private:
 		int32_t width, int32_t height);
 	static void HandlePopupDone(void* data, xdg_popup* popup);
 	static void HandleRelease(void* data, wl_buffer* buffer);
+	static void HandleExported(void* data, zxdg_exported_v1* exported, const char* handle);
 	static void HandleActivationToken(void* data, xdg_activation_token_v1* token,
 		const char* name);
 
@@ -119,6 +122,9 @@ private:
 	xdg_toplevel* fToplevel = nullptr;
 	xdg_popup* fXdgPopup = nullptr;
 	zxdg_toplevel_decoration_v1* fDecoration = nullptr;
+	// Made when a helper first needs the window's name.
+	mutable zxdg_exported_v1* fExported = nullptr;
+	mutable std::string fExportedHandle;
 
 	int fWidth;		// in buffer pixels: the kit's size times scale
 	int fHeight;

@@ -13,6 +13,7 @@
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-foreign-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <errno.h>
@@ -136,6 +137,9 @@ WaylandWindowSystem::HandleGlobal(void* data, wl_registry* registry, uint32_t na
 			&zxdg_decoration_manager_v1_interface, 1);
 	} else if (strcmp(interface, xdg_activation_v1_interface.name) == 0) {
 		system.fActivation = (xdg_activation_v1*)bind(&xdg_activation_v1_interface, 1);
+	} else if (strcmp(interface, zxdg_exporter_v1_interface.name) == 0) {
+		// Version 1, which GTK 3's choosers import.
+		system.fExporter = (zxdg_exporter_v1*)bind(&zxdg_exporter_v1_interface, 1);
 	} else if (strcmp(interface, wl_data_device_manager_interface.name) == 0) {
 		system.fClipboardManager = (wl_data_device_manager*)bind(
 			&wl_data_device_manager_interface, 3);

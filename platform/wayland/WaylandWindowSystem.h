@@ -33,6 +33,7 @@ struct xdg_toplevel;
 struct xdg_wm_base;
 struct zwp_primary_selection_device_manager_v1;
 struct zxdg_decoration_manager_v1;
+struct zxdg_exporter_v1;
 
 namespace BPrivate {
 
@@ -65,6 +66,8 @@ public:
 	xdg_wm_base* WindowManager() const { return fWindowManager; }
 	zxdg_decoration_manager_v1* Decorations() const { return fDecorations; }
 	xdg_activation_v1* Activation() const { return fActivation; }
+	/// Names a toplevel to another program, or NULL where not offered.
+	zxdg_exporter_v1* Exporter() const { return fExporter; }
 	/// The seat, or NULL where the compositor offers none.
 	WaylandSeat* Seat() const { return fSeat; }
 	/// The clipboard and the primary selection, or NULL without a seat.
@@ -112,6 +115,7 @@ private:
 	xdg_wm_base* fWindowManager = nullptr;
 	zxdg_decoration_manager_v1* fDecorations = nullptr;
 	xdg_activation_v1* fActivation = nullptr;
+	zxdg_exporter_v1* fExporter = nullptr;
 	WaylandSeat* fSeat = nullptr;
 	WaylandSelection* fSelection = nullptr;
 	wl_data_device_manager* fClipboardManager = nullptr;

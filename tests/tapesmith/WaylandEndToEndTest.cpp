@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +230,43 @@ TEST_P(WaylandEndToEnd, TheFieldsMenuOpensAtThePointer)
 		primary = fInput->Run({"wl-paste", "--primary", "--no-newline"});
 	} while (primary != "/after/the/menu.bf" && MonotonicSeconds() < deadline);
 	EXPECT_EQ(primary, "/after/the/menu.bf") << "the menu kept the keyboard";
+}
+
+// Browse opens GTK's chooser as a Wayland client above the setup window
+// (exported to it through xdg-foreign), and the chosen path fills the field.
+TEST_P(WaylandEndToEnd, BrowseOpensTheChooserAboveTheSetupWindow)
+{
+	std::string tools = fBoot + "/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	std::string source = fScratch.Path() + "/source.bf";
+	WriteFile(source, ReadFile(HELLO_BF));
+	Start();
+	fDriver->ClickBrowseInput();
+	std::string open = fInput->WaitForWindow("Open BF Source", 30);
+	ASSERT_NE(open, "") << "Browse opened no file dialog; " << fApp->Errors();
+	EXPECT_TRUE(ViewOf(open).floating) << "the chooser is not a dialog over its owner";
+	ASSERT_TRUE(fInput->WaitForFocus(open)) << "the chooser did not get the keyboard";
+	// GTK's chooser here leaves a virtual keyboard's Return to its location
+	// field, so the path is typed and Open, at the right of its header
+	// bar, clicked.
+	fInput->Type(source);
+	SwayInput::View chooser = ViewOf(open);
+	double deadline = MonotonicSeconds() + 20;
+	do {
+		Pause(0.5);
+		fInput->Click(open, chooser.width - 48, 22);
+	} while (!fInput->WaitForNoWindow("Open BF Source", 1) && MonotonicSeconds() < deadline);
+	ASSERT_TRUE(fInput->WaitForNoWindow("Open BF Source", 0))
+		<< "the open dialog did not take " << source;
+	ASSERT_TRUE(fApp->WaitForNoChildren(30)) << "the file dialog did not end";
+	fInput->Focus(fDriver->SetupWindow());
+	fDriver->TypeOutput(fScratch.Path() + "/browsed");
+	fDriver->ClickOK();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window after browsing";
+	ASSERT_TRUE(fDriver->CloseProgress(progress));
+	EXPECT_EQ(RunProgram({fScratch.Path() + "/browsed"}).output, "Hello World!\n");
 }
 
 // When the compositor goes mid-build, the app stops the build, says why in
