@@ -173,6 +173,10 @@ TEST_P(WaylandEndToEnd, FieldsShareTheClipboardAndThePrimarySelection)
 		return status;
 	};
 	ASSERT_EQ(copy({"--", "/from/another/program.bf\nsecond line"}), 0) << "wl-copy failed";
+	// wl-copy's server offers the text a moment after wl-copy returns.
+	double offered = MonotonicSeconds() + 10;
+	while (paste({}) != "/from/another/program.bf\nsecond line" && MonotonicSeconds() < offered)
+		Pause(0.05);
 	fInput->Key("ctrl+v");
 	double deadline = MonotonicSeconds() + 10;
 	std::string text;
