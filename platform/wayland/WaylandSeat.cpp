@@ -109,12 +109,8 @@ WaylandSeat::WaylandSeat(WaylandWindowSystem& system, wl_seat* seat)
 		if (fComposeTable != nullptr)
 			fCompose = xkb_compose_state_new(fComposeTable, XKB_COMPOSE_STATE_NO_FLAGS);
 	}
-	const char* sizeText = getenv("XCURSOR_SIZE");
-	int size = sizeText != NULL && atoi(sizeText) > 0 ? atoi(sizeText) : 24;
-	int scale = (int)std::lround(system.DisplayScale());
-	fCursorTheme = wl_cursor_theme_load(getenv("XCURSOR_THEME"), size * scale, system.Shm());
 	fCursorSurface = wl_compositor_create_surface(system.Compositor());
-	wl_surface_set_buffer_scale(fCursorSurface, scale);
+	wl_surface_set_buffer_scale(fCursorSurface, (int32_t)std::lround(system.DisplayScale()));
 	static const wl_seat_listener seatListener = {HandleCapabilities, HandleName};
 	wl_seat_add_listener(fSeat, &seatListener, this);
 }
@@ -502,6 +498,15 @@ WaylandSeat::PostToSurface(wl_surface* surface, const BMessage& message)
 void
 WaylandSeat::SetCursorLocked(bool busy)
 {
+	// The theme reads every image it has, which takes longer than the rest
+	// of the start: it waits for the pointer's first visit.
+	if (fCursorTheme == nullptr && !fCursorThemeLoaded) {
+		fCursorThemeLoaded = true;
+		const char* sizeText = getenv("XCURSOR_SIZE");
+		int size = sizeText != NULL && atoi(sizeText) > 0 ? atoi(sizeText) : 24;
+		fCursorTheme = wl_cursor_theme_load(getenv("XCURSOR_THEME"),
+			size * (int)std::lround(fSystem.DisplayScale()), fSystem.Shm());
+	}
 	if (fPointer == nullptr || fCursorTheme == nullptr)
 		return;
 	static const std::array<const char*, 3> kBusyNames = {"progress", "left_ptr_watch", "watch"};

@@ -124,6 +124,7 @@ private:
 	uint32_t fRepeatKey = 0;
 
 	wl_cursor_theme* fCursorTheme = nullptr;
+	bool fCursorThemeLoaded = false;
 	wl_surface* fCursorSurface = nullptr;
 };
 

@@ -253,12 +253,11 @@ WaylandSelection::Own(bool clipboard, const std::string& text)
 		return;
 	uint32_t serial = fSeat.LastInputSerial();
 	std::lock_guard<std::mutex> lock(fMutex);
+	// A new source each time: another program may have taken the selection
+	// from the current one, which would not be told yet.
 	OwnedText*& current = clipboard ? fOwnedClipboard : fOwnedPrimary;
-	if (current != nullptr) {
-		// The same source serves the new text.
-		current->text = text;
-		return;
-	}
+	if (current != nullptr)
+		DropSource(current);
 	OwnedText* owned = new OwnedText{this, nullptr, clipboard, text};
 	if (clipboard) {
 		wl_data_source* source = wl_data_device_manager_create_data_source(fClipboardManager);

@@ -111,8 +111,9 @@ WaylandWindowSystem::Connect(std::string* failure)
 	if (fSeatName != 0) {
 		fSeat = new WaylandSeat(*this, (wl_seat*)wl_registry_bind(fRegistry, fSeatName,
 			&wl_seat_interface, std::min(fSeatVersion, 5u)));
+		// Its devices and keymap come to the reader thread, while the first
+		// window is made.
 		fSelection = new WaylandSelection(*fSeat, fClipboardManager, fPrimaryManager);
-		wl_display_roundtrip(fDisplay);
 	}
 	return true;
 }

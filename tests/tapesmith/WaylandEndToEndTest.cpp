@@ -188,6 +188,9 @@ TEST_P(WaylandEndToEnd, FieldsShareTheClipboardAndThePrimarySelection)
 	// Select All also offers the text as the primary selection.
 	copy({"--primary", "--clear"});
 	fInput->Key("ctrl+a");
+	deadline = MonotonicSeconds() + 10;
+	while (paste({"--primary"}) != "/from/another/program.bf" && MonotonicSeconds() < deadline)
+		Pause(0.05);
 	EXPECT_EQ(paste({"--primary"}), "/from/another/program.bf");
 	EXPECT_TRUE(fApp->Running()) << fApp->Errors();
 }
