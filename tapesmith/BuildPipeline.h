@@ -27,7 +27,7 @@ struct BuildRequest {
 	/// The text written out as bf.cpp; its problem, if any, fails the build
 	/// at "Generating C++ Sources".
 	const RuntimeTemplate& runtimeTemplate;
-	WorkFolderKind workFolder = kSharedWorkFolder;
+	WorkFolderKind workFolder = kAppWorkFolder;
 };
 
 /// How a build ended.
@@ -37,7 +37,8 @@ struct BuildResult {
 	/// The stage that failed, or kStageCount for a failure after the stages.
 	BuildStage failedStage = kStageCount;
 	/// The failing tool's standard error, or a sentence for a step that is
-	/// not a command; "" for a build that was made.
+	/// not a command; for a build that was made, "" or what went wrong after
+	/// its program was in place (the work folder could not be emptied).
 	std::string message;
 };
 
@@ -61,12 +62,12 @@ public:
 
 /// Builds the executable for the request: copies the BF source into the work
 /// folder and strips it there, writes the runtime template and the program
-/// header, compiles, strips and types the result, moves it to the output
-/// path, leaves the sources in "/boot/home" when asked, and empties the work
-/// folder. Every tool runs inside the work folder, on relative names. Runs on
-/// the calling thread and reports to receiver. In the shared work folder only
-/// one build runs at a time, across processes too; a second one fails at
-/// once with "A build is already running."
+/// header, compiles, strips and types the result, leaves the sources in
+/// "/boot/home" when asked, moves the program to the output path (the last
+/// thing it changes, and not once the build was abandoned), and empties the
+/// work folder. Every tool runs inside the work folder, on relative names. Runs on
+/// the calling thread and reports to receiver. Each build makes a work
+/// folder of its own, so builds run side by side.
 BuildResult RunBuild(const BuildRequest& request, CBuildReceiver& receiver);
 
 /// The same, with the outside commands run through runner.

@@ -19,6 +19,7 @@
 #include <MStringView.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Notification.h>
 #include <OS.h>
 #include <Screen.h>
 #include <Space.h>
@@ -33,6 +34,8 @@ std::atomic<CCompileWindow*> gCompileWnd(NULL);
 namespace {
 
 std::atomic<bool> sBuildRunning(false);
+
+const char* const kBuildFinishedTitle = "Build finished";
 
 const minimax kStringLimits(10, 10, 65536, 65536, 1.0);
 
@@ -125,6 +128,7 @@ AddProgressTree(MWindow* window)
 			NULL));
 	window->AddChild(top, NULL);
 
+	views.close->SetMnemonic('c');
 	views.close->MakeDefault(true);
 	views.close->SetEnabled(false);
 	for (MStringView* marker : views.markers) {
@@ -256,22 +260,31 @@ status_t
 Compiler(void* data)
 {
 	CompileSettings* settings = static_cast<CompileSettings*>(data);
+	std::string outputPath = settings->outputPath;
 	CProgressReceiver receiver;
 	BuildResult result;
 	{
 		CSourceFile source(settings->inputPath);
 		RuntimeTemplate runtimeTemplate = LoadRuntimeTemplate();
-		result = RunBuild({*settings, source, runtimeTemplate, kSharedWorkFolder}, receiver);
+		result = RunBuild({*settings, source, runtimeTemplate, kAppWorkFolder}, receiver);
 	}
 	delete settings;
 	sBuildRunning.store(false);
 
 	// Told after the build counts as over, so the user may start the next
-	// one meanwhile; a user working elsewhere is called back.
+	// one meanwhile; a user working elsewhere is called back, in the task
+	// bar and by a notification that brings the window back.
 	BWindow* witness = LockedWitness();
 	if (witness == NULL)
 		return B_OK;
-	witness->DemandAttention();
+	if (witness->DemandAttention()) {
+		BNotification notification;
+		notification.SetTitle(result.built ? kBuildFinishedTitle
+			: FailureSentence(result.failedStage).c_str());
+		notification.SetContent(outputPath.c_str());
+		notification.SetWindow(witness);
+		notification.Send();
+	}
 	BAlert* alert = NULL;
 	if (!result.built) {
 		alert = new BAlert("tapesmith", FailureText(result.failedStage,

@@ -207,6 +207,18 @@ TapKey(const char* keysymName, uint32 modifiers)
 }
 
 void
+HoldModifiers(uint32 modifiers, bool down)
+{
+	Display display;
+	if (!display || display->focus == nullptr)
+		return;
+	BMessage message(B_MODIFIERS_CHANGED);
+	message.AddInt64("when", display->Now());
+	message.AddInt32("modifiers", down ? (int32)modifiers : 0);
+	display->focus->Post(message);
+}
+
+void
 Type(const char* utf8)
 {
 	Display display;

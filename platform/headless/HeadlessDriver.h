@@ -23,6 +23,9 @@ void ReleaseButton(int button);
 /// Presses and releases a key named as X names keysyms ("Return", "Tab",
 /// "a", "Home"), holding the B_*_KEY modifiers; false for a name it lacks.
 bool TapKey(const char* keysymName, uint32 modifiers);
+/// Holds the B_*_KEY modifiers down, or lets go of them: the focused window
+/// hears of the change.
+void HoldModifiers(uint32 modifiers, bool down);
 /// Types UTF-8 text character by character.
 void Type(const char* utf8);
 

@@ -24,6 +24,12 @@ using BPrivate::PreviousBoundary;
 using BPrivate::PreviousWordStart;
 
 void
+BTextControl::MnemonicActivated()
+{
+	MakeFocus(true);
+}
+
+void
 BTextControl::MakeFocus(bool focus)
 {
 	bool hadFocus = IsFocus();

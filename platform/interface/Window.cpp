@@ -231,6 +231,7 @@ BWindow::SetOwner(BWindow* owner)
 	BPrivate::WindowState& state = *fWindowState;
 	state.owner = owner != NULL && owner->fWindowState->native != nullptr
 		? owner->fWindowState->native->Name() : BPrivate::NativeWindowName();
+	state.ownerMessenger = owner != NULL ? BMessenger(owner) : BMessenger();
 	if (state.native != nullptr) {
 		state.native->SetTransientFor(state.owner);
 		WakeUp();

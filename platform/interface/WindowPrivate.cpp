@@ -32,6 +32,12 @@ WindowPrivate::SetDefaultOwner(BWindow* alert, BWindow* owner)
 		alert->SetOwner(owner);
 }
 
+bool
+WindowPrivate::ShowsMnemonics(const BWindow* window)
+{
+	return window != NULL && window->fWindowState->mnemonicsShown;
+}
+
 BWindow*
 WindowPrivate::CallingWindow(BWindow* except)
 {

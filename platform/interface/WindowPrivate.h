@@ -31,6 +31,10 @@ public:
 	/// often as before when done() holds.
 	static void WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done);
 
+	/// True while the labels of window's controls underline their mnemonics:
+	/// while Alt is held in it.
+	static bool ShowsMnemonics(const BWindow* window);
+
 	/// True once the shown window is mapped and drawn; call with it locked.
 	/// Defined in the test driver library, for tests and benchmarks.
 	static bool IsOnScreen(BWindow* window);

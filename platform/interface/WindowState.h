@@ -20,9 +20,12 @@ class BButton;
 
 namespace BPrivate {
 
-// Sent by a window the user comes back to, to the others of the application.
 enum {
-	kMsgUserCameBack = '_UCB'
+	// Sent by a window the user comes back to, to the others of the application.
+	kMsgUserCameBack = '_UCB',
+	// Sent by a window that asks for the user's attention to its owner, whose
+	// task-bar entry it shares.
+	kMsgDemandAttention = '_DAT'
 };
 
 struct Shortcut {
@@ -58,9 +61,11 @@ struct WindowState {
 	BRect exposed;		// to copy from the back buffer to the screen again
 
 	NativeWindowName owner;	// the owner's window (SetOwner), or none
+	BMessenger ownerMessenger;	// the owner itself, which may have gone
 	bool demandsAttention = false;
 	bool waitingModally = false;	// its thread waits for an alert or another program
 	bool busyPointer = false;
+	bool mnemonicsShown = false;	// Alt is held: labels underline their letters
 
 	std::vector<Shortcut> shortcuts;
 

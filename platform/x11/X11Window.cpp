@@ -151,9 +151,11 @@ SetWindowManagerHints(X11WindowData& data, const WindowAttributes& attributes, i
 		size->min_height = size->max_height = data.height;
 	}
 	XWMHints* wm = XAllocWMHints();
-	wm->flags = InputHint | StateHint;
+	wm->flags = InputHint | StateHint | WindowGroupHint;
 	wm->input = True;
 	wm->initial_state = NormalState;
+	// One group for the application's windows, led by its first.
+	wm->window_group = data.system->GroupLeader(data.window);
 	// The program's name, with a capital for the class, as X programs do.
 	std::string name = program_invocation_short_name;
 	std::string className = name;
@@ -359,8 +361,10 @@ X11Window::Create(X11WindowSystem& system, const WindowAttributes& attributes)
 	data.incr = atoms.incr;
 	std::copy(atoms.pasteProperties, atoms.pasteProperties + X11WindowData::kPasteProperties,
 		data.pasteProperties);
+	data.xdnd = atoms.xdnd;
 	if (use.Lost()) {
 		data.ResizeBuffers(data.width, data.height);
+		data.WakeForLoss();
 		return native;
 	}
 
@@ -385,6 +389,8 @@ X11Window::Create(X11WindowSystem& system, const WindowAttributes& attributes)
 		CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &settings);
 	system.AddWindow(data.window, &data);
 	SetWindowManagerHints(data, attributes, x, y, inWorkArea);
+	if (!data.popup)
+		MakeDropTarget(data);
 	if (!attributes.owner.IsEmpty())
 		XSetTransientForHint(display, data.window, (Window)attributes.owner.Value());
 	data.eventMask = eventMask;

@@ -57,6 +57,16 @@ struct OutgoingSelection {
 	int64 deadline = 0;
 };
 
+/// A drag from another program over the window (XDND), from its XdndEnter
+/// to its XdndLeave, or to the end of the transfer its XdndDrop started.
+struct IncomingDrop {
+	Window source = None;
+	int version = 0;
+	Atom type = None;		// the best type it offers, None when none will do
+	BPoint where;			// the latest position, in the window's kit pixels
+	bool accepted = false;	// what the latest XdndStatus said
+};
+
 struct X11WindowData {
 	X11WindowSystem* system = nullptr;
 	Display* display = nullptr;
@@ -96,6 +106,8 @@ struct X11WindowData {
 	SelectionOffer primaryOffer;
 	std::optional<IncomingSelection> incoming;
 	std::vector<OutgoingSelection> outgoing;
+	XdndAtoms xdnd;
+	std::optional<IncomingDrop> drop;
 	std::deque<BMessage> synthesized;
 
 	Time lastEventTime = CurrentTime;
@@ -137,6 +149,18 @@ void TranslateSelectionNotify(X11WindowData& data, XEvent& event, EventSink& sin
 	bool updatesOnly);
 void TranslateSelectionClear(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
+// Drag and drop from other programs (X11WindowDrop.cpp): the window takes
+// drops on the views the kit says yes to.
+void MakeDropTarget(X11WindowData& data);
+/// An Xdnd client message; false for any other.
+bool TranslateDropMessage(X11WindowData& data, XClientMessageEvent& client, EventSink& sink,
+	bool updatesOnly);
+/// The dropped data arrived whole (bytes), or not at all (NULL): the kit
+/// gets it, and the source hears whether it was taken.
+void FinishDrop(X11WindowData& data, const std::string* bytes, EventSink* sink);
+/// Asks the drag's source for its data as type (X11WindowSelection.cpp):
+/// it arrives as a paste does, and ends in FinishDrop.
+void RequestDropData(X11WindowData& data, Atom type, Time time);
 /// A property changed: the next INCR piece arrived, or another program took
 /// the last one sent.
 void TranslatePropertyNotify(X11WindowData& data, XEvent& event, EventSink& sink,

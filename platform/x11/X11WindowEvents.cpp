@@ -109,12 +109,39 @@ SpecialKeyByte(KeySym keysym)
 	return 0;
 }
 
+// Alt alone, pressed or released: the window shows its controls' mnemonics
+// while it is held. False for every other key.
+bool
+TranslateAltKey(XEvent& event, EventSink& sink)
+{
+	KeySym keysym = XLookupKeysym(&event.xkey, 0);
+	if (keysym != XK_Alt_L && keysym != XK_Alt_R && keysym != XK_Meta_L && keysym != XK_Meta_R)
+		return false;
+	// The event's state is the one before the key.
+	int32 modifiers = Modifiers(event.xkey.state) & ~B_COMMAND_KEY;
+	if (event.type == KeyPress)
+		modifiers |= B_COMMAND_KEY;
+	BMessage message(B_MODIFIERS_CHANGED);
+	message.AddInt64("when", Now());
+	message.AddInt32("modifiers", modifiers);
+	sink.Deliver(&message);
+	return true;
+}
+
+void
+TranslateKeyRelease(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+{
+	data.lastEventTime = event.xkey.time;
+	if (!updatesOnly)
+		TranslateAltKey(event, sink);
+}
+
 void
 TranslateKeyPress(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xkey.time;
 	NoteUserInput(event.xkey.time);
-	if (updatesOnly)
+	if (updatesOnly || TranslateAltKey(event, sink))
 		return;
 
 	std::vector<char> text(64);
@@ -306,6 +333,8 @@ void
 TranslateClientMessage(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	XClientMessageEvent& client = event.xclient;
+	if (TranslateDropMessage(data, client, sink, updatesOnly))
+		return;
 	if (client.message_type != data.wmProtocols || client.format != 32)
 		return;
 	Atom protocol = (Atom)client.data.l[0];
@@ -324,6 +353,7 @@ MakeTranslators()
 {
 	std::array<Translator, LASTEvent> table = {};
 	table[KeyPress] = TranslateKeyPress;
+	table[KeyRelease] = TranslateKeyRelease;
 	table[ButtonPress] = TranslateButtonPress;
 	table[ButtonRelease] = TranslateButtonRelease;
 	table[MotionNotify] = TranslateMotion;

@@ -87,10 +87,25 @@ IsPasteProperty(const X11WindowData& data, Atom property)
 		!= data.pasteProperties + X11WindowData::kPasteProperties;
 }
 
+// Gives up the paste or drop under way; the source of a drop hears that it
+// was not taken.
+void
+GiveUpIncoming(X11WindowData& data)
+{
+	bool drop = data.incoming && data.incoming->selection == data.xdnd.selection;
+	data.incoming.reset();
+	if (drop)
+		FinishDrop(data, nullptr, nullptr);
+}
+
 void
 DeliverPaste(X11WindowData& data, Atom selection, const std::string& bytes, EventSink& sink,
 	bool updatesOnly)
 {
+	if (selection == data.xdnd.selection) {
+		FinishDrop(data, updatesOnly ? nullptr : &bytes, &sink);
+		return;
+	}
 	if (updatesOnly)
 		return;
 	BMessage message(kMsgPasteText);
@@ -281,13 +296,13 @@ TranslateSelectionNotify(X11WindowData& data, XEvent& event, EventSink& sink, bo
 			incoming->target = XA_STRING;
 			AskOwner(data);
 		} else
-			incoming.reset();
+			GiveUpIncoming(data);
 		return;
 	}
 
 	std::optional<TakenProperty> answer = TakeProperty(data, selection.property);
 	if (!answer) {
-		incoming.reset();
+		GiveUpIncoming(data);
 		return;
 	}
 	if (answer->type == data.incr) {
@@ -296,12 +311,14 @@ TranslateSelectionNotify(X11WindowData& data, XEvent& event, EventSink& sink, bo
 		incoming->deadline = Now() + kTransferTimeout;
 		return;
 	}
+	if (answer->format != 8) {
+		GiveUpIncoming(data);
+		return;
+	}
 	Atom selectionAtom = incoming->selection;
 	incoming.reset();
-	if (answer->format == 8) {
-		DeliverPaste(data, selectionAtom, TextOfType(answer->type,
-			(const unsigned char*)answer->bytes.data(), answer->bytes.size()), sink, updatesOnly);
-	}
+	DeliverPaste(data, selectionAtom, TextOfType(answer->type,
+		(const unsigned char*)answer->bytes.data(), answer->bytes.size()), sink, updatesOnly);
 }
 
 void
@@ -341,7 +358,7 @@ TranslatePropertyNotify(X11WindowData& data, XEvent& event, EventSink& sink, boo
 		return;
 	std::optional<TakenProperty> piece = TakeProperty(data, property.atom);
 	if (!piece) {
-		incoming.reset();
+		GiveUpIncoming(data);
 		return;
 	}
 	XFlush(data.display);
@@ -356,7 +373,7 @@ TranslatePropertyNotify(X11WindowData& data, XEvent& event, EventSink& sink, boo
 		DeliverPaste(data, arrived.selection, TextOfType(arrived.type,
 			(const unsigned char*)arrived.bytes.data(), arrived.bytes.size()), sink, updatesOnly);
 	} else
-		incoming.reset();
+		GiveUpIncoming(data);
 }
 
 void
@@ -365,7 +382,7 @@ ExpireSelectionTransfers(X11WindowData& data)
 	int64 now = Now();
 	if (data.incoming && data.incoming->deadline <= now) {
 		XDeleteProperty(data.display, data.window, data.incoming->property);
-		data.incoming.reset();
+		GiveUpIncoming(data);
 	}
 	for (size_t i = 0; i < data.outgoing.size();) {
 		if (data.outgoing[i].deadline > now) {
@@ -387,6 +404,20 @@ MillisecondsToSelectionDeadline(const X11WindowData& data)
 	if (deadline == INT64_MAX)
 		return -1;
 	return (int)std::max<int64>(0, (deadline - Now() + 999) / 1000);
+}
+
+void
+RequestDropData(X11WindowData& data, Atom type, Time time)
+{
+	GiveUpIncoming(data);
+	IncomingSelection& incoming = data.incoming.emplace();
+	incoming.selection = data.xdnd.selection;
+	incoming.target = type;
+	incoming.property = data.pasteProperties[data.pasteCount++ % X11WindowData::kPasteProperties];
+	incoming.time = time;
+	incoming.deadline = Now() + kTransferTimeout;
+	XDeleteProperty(data.display, data.window, incoming.property);
+	AskOwner(data);
 }
 
 void
@@ -414,7 +445,7 @@ X11Window::RequestSelection(bool clipboard)
 		return;
 	Atom selection = clipboard ? data.clipboard : XA_PRIMARY;
 	// A newer paste overtakes one still under way.
-	data.incoming.reset();
+	GiveUpIncoming(data);
 	Window owner = XGetSelectionOwner(data.display, selection);
 	if (owner == data.window) {
 		const SelectionOffer& offer = OfferFor(data, selection);

@@ -16,12 +16,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -88,38 +85,6 @@ ScaleFromResources(Display* display)
 	return scale;
 }
 
-void
-Signal(int eventFD)
-{
-	uint64_t one = 1;
-	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
-	}
-}
-
-void
-Drain(int eventFD)
-{
-	uint64_t count;
-	while (read(eventFD, &count, sizeof(count)) < 0 && errno == EINTR) {
-	}
-}
-
-// Why the kit cannot draw on the display's default visual.
-std::string
-UndrawableSentence(Display* display)
-{
-	static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor",
-		"PseudoColor", "TrueColor", "DirectColor"};
-	Visual* visual = DefaultVisual(display, DefaultScreen(display));
-	char sentence[256];
-	snprintf(sentence, sizeof(sentence), "cannot draw on display %s, whose default visual"
-		" (%s, %d bits) is neither TrueColor nor a colour map of at most 256 cells",
-		DisplayString(display),
-		visual->c_class >= 0 && visual->c_class < 6 ? kClasses[visual->c_class] : "unknown",
-		DefaultDepth(display, DefaultScreen(display)));
-	return sentence;
-}
-
 }	// namespace
 
 
@@ -140,6 +105,27 @@ OpenDisplay(std::atomic<bool>* lost)
 	return display;
 }
 
+namespace {
+
+// Why the kit cannot draw on the display's default visual.
+std::string
+UndrawableDisplayFailure(Display* display)
+{
+	static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor",
+		"PseudoColor", "TrueColor", "DirectColor"};
+	Visual* visual = DefaultVisual(display, DefaultScreen(display));
+	char sentence[256];
+	snprintf(sentence, sizeof sentence, "cannot draw on display %s, whose default visual"
+		" (%s, %d bits) is neither TrueColor nor a colour map of at most 256 cells",
+		DisplayString(display),
+		visual->c_class >= 0 && visual->c_class < 6 ? kClasses[visual->c_class] : "unknown",
+		DefaultDepth(display, DefaultScreen(display)));
+	return sentence;
+}
+
+}	// namespace
+
+
 const WindowSystemEntry kX11Backend = {"x11", "DISPLAY", X11WindowSystem::Open};
 
 WindowSystem*
@@ -156,7 +142,8 @@ X11WindowSystem::Open(std::string* failure)
 	}
 	Visual* visual = DefaultVisual(display, DefaultScreen(display));
 	if (visual->c_class != TrueColor && !IndexedColors::Serves(visual)) {
-		*failure = UndrawableSentence(display);
+		// Said and ended by the caller, outside the choice of a backend.
+		*failure = UndrawableDisplayFailure(display);
 		XCloseDisplay(display);
 		return NULL;
 	}
@@ -178,17 +165,20 @@ X11WindowSystem::X11WindowSystem(Display* display, double scale)
 	fScale(scale),
 	fAtoms(),
 	fLost(false),
-	fWindowsWoken(false),
-	fReaderWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+	fWindowsWoken(false)
 {
 	// Every atom in one round trip.
 	char* names[] = {(char*)"WM_PROTOCOLS", (char*)"WM_DELETE_WINDOW", (char*)"_NET_WM_PING",
 		(char*)"UTF8_STRING", (char*)"_NET_WM_ICON", (char*)"CLIPBOARD", (char*)"TARGETS",
 		(char*)"TIMESTAMP", (char*)"TEXT", (char*)"text/plain;charset=utf-8", (char*)"INCR",
 		(char*)"TAPESMITH_PASTE_1", (char*)"TAPESMITH_PASTE_2", (char*)"TAPESMITH_PASTE_3",
-		(char*)"TAPESMITH_PASTE_4"};
+		(char*)"TAPESMITH_PASTE_4", (char*)"XdndAware", (char*)"XdndEnter",
+		(char*)"XdndPosition", (char*)"XdndStatus", (char*)"XdndLeave", (char*)"XdndDrop",
+		(char*)"XdndFinished", (char*)"XdndSelection", (char*)"XdndTypeList",
+		(char*)"XdndActionCopy", (char*)"text/uri-list", (char*)"text/plain"};
 	constexpr int kNames = sizeof(names) / sizeof(names[0]);
-	static_assert(kNames == 11 + X11Atoms::kPasteProperties);
+	constexpr int kXdndNames = 12;
+	static_assert(kNames == 11 + X11Atoms::kPasteProperties + kXdndNames);
 	Atom atoms[kNames] = {};
 	XInternAtoms(display, names, kNames, False, atoms);
 	Atom* fields[] = {&fAtoms.wmProtocols, &fAtoms.wmDeleteWindow, &fAtoms.netWmPing,
@@ -196,48 +186,52 @@ X11WindowSystem::X11WindowSystem(Display* display, double scale)
 		&fAtoms.timestamp, &fAtoms.text, &fAtoms.textPlainUTF8, &fAtoms.incr};
 	for (int i = 0; i < 11; i++)
 		*fields[i] = atoms[i];
-	std::copy(atoms + 11, atoms + kNames, fAtoms.pasteProperties);
+	std::copy(atoms + 11, atoms + 11 + X11Atoms::kPasteProperties, fAtoms.pasteProperties);
+	Atom* xdnd[] = {&fAtoms.xdnd.aware, &fAtoms.xdnd.enter, &fAtoms.xdnd.position,
+		&fAtoms.xdnd.status, &fAtoms.xdnd.leave, &fAtoms.xdnd.drop, &fAtoms.xdnd.finished,
+		&fAtoms.xdnd.selection, &fAtoms.xdnd.typeList, &fAtoms.xdnd.actionCopy,
+		&fAtoms.xdnd.uriList, &fAtoms.xdnd.textPlain};
+	static_assert(sizeof(xdnd) / sizeof(xdnd[0]) == kXdndNames);
+	for (int i = 0; i < kXdndNames; i++)
+		*xdnd[i] = atoms[kNames - kXdndNames + i];
 }
 
 // Called by Xlib, in whichever thread met the break, with the connection
-// locked: the flag and the reader's wake-up only, no lock of ours, since a
-// thread may hold one of them while it waits for the connection.
+// locked: the flag only, no lock of ours, since a thread may hold one of
+// them while it waits for the connection. That thread's AfterRequests wakes
+// the windows.
 void
 X11WindowSystem::MarkLost(Display* display, void* data)
 {
-	X11WindowSystem* system = static_cast<X11WindowSystem*>(data);
-	system->fLost.store(true);
-	Signal(system->fReaderWake);
+	static_cast<X11WindowSystem*>(data)->fLost.store(true);
 	XUnlockDisplay(display);
 }
 
 void
 X11WindowSystem::ReadEvents()
 {
-	int connection = ConnectionNumber(fDisplay);
-	for (;;) {
-		pollfd watched[] = {{connection, POLLIN, 0}, {fReaderWake, POLLIN, 0}};
-		if (poll(watched, 2, -1) < 0 && errno != EINTR)
+	pollfd connection = {ConnectionNumber(fDisplay), POLLIN, 0};
+	while (!fLost.load()) {
+		if (poll(&connection, 1, -1) < 0 && errno != EINTR)
 			fLost.store(true);
-		if (watched[1].revents & POLLIN)
-			Drain(fReaderWake);
-		if (!fLost.load()) {
-			std::lock_guard<std::mutex> lock(fEventLock);
-			while (!fLost.load() && XEventsQueued(fDisplay, QueuedAfterReading) > 0) {
-				XEvent event;
-				XNextEvent(fDisplay, &event);
-				Route(event);
-			}
-		}
+		TakeEvents();
 		// A hung-up socket that Xlib has not read the end of yet would keep
 		// poll from ever sleeping again.
-		if (!fLost.load() && (watched[0].revents & (POLLHUP | POLLERR))
+		if (!fLost.load() && (connection.revents & (POLLHUP | POLLERR))
 			&& XEventsQueued(fDisplay, QueuedAlready) == 0)
 			fLost.store(true);
-		if (fLost.load()) {
-			WakeAllWindows();
-			return;
-		}
+	}
+	AfterRequests();
+}
+
+void
+X11WindowSystem::TakeEvents()
+{
+	std::lock_guard<std::mutex> lock(fEventLock);
+	while (!fLost.load() && XEventsQueued(fDisplay, QueuedAfterReading) > 0) {
+		XEvent event;
+		XNextEvent(fDisplay, &event);
+		Route(event);
 	}
 }
 
@@ -276,8 +270,11 @@ X11WindowSystem::AfterRequests()
 			WakeAllWindows();
 		return;
 	}
-	if (XEventsQueued(fDisplay, QueuedAfterReading) > 0)
-		Signal(fReaderWake);
+	// What the requests read in while they waited for their replies, which
+	// the socket no longer shows the reader.
+	TakeEvents();
+	if (fLost.load() && !fWindowsWoken.exchange(true))
+		WakeAllWindows();
 }
 
 void
@@ -293,6 +290,18 @@ X11WindowSystem::AddWindow(Window window, X11WindowData* data)
 {
 	std::lock_guard<std::mutex> lock(fRoutesLock);
 	fWindows[window] = data;
+	// WakeAllWindows may have gone through the windows before this one.
+	if (fLost.load())
+		data->WakeForLoss();
+}
+
+Window
+X11WindowSystem::GroupLeader(Window window)
+{
+	std::lock_guard<std::mutex> lock(fRoutesLock);
+	if (fGroupLeader == None)
+		fGroupLeader = window;
+	return fGroupLeader;
 }
 
 void

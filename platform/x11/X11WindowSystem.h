@@ -11,11 +11,11 @@
 // has a single consumer, the windows' threads only send requests and read
 // replies, which Xlib with XInitThreads serializes itself.
 //
-// Two rules keep the reader from missing an event or stealing one:
+// Two rules keep an event from being missed or stolen:
 //  - a window's thread may read events into Xlib's queue while it waits for
-//    a reply, when the socket no longer shows them; every entry point of a
-//    window ends in AfterRequests (through a ConnectionUse), which hands
-//    them to the reader;
+//    a reply, when the socket no longer shows them to the reader; every
+//    entry point of a window ends in AfterRequests (through a
+//    ConnectionUse), which routes them as the reader would;
 //  - the input method may wait inside Xlib for its server's answer
 //    (XIfEvent); every call into it holds EventLock, which the reader holds
 //    while it takes events, so the answer stays for the caller.
@@ -35,6 +35,12 @@ namespace BPrivate {
 
 struct X11WindowData;
 
+/// The atoms of drag and drop (XDND), and of the data types it takes.
+struct XdndAtoms {
+	Atom aware, enter, position, status, leave, drop, finished, selection, typeList;
+	Atom actionCopy, uriList, textPlain;
+};
+
 /// Atoms every window uses, interned once for the connection.
 struct X11Atoms {
 	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, netWmIcon;
@@ -43,6 +49,7 @@ struct X11Atoms {
 	// answer to an older one cannot be taken for the newest's.
 	static constexpr int kPasteProperties = 4;
 	Atom pasteProperties[kPasteProperties];
+	XdndAtoms xdnd;
 };
 
 class X11WindowSystem final : public WindowSystem {
@@ -60,14 +67,19 @@ public:
 	const X11Atoms& Atoms() const { return fAtoms; }
 	bool ConnectionLost() const { return fLost.load(); }
 
-	/// Ends a stretch of requests: events that they read in go to the reader,
-	/// and a connection found broken wakes every window.
+	/// Ends a stretch of requests: events that they read in go to their
+	/// windows' queues, and a connection found broken wakes every window.
+	/// Call with none of the locks below held.
 	void AfterRequests();
 
 	/// Routes the window's events to data's queue from now on, or no more.
 	void AddWindow(Window window, X11WindowData* data);
 	void RemoveWindow(Window window);
 	bool IsOwnWindow(Window window);
+	/// The leader of the application's window group, which task bars and
+	/// window managers take the whole application by: the first window
+	/// that asks, this one when none did before.
+	Window GroupLeader(Window window);
 	/// Another program's window whose property changes data follows (a
 	/// selection going out in pieces), or follows no more.
 	void Watch(Window foreign, X11WindowData* data);
@@ -83,6 +95,8 @@ private:
 	X11WindowSystem(Display* display, double scale);
 
 	void ReadEvents();
+	/// Routes every event Xlib has or can read without waiting.
+	void TakeEvents();
 	void Route(XEvent& event);
 	void WakeAllWindows();
 	static void MarkLost(Display* display, void* system);
@@ -93,7 +107,6 @@ private:
 	X11Atoms fAtoms;
 	std::atomic<bool> fLost;
 	std::atomic<bool> fWindowsWoken;
-	int fReaderWake;	// an eventfd that makes the reader look again
 
 	std::mutex fEventLock;
 	XIM fInputMethod = nullptr;
@@ -101,6 +114,7 @@ private:
 
 	std::mutex fRoutesLock;
 	std::map<Window, X11WindowData*> fWindows;
+	Window fGroupLeader = None;
 	std::map<Window, std::vector<X11WindowData*>> fWatched;
 	std::mutex fWatchLock;	// orders Watch and Unwatch with their XSelectInput
 };

@@ -211,6 +211,13 @@ Key(const char* keysymName, uint32 modifiers)
 }
 
 void
+HoldModifiers(uint32 modifiers, bool down)
+{
+	input::HoldModifiers(modifiers, down);
+	Settle();
+}
+
+void
 Type(const char* utf8)
 {
 	input::Type(utf8);

@@ -74,6 +74,8 @@ void Drag(BView* view, BPoint from, BPoint to);
 /// Presses a key named as X names keysyms ("Return", "Tab", "a"), with
 /// B_SHIFT_KEY / B_CONTROL_KEY / B_COMMAND_KEY held.
 void Key(const char* keysymName, uint32 modifiers = 0);
+/// Holds the B_*_KEY modifiers down, or lets go of them.
+void HoldModifiers(uint32 modifiers, bool down);
 /// Types UTF-8 text.
 void Type(const char* utf8);
 

@@ -21,6 +21,8 @@ void MoveMouse(BPoint screen);
 void PressButton(int button);
 void ReleaseButton(int button);
 bool TapKey(const char* keysymName, uint32 modifiers);
+/// Holds the B_*_KEY modifiers down, or lets go of them.
+void HoldModifiers(uint32 modifiers, bool down);
 void Type(const char* utf8);
 /// Waits until the display has handled everything sent so far.
 void Sync();

@@ -29,6 +29,12 @@ TapKey(const char* keysymName, uint32 modifiers)
 	return BPrivate::HeadlessDriver::TapKey(keysymName, modifiers);
 }
 
+void
+HoldModifiers(uint32 modifiers, bool down)
+{
+	BPrivate::HeadlessDriver::HoldModifiers(modifiers, down);
+}
+
 void Type(const char* utf8) { BPrivate::HeadlessDriver::Type(utf8); }
 
 // Input is queued for the windows as it is given; nothing is in flight.

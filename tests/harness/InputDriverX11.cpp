@@ -54,6 +54,12 @@ TapKey(const char* keysymName, uint32 modifiers)
 	return BPrivate::TestDriver::TapKey(keysymName, modifiers);
 }
 
+void
+HoldModifiers(uint32 modifiers, bool down)
+{
+	BPrivate::TestDriver::HoldModifiers(modifiers, down);
+}
+
 void Type(const char* utf8) { BPrivate::TestDriver::Type(utf8); }
 void Sync() { BPrivate::TestDriver::Sync(); }
 

@@ -19,6 +19,7 @@
 
 #include <HeadlessDriver.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <array>
@@ -342,9 +343,13 @@ TEST_F(ProgressWindow, OKDuringABuildStartsNoSecondOne)
 
 TEST_F(ProgressWindow, AFailureAfterTheStagesStaysWrittenInTheFinishedWindow)
 {
-	// Every stage is done; the move to the output path fails.
-	fOutput = Scratch() + "/no such folder/hello";
-	CCompileWindow* window = StartBuild();
+	// Every stage is done; the sources cannot be left, since a folder has the
+	// header's name in the home folder.
+	std::filesystem::create_directories(Boot() + "/home/bf.h/inside");
+	fSetup = ShowSetupWindow();
+	SetPaths(fSetup, fSource, fOutput);
+	harness::WithLocked(fSetup, [&] { fSetup->fViews.leaveSources->SetValue(B_CONTROL_ON); });
+	CCompileWindow* window = PressOK();
 	ASSERT_NE(window, nullptr);
 	BAlert* alert = harness::WaitForAlert(90);
 	ASSERT_NE(alert, nullptr) << "the failed build showed no alert";
@@ -366,6 +371,7 @@ TEST_F(ProgressWindow, AFailureAfterTheStagesStaysWrittenInTheFinishedWindow)
 		EXPECT_LT(line.bottom, close.top);
 		EXPECT_TRUE(window->Frame().Contains(line));
 	});
+	EXPECT_FALSE(Exists(fOutput)) << "the program was delivered by a failed build";
 }
 
 TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetupWindow)

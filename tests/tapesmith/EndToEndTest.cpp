@@ -250,7 +250,8 @@ TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)
 	struct {
 		const char* input;
 		const char* output;
-	} cases[] = {{"", ""}, {HELLO_BF, ""}, {"/no/such/file.bf", "/tmp/out"}};
+	} cases[] = {{"", ""}, {HELLO_BF, ""}, {"/no/such/file.bf", "/tmp/out"},
+		{HELLO_BF, "/no/such/folder/out"}, {HELLO_BF, "/dev/null"}};
 	for (const auto& paths : cases) {
 		fDriver->TypeInput(paths.input);
 		fDriver->TypeOutput(paths.output);
@@ -296,34 +297,84 @@ TEST_F(AppEndToEnd, FailedCompileShowsRedMarkersAndKeepsTheOutput)
 // and the work files go with them.
 TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 {
-	std::string pids = fScratch.Path() + "/pids";
-	FakeTool("gcc", "echo $$ > '" + pids + ".gcc'\nsleep 30 &\necho $! > '" + pids
-		+ ".new'\nmv '" + pids + ".new' '" + pids + ".child'\nwait\n");
+	// Each found by a word of its command line that no other process has.
+	std::string started = fScratch.Path() + "/started";
+	std::string child = "30." + std::to_string(getpid());
+	FakeTool("gcc", "sleep " + child + " &\ntouch '" + started + "'\nwait\n");
 	Start();
 	fDriver->TypeInput(HELLO_BF);
 	fDriver->TypeOutput(fScratch.Path() + "/never");
 	fDriver->ClickOK();
 	ASSERT_NE(fDriver->WaitForProgress(), "");
-	for (int waited = 0; !Exists(pids + ".child") && waited < 2000; waited++)
+	for (int waited = 0; !Exists(started) && waited < 2000; waited++)
 		usleep(10000);
-	ASSERT_TRUE(Exists(pids + ".child")) << "the slow gcc never started";
+	ASSERT_TRUE(Exists(started)) << "the slow gcc never started";
 	CancelAndExpectExit();
 	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kProgressTitle)) << "the progress window outlived the app";
-	for (const char* tool : {".gcc", ".child"}) {
-		std::string process = "/proc/" + std::to_string(std::stoi(ReadFile(pids + tool)));
-		bool gone = false;
-		for (int waited = 0; !gone && waited < 500; waited++) {
-			gone = !Exists(process) || ReadFile(process + "/stat").find(") Z ") != std::string::npos;
-			if (!gone)
-				usleep(10000);
-		}
-		EXPECT_TRUE(gone) << "the build's " << tool + 1 << " outlived the app";
-	}
+	EXPECT_EQ(ProcessesWithArgumentLeftAfter(fBin + "/gcc", 5).size(), 0u)
+		<< "the build's gcc outlived the app";
+	EXPECT_EQ(ProcessesWithArgumentLeftAfter(child, 5).size(), 0u)
+		<< "the build's child outlived the app";
 	EXPECT_FALSE(Exists(fScratch.Path() + "/never"));
 	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"})
 		EXPECT_FALSE(Exists(fBoot + "/var/tmp/" + name)) << name << " was left";
 }
 
+}
+
+// Two apps of one user on one display build at the same time, each in a
+// work folder of its own: each build's gcc waits until the other's runs.
+TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
+{
+	std::string marks = fScratch.Path() + "/marks";
+	mkdir(marks.c_str(), 0700);
+	FakeTool("gcc", "touch '" + marks + "'/\"$(basename \"$PWD\")\"\n"
+		"n=0\n"
+		"while [ \"$(ls '" + marks + "' | wc -l)\" -lt 2 ] && [ $n -lt 3000 ]; do\n"
+		"  sleep 0.01; n=$((n + 1))\n"
+		"done\n"
+		"[ \"$(ls '" + marks + "' | wc -l)\" -ge 2 ] || { echo 'the other build never ran beside "
+		"this one' >&2; exit 1; }\n"
+		"exec /usr/bin/gcc \"$@\"\n");
+	Start();
+	std::unique_ptr<Process> first = std::move(fApp);
+	SetupDriver firstDriver(sDisplay->Name(), 1, first->Pid());
+	ASSERT_TRUE(firstDriver.WaitForSetup());
+	Start();
+	SetupDriver secondDriver(sDisplay->Name(), 1, fApp->Pid());
+	ASSERT_TRUE(secondDriver.WaitForSetup());
+	ASSERT_NE(firstDriver.SetupWindow(), secondDriver.SetupWindow());
+	// The second app's windows open where the first's are: moved aside, so
+	// that each app's clicks reach its own.
+	secondDriver.Keys().Xdotool({"windowmove", "--sync", secondDriver.SetupWindow(), "0", "420"});
+
+	SetupDriver* drivers[] = {&firstDriver, &secondDriver};
+	std::string outputs[] = {fScratch.Path() + "/first", fScratch.Path() + "/second"};
+	for (int app = 0; app < 2; app++) {
+		drivers[app]->TypeInput(HELLO_BF);
+		drivers[app]->TypeOutput(outputs[app]);
+		drivers[app]->ClickOK();
+		std::string progress = drivers[app]->WaitForProgress();
+		ASSERT_NE(progress, "") << "app " << app << " opened no progress window";
+		if (app == 1)
+			drivers[app]->Keys().Xdotool({"windowmove", "--sync", progress, "0", "420"});
+	}
+	for (int app = 0; app < 2; app++) {
+		SCOPED_TRACE("app " + std::to_string(app));
+		for (double deadline = MonotonicSeconds() + 60; !Exists(outputs[app])
+				&& MonotonicSeconds() < deadline;)
+			Pause(0.05);
+		ASSERT_TRUE(Exists(outputs[app])) << "no program at " << outputs[app];
+		EXPECT_EQ(OutputOf(outputs[app]), kHelloOutput);
+		EXPECT_EQ(drivers[app]->Keys().WaitForWindow(kAlertTitle, 0.5), "")
+			<< "a build failed";
+		ASSERT_TRUE(drivers[app]->CloseProgress(drivers[app]->WaitForProgress()));
+	}
+	EXPECT_EQ(FolderEntries(marks).size(), 2u);
+	ASSERT_TRUE(firstDriver.CancelUntilEnded(*first));
+	EXPECT_EQ(first->ExitStatus(), 0) << first->Errors();
+	ASSERT_TRUE(secondDriver.CancelUntilEnded(*fApp));
+	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
 }
 
 // TERM, HUP and INT take the app's normal way out, as Cancel does: the tools

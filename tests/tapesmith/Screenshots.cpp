@@ -68,6 +68,16 @@ public:
 		return saved;
 	}
 
+	/// Saves the window as it looks while Alt is held: its mnemonics underlined.
+	bool SaveWithAlt(const std::string& window, const char* name)
+	{
+		fDriver.Keys().Focus(window);
+		fDriver.Keys().Xdotool({"keydown", "alt"});
+		bool saved = Save(window, name);
+		fDriver.Keys().Xdotool({"keyup", "alt"});
+		return saved;
+	}
+
 	SetupDriver& Driver() { return fDriver; }
 
 private:
@@ -108,6 +118,7 @@ ShootAll(std::unique_ptr<Input> input, const std::string& folder, double scale,
 		return false;
 	}
 	bool ok = shooter.Save(driver.SetupWindow(), "setup-window.png");
+	ok &= shooter.SaveWithAlt(driver.SetupWindow(), "setup-window-alt.png");
 
 	driver.ClickAbout();
 	ok &= shooter.SaveAlert(kAboutTitle, "alert-about.png");
@@ -129,6 +140,7 @@ ShootAll(std::unique_ptr<Input> input, const std::string& folder, double scale,
 	ok &= WaitForFile(output);
 	sleep(1);
 	ok &= shooter.Save(progress, "progress-finished.png");
+	ok &= shooter.SaveWithAlt(progress, "progress-finished-alt.png");
 	ok &= driver.CloseProgress(progress);
 
 	// A second OK while a build runs. The alert hands the keyboard back to the

@@ -293,15 +293,16 @@ SwayInput::Key(const std::string& keys) const
 }
 
 void
-SwayInput::Click(const std::string& window, int x, int y) const
+SwayInput::Click(const std::string& window, int x, int y, int button) const
 {
 	int left, top, width, height;
 	if (!Geometry(window, &left, &top, &width, &height))
 		return;
 	Run({"swaymsg", "seat - cursor set " + std::to_string(left + x) + " "
 		+ std::to_string(top + y)});
-	Run({"swaymsg", "seat - cursor press button1"});
-	Run({"swaymsg", "seat - cursor release button1"});
+	std::string name = "button" + std::to_string(button);
+	Run({"swaymsg", "seat - cursor press " + name});
+	Run({"swaymsg", "seat - cursor release " + name});
 }
 
 bool

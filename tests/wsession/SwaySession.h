@@ -66,7 +66,7 @@ public:
 	void Type(const std::string& text) const override;
 	/// xdotool's names: "ctrl+a", "Return", "shift+Tab".
 	void Key(const std::string& keys) const override;
-	void Click(const std::string& window, int x, int y) const override;
+	void Click(const std::string& window, int x, int y, int button = 1) const override;
 	/// The window's content, in the layout's (logical) pixels.
 	bool Geometry(const std::string& window, int* x, int* y, int* width,
 		int* height) const override;

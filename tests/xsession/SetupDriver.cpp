@@ -38,14 +38,15 @@ const Spot kClose = {0.5, 0, -22};
 
 // The spot's offsets are in the app's layout pixels, which fScale enlarges.
 void
-SetupDriver::ClickSpot(const std::string& window, const Spot& spot) const
+SetupDriver::ClickSpot(const std::string& window, const Spot& spot, int button) const
 {
 	int x, y, width, height;
 	if (!fInput->Geometry(window, &x, &y, &width, &height))
 		return;
 	fInput->Focus(window);
 	fInput->Click(window, int(width * spot.xFraction + spot.xOffset * fScale),
-		int(spot.yFromTop >= 0 ? spot.yFromTop * fScale : height + spot.yFromTop * fScale));
+		int(spot.yFromTop >= 0 ? spot.yFromTop * fScale : height + spot.yFromTop * fScale),
+		button);
 }
 
 // Clicks into the setup window's field at spot, empties it and types text.
@@ -70,7 +71,7 @@ void SetupDriver::TypeInput(const std::string& path) { TypeInto(kInputField, pat
 void SetupDriver::TypeOutput(const std::string& path) { TypeInto(kOutputField, path); }
 
 void SetupDriver::ClickOK() { ClickSpot(fSetup, kOK); }
-void SetupDriver::ClickCancel() { ClickSpot(fSetup, kCancel); }
+void SetupDriver::ClickCancel(int button) { ClickSpot(fSetup, kCancel, button); }
 void SetupDriver::ClickAbout() { ClickSpot(fSetup, kAbout); }
 void SetupDriver::ClickBrowseInput() { ClickSpot(fSetup, kBrowseInput); }
 void SetupDriver::ClickBrowseOutput() { ClickSpot(fSetup, kBrowseOutput); }

@@ -32,7 +32,8 @@ struct Image {
 /// named by the id these calls return.
 class Input {
 public:
-	explicit Input(const std::string& display) : fDisplay(display) {}
+	/// With pid, the windows searched for by title are only that process's.
+	explicit Input(const std::string& display, int pid = 0) : fDisplay(display), fPid(pid) {}
 	virtual ~Input() {}
 
 	/// Waits until a visible window whose title is exactly `title` exists; "" on time-out.
@@ -50,8 +51,9 @@ public:
 	virtual void Focus(const std::string& window) const;
 	virtual void Type(const std::string& text) const;
 	virtual void Key(const std::string& keys) const;
-	/// Clicks at a point of the window given in its own coordinates.
-	virtual void Click(const std::string& window, int x, int y) const;
+	/// Clicks at a point of the window given in its own coordinates, with
+	/// button 1 (left), 2 (middle) or 3 (right).
+	virtual void Click(const std::string& window, int x, int y, int button = 1) const;
 
 	/// Position and size of a window on the screen.
 	virtual bool Geometry(const std::string& window, int* x, int* y, int* width, int* height) const;
@@ -64,7 +66,10 @@ public:
 	std::string Xdotool(const std::vector<std::string>& arguments, int* status = nullptr) const;
 
 private:
+	std::vector<std::string> WindowsTitled(const std::string& title) const;
+
 	std::string fDisplay;
+	int fPid;
 };
 
 /// Sets the server's Xft.dpi resource, as a desktop does for a HiDPI

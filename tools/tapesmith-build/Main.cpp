@@ -14,6 +14,7 @@
 #include <SourceFile.h>
 #include <SystemCommandRunner.h>
 #include <ToolEnvironment.h>
+#include <WorkFolder.h>
 
 #include <errno.h>
 #include <getopt.h>
@@ -258,10 +259,14 @@ main(int argc, char** argv)
 	settings.inputPath = argv[optind];
 	settings.outputPath = argv[optind + 1];
 
+	// A reader of the progress that goes away (tapesmith-build ... | head)
+	// does not stop the build: its lines are lost, the program is not.
+	signal(SIGPIPE, SIG_IGN);
 	CSourceFile source(settings.inputPath);
 	InputRefusal refusal = CheckInput(settings, source);
-	if (refusal) {
-		fprintf(stderr, "tapesmith-build: %s\n", refusal.reason.c_str());
+	std::string refused = refusal ? refusal.reason : CWorkFolder::CheckLocation(kBuilderWorkFolder);
+	if (!refused.empty()) {
+		fprintf(stderr, "tapesmith-build: %s\n", refused.c_str());
 		return 2;
 	}
 
@@ -274,13 +279,21 @@ main(int argc, char** argv)
 	CCommandRunner& runner = verbose ? static_cast<CCommandRunner&>(showingRunner) : systemRunner;
 	// A work folder of its own, so that builds from the command line (a
 	// parallel make, say) run side by side.
-	BuildResult result = RunBuild({settings, source, runtimeTemplate, kOwnWorkFolder}, progress,
+	BuildResult result = RunBuild({settings, source, runtimeTemplate, kBuilderWorkFolder}, progress,
 		runner);
+	fflush(stdout);
 	int signal = sStopSignal;
-	if (signal != 0) {
-		// The tools and the work files are gone: end as the signal would have.
-		fflush(stdout);
-		return 128 + signal;
+	if (result.built) {
+		// Once the program is in place the build is done, whatever came after.
+		if (!result.message.empty())
+			fprintf(stderr, "tapesmith-build: warning: %s\n", result.message.c_str());
+		if (signal != 0) {
+			fprintf(stderr, "tapesmith-build: SIG%s came after the program was put in place "
+				"as %s; the build is complete.\n", sigabbrev_np(signal),
+				settings.outputPath.c_str());
+		}
+		return 0;
 	}
-	return result.built ? 0 : 1;
+	// The tools and the work files are gone: end as the signal would have.
+	return signal != 0 ? 128 + signal : 1;
 }

@@ -23,6 +23,12 @@ enum {
 	kMsgUpdate = '_UPD',		// "rect": part of the window to show again
 	kMsgPasteText = '_PTX',		// "text" (B_RAW_TYPE), "clipboard": a selection's bytes arrived
 	kMsgMapped = '_MAP',		// the window is on screen
+	// "where": whether another program's drag may drop there; the kit answers
+	// by adding "accepted" (a bool) to the message it was given
+	kMsgDropQuery = '_DRQ',
+	// "where", "text" (B_RAW_TYPE), "uri_list": another program's data was
+	// dropped there; with "uri_list" true, the text is a text/uri-list
+	kMsgDrop = '_DRP',
 	kMsgConnectionLost = '_LST'	// "reason": the display went away; nothing can be shown
 };
 

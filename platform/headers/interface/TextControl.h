@@ -53,6 +53,8 @@ public:
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void MessageReceived(BMessage* message);
 	virtual void MakeFocus(bool focus = true);
+	/// Takes the focus, as the label's mnemonic does to the field it names.
+	virtual void MnemonicActivated();
 	/// The label, the divider gap and a field wide enough for a short path.
 	virtual void GetPreferredSize(float* width, float* height);
 
