@@ -226,7 +226,15 @@ TEST_F(AppEndToEnd, WithoutAWindowSystemTheAppSaysSoUnderItsName)
 		{{{"DISPLAY", "\x01"}}, "tapesmith: cannot open display: DISPLAY is not set\n"},
 		{{{"TAPESMITH_BACKEND", "console"}},
 			"tapesmith: TAPESMITH_BACKEND names no window system this program has: console "
-			"(it has x11, headless)\n"},
+			"(it has wayland, x11, headless)\n"},
+		// The sentence ends with the system's reason, in the locale's words.
+		{{{"WAYLAND_DISPLAY", "tapesmith-no-compositor"}, {"XDG_RUNTIME_DIR", fScratch.Path()},
+			{"DISPLAY", "\x01"}},
+			"tapesmith: cannot open the Wayland display tapesmith-no-compositor ("},
+		{{{"WAYLAND_DISPLAY", "tapesmith-no-compositor"}, {"XDG_RUNTIME_DIR", "\x01"},
+			{"DISPLAY", "\x01"}},
+			"tapesmith: cannot open the Wayland display tapesmith-no-compositor: XDG_RUNTIME_DIR"
+			" is not set\n"},
 	};
 	for (const auto& each : cases) {
 		Process app({TAPESMITH_PATH}, each.environment);
