@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The build pipeline. RunBuild (at the end) makes a CBuildRun, whose
 // Execute() is the build in order: Prepare (the input check and the work
-// folder), then each stage's step from kStageSteps, then Deliver (the output
-// and the left sources). Each step returns the problem that stops the build,
+// folder), then each stage's step from kStageSteps, then Deliver (the left
+// sources, then the output). Each step returns the problem that stops the build,
 // or "" to go on. Every tool runs through a CCommandRunner inside the locked
 // work folder, on the relative names below; the pipeline's own file work goes
 // through the CWorkFolder.
@@ -13,6 +13,7 @@
 #include "InputCheck.h"
 #include "RuntimeTemplate.h"
 #include "SourceFile.h"
+#include "SourceSift.h"
 #include "SystemCommandRunner.h"
 
 #include <BootPath.h>
@@ -124,8 +125,12 @@ private:
 	CBuildReceiver& fReceiver;
 	CCommandRunner& fRunner;
 	std::unique_ptr<CWorkFolder> fWork;
-	// The bytes of the source that were read: the program text is cut to it.
+	// The length of the source that was read: the program text is cut to it.
 	off_t fSourceSize = 0;
+	// Its brackets that match nothing, which the result reports.
+	BracketReport fBrackets;
+	// The program is at the output path; nothing after that fails the build.
+	bool fDelivered = false;
 };
 
 
@@ -178,9 +183,20 @@ CBuildRun::Prepare()
 std::string
 CBuildRun::StripSource()
 {
-	std::string problem = fWork->CopyIn(fRequest.source.Descriptor(), fRequest.source.Path(),
-		kSourceCopy, &fSourceSize);
-	return problem.empty() ? RunTool({"opsift", kSourceCopy}) : problem;
+	std::string problem;
+	int copy = fWork->CreateFile(kSourceCopy, &problem);
+	if (copy < 0)
+		return problem;
+	SourceSift sift;
+	problem = SiftSource(fRequest.source.Descriptor(), fRequest.source.Path(), copy,
+		fWork->PathOf(kSourceCopy), &sift);
+	if (close(copy) != 0 && problem.empty())
+		problem = "cannot write " + fWork->PathOf(kSourceCopy) + ": " + strerror(errno);
+	if (!problem.empty())
+		return problem;
+	fSourceSize = sift.size;
+	fBrackets = sift.brackets;
+	return RunTool({"opsift", kSourceCopy});
 }
 
 std::string
@@ -211,19 +227,25 @@ CBuildRun::Mimeset()
 	return RunTool({"mimeset", kExecutable});
 }
 
+// The left sources first, so that a failure there leaves the output as it
+// was: the program's move is the last thing a build changes, and is not
+// made once the build has been abandoned.
 std::string
 CBuildRun::Deliver()
 {
-	std::string problem = fWork->MoveOut(kExecutable, OutputEntry(fRequest.settings.outputPath));
-	if (!problem.empty() || !fRequest.settings.leaveSources)
-		return problem;
-	std::string home = boot_path("/boot/home");
-	for (const char* name : {kTemplateFile, kHeaderFile}) {
-		problem = fWork->MoveOut(name, home + "/" + name);
-		if (!problem.empty())
-			return problem;
+	if (fRequest.settings.leaveSources) {
+		std::string home = boot_path("/boot/home");
+		for (const char* name : {kTemplateFile, kHeaderFile}) {
+			std::string problem = fWork->MoveOut(name, home + "/" + name);
+			if (!problem.empty())
+				return problem;
+		}
 	}
-	return "";
+	if (CSystemCommandRunner::Abandoned())
+		return "The build was abandoned before its program was delivered.";
+	std::string problem = fWork->MoveOut(kExecutable, OutputEntry(fRequest.settings.outputPath));
+	fDelivered = problem.empty();
+	return problem;
 }
 
 // Runs step; running out of memory there fails the step instead of the
@@ -296,17 +318,24 @@ CBuildRun::RunTool(const std::vector<std::string>& arguments)
 
 // Empties the work folder and gives it up, so that the next build may start
 // as soon as this one is reported over; then reports stage and the later
-// ones failed if problem says the build failed there.
+// ones failed if problem says the build failed there. A delivered build
+// stays delivered: a folder that cannot be emptied after that is only told.
 BuildResult
 CBuildRun::Finish(BuildStage stage, std::string problem)
 {
 	std::string closing = fWork != nullptr ? fWork->Close() : "";
+	if (fDelivered) {
+		BuildResult result{true, kStageCount, closing};
+		result.brackets = fBrackets;
+		fReceiver.BuildFinished(result);
+		return result;
+	}
 	if (problem.empty())
 		problem = closing;
-	for (int later = stage; !problem.empty() && later < kStageCount; later++)
+	for (int later = stage; later < kStageCount; later++)
 		fReceiver.StageDone(static_cast<BuildStage>(later), false);
-	BuildResult result = problem.empty() ? BuildResult{true, kStageCount, ""}
-		: BuildResult{false, stage, problem};
+	BuildResult result{false, stage, problem};
+	result.brackets = fBrackets;
 	fReceiver.BuildFinished(result);
 	return result;
 }

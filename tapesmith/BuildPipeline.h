@@ -2,6 +2,7 @@
 #ifndef BUILD_PIPELINE_H
 #define BUILD_PIPELINE_H
 
+#include "BracketReport.h"
 #include "BuildStage.h"
 #include "WorkFolder.h"
 
@@ -27,7 +28,7 @@ struct BuildRequest {
 	/// The text written out as bf.cpp; its problem, if any, fails the build
 	/// at "Generating C++ Sources".
 	const RuntimeTemplate& runtimeTemplate;
-	WorkFolderKind workFolder = kSharedWorkFolder;
+	WorkFolderKind workFolder = kAppWorkFolder;
 };
 
 /// How a build ended.
@@ -37,8 +38,12 @@ struct BuildResult {
 	/// The stage that failed, or kStageCount for a failure after the stages.
 	BuildStage failedStage = kStageCount;
 	/// The failing tool's standard error, or a sentence for a step that is
-	/// not a command; "" for a build that was made.
+	/// not a command; for a build that was made, "" or what went wrong after
+	/// its program was in place (the work folder could not be emptied).
 	std::string message;
+	/// The source's brackets that match nothing, found while it was stripped:
+	/// warnings, which change nothing in the build.
+	BracketReport brackets = {};
 };
 
 /// Receives a build's progress, on the thread that runs the build.
@@ -59,14 +64,15 @@ public:
 	virtual void BuildFinished(const BuildResult& result) = 0;
 };
 
-/// Builds the executable for the request: copies the BF source into the work
-/// folder and strips it there, writes the runtime template and the program
-/// header, compiles, strips and types the result, moves it to the output
-/// path, leaves the sources in "/boot/home" when asked, and empties the work
-/// folder. Every tool runs inside the work folder, on relative names. Runs on
-/// the calling thread and reports to receiver. In the shared work folder only
-/// one build runs at a time, across processes too; a second one fails at
-/// once with "A build is already running."
+/// Builds the executable for the request: copies the BF source's commands
+/// into the work folder (from one whole version of it) and strips them
+/// there, writes the runtime template and the program header, compiles,
+/// strips and types the result, leaves the sources in "/boot/home" when
+/// asked, moves the program to the output path (the last thing it changes,
+/// and not once the build was abandoned), and empties the work folder. Every
+/// tool runs inside the work folder, on relative names. Runs on the calling
+/// thread and reports to receiver. Each build makes a work folder of its
+/// own, so builds run side by side.
 BuildResult RunBuild(const BuildRequest& request, CBuildReceiver& receiver);
 
 /// The same, with the outside commands run through runner.

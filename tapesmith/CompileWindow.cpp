@@ -19,6 +19,7 @@
 #include <MStringView.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Notification.h>
 #include <OS.h>
 #include <Screen.h>
 #include <Space.h>
@@ -33,6 +34,8 @@ std::atomic<CCompileWindow*> gCompileWnd(NULL);
 namespace {
 
 std::atomic<bool> sBuildRunning(false);
+
+const char* const kBuildFinishedTitle = "Build finished";
 
 const minimax kStringLimits(10, 10, 65536, 65536, 1.0);
 
@@ -78,6 +81,8 @@ public:
 		if (window != NULL) {
 			if (!result.built)
 				window->ShowFailure(FailureSentence(result.failedStage));
+			else if (result.brackets.Count() > 0)
+				window->ShowNote(WarningNote(result.brackets));
 			window->BuildFinished(result.built);
 			window->UnlockLooper();
 		}
@@ -125,6 +130,7 @@ AddProgressTree(MWindow* window)
 			NULL));
 	window->AddChild(top, NULL);
 
+	views.close->SetMnemonic('c');
 	views.close->MakeDefault(true);
 	views.close->SetEnabled(false);
 	for (MStringView* marker : views.markers) {
@@ -216,10 +222,16 @@ CCompileWindow::BuildFinished(bool built)
 	SetBusyPointer(false);
 	// The keyboard goes to Close, which says how the build ended: a screen
 	// reader speaks it as it speaks any control that gets the focus.
-	if (built)
-		set_accessible_description(fViews.close, "Build finished.");
+	std::string outcome = fFailureSentence;
+	if (built) {
+		// A build with warnings says them too, as the lines under the stages do.
+		outcome = "Build finished.";
+		for (MStringView* note : fNoteLines)
+			outcome += std::string(" ") + note->Text();
+		set_accessible_description(fViews.close, outcome.c_str());
+	}
 	fViews.close->MakeFocus(true);
-	set_accessible_description(this, built ? "Build finished." : fFailureSentence.c_str());
+	set_accessible_description(this, outcome.c_str());
 	fViews.close->UnlockLooper();
 }
 
@@ -237,6 +249,21 @@ CCompileWindow::ShowFailure(const std::string& sentence)
 	UnlockLooper();
 }
 
+void
+CCompileWindow::ShowNote(const std::vector<std::string>& lines)
+{
+	if (!LockLooper())
+		return;
+	// Between the stages and Close, in the labels' own colour: the program
+	// was built.
+	for (const std::string& line : lines) {
+		MStringView* view = new MStringView(line.c_str(), B_ALIGN_LEFT, kStringLimits);
+		fViews.content->AddItem(view, 1 + fNoteLines.size());
+		fNoteLines.push_back(view);
+	}
+	UnlockLooper();
+}
+
 bool
 CCompileWindow::BuildRunning()
 {
@@ -247,6 +274,25 @@ std::string
 FailureSentence(BuildStage stage)
 {
 	return std::string("The build failed at \u201c") + BuildStageLabel(stage) + "\u201d.";
+}
+
+std::vector<std::string>
+WarningNote(const BracketReport& brackets)
+{
+	std::vector<std::string> lines;
+	std::vector<UnmatchedBracket> shown = brackets.Shown();
+	for (const UnmatchedBracket& bracket : shown) {
+		lines.push_back("line " + std::to_string(bracket.line) + ", column "
+			+ std::to_string(bracket.column) + ": " + bracket.Message());
+	}
+	if (lines.empty())
+		return lines;
+	int64_t count = brackets.Count();
+	lines[0] = "Built, with " + std::to_string(count) + (count == 1 ? " warning: " : " warnings: ")
+		+ lines[0];
+	if (count > (int64_t)shown.size())
+		lines.push_back("and " + std::to_string(count - shown.size()) + " more");
+	return lines;
 }
 
 std::string
@@ -270,22 +316,31 @@ status_t
 Compiler(void* data)
 {
 	CompileSettings* settings = static_cast<CompileSettings*>(data);
+	std::string outputPath = settings->outputPath;
 	CProgressReceiver receiver;
 	BuildResult result;
 	{
 		CSourceFile source(settings->inputPath);
 		RuntimeTemplate runtimeTemplate = LoadRuntimeTemplate();
-		result = RunBuild({*settings, source, runtimeTemplate, kSharedWorkFolder}, receiver);
+		result = RunBuild({*settings, source, runtimeTemplate, kAppWorkFolder}, receiver);
 	}
 	delete settings;
 	sBuildRunning.store(false);
 
 	// Told after the build counts as over, so the user may start the next
-	// one meanwhile; a user working elsewhere is called back.
+	// one meanwhile; a user working elsewhere is called back, in the task
+	// bar and by a notification that brings the window back.
 	BWindow* witness = LockedWitness();
 	if (witness == NULL)
 		return B_OK;
-	witness->DemandAttention();
+	if (witness->DemandAttention()) {
+		BNotification notification;
+		notification.SetTitle(result.built ? kBuildFinishedTitle
+			: FailureSentence(result.failedStage).c_str());
+		notification.SetContent(outputPath.c_str());
+		notification.SetWindow(witness);
+		notification.Send();
+	}
 	BAlert* alert = NULL;
 	if (!result.built) {
 		alert = new BAlert("tapesmith", FailureText(result.failedStage,

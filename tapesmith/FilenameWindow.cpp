@@ -9,6 +9,7 @@
 #include "InputCheck.h"
 #include "Placement.h"
 #include "SourceFile.h"
+#include "WorkFolder.h"
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -24,10 +25,18 @@
 #include <Space.h>
 #include <VGroup.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,20 +62,6 @@ StopAlert(const char* text)
 	(new BAlert("tapesmith", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT))->Go();
 }
 
-// text in single quotes for the shell, which then takes it literally.
-std::string
-ShellQuoted(const std::string& text)
-{
-	std::string quoted = "'";
-	for (char c : text) {
-		if (c == '\'')
-			quoted += "'\\''";
-		else
-			quoted += c;
-	}
-	return quoted + "'";
-}
-
 // text up to, not including, its first line feed.
 std::string
 FirstLine(const char* text)
@@ -88,38 +83,85 @@ FolderOf(const std::string& path)
 	return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The first line the file dialog tool prints when run with mode ("--open" or
-// "--save") over window, starting in the folder of the field's path (and for
-// "--save" with its file name filled in), as fgets reads it into a 1024-byte
-// buffer: at most 1023 bytes, with its line feed if that fits. False when
-// the tool could not be started or printed nothing. The window waits for it
-// as for a modal dialog of its own.
-bool
-AskFileDialog(const char* mode, BWindow* window, const char* fieldText, std::string* line)
+// Starts the file dialog tool with these words, its standard output on a
+// pipe whose read end goes to *answer; -1 when it cannot be started. It is
+// run without a shell, so that its process is the one the window can end, and
+// it gets SIGTERM if the thread that started it ends, however the app ends.
+pid_t
+StartFileDialog(const std::vector<std::string>& words, int* answer)
 {
-	std::string command = ShellQuoted(boot_path("/boot/home/config/bin/filedlg")) + " " + mode;
-	std::string parent = window->HelperWindowArgument();
+	std::vector<char*> argv;
+	for (const std::string& word : words)
+		argv.push_back(const_cast<char*>(word.c_str()));
+	argv.push_back(NULL);
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC) != 0)
+		return -1;
+	pid_t parent = getpid();
+	pid_t child = fork();
+	if (child == 0) {
+		// Only async-signal-safe calls until exec.
+		prctl(PR_SET_PDEATHSIG, SIGTERM);
+		if (getppid() != parent)
+			_exit(127);
+		sigset_t none;
+		sigemptyset(&none);
+		sigprocmask(SIG_SETMASK, &none, NULL);
+		if (dup2(fds[1], STDOUT_FILENO) < 0)
+			_exit(127);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	close(fds[1]);
+	if (child < 0) {
+		close(fds[0]);
+		return -1;
+	}
+	*answer = fds[0];
+	return child;
+}
+
+}
+
+// The first line the file dialog tool prints when run with mode ("--open" or
+// "--save") over this window, starting in the folder of the field's path (and
+// for "--save" with its file name filled in), as fgets reads it into a
+// 1024-byte buffer: at most 1023 bytes, with its line feed if that fits.
+// False when the tool could not be started or printed nothing. The window
+// waits for it as for a modal dialog of its own; QuitRequested ends it.
+bool
+CFilenameWindow::AskFileDialog(const char* mode, const char* fieldText, std::string* line)
+{
+	std::vector<std::string> words = {boot_path("/boot/home/config/bin/filedlg"), mode};
+	std::string parent = HelperWindowArgument();
 	if (!parent.empty())
-		command += " --parent " + ShellQuoted(parent);
+		words.insert(words.end(), {"--parent", parent});
 	std::string path = FirstLine(fieldText);
 	std::string folder = FolderOf(path);
 	if (!folder.empty())
-		command += " --folder " + ShellQuoted(folder);
+		words.insert(words.end(), {"--folder", folder});
 	std::string name = path.substr(path.rfind('/') + 1);
 	if (strcmp(mode, "--save") == 0 && !name.empty())
-		command += " --name " + ShellQuoted(name);
-	FILE* dialog = popen(command.c_str(), "re");
-	if (dialog == NULL)
+		words.insert(words.end(), {"--name", name});
+	int answer = -1;
+	fFileDialog = StartFileDialog(words, &answer);
+	if (fFileDialog < 0)
 		return false;
-	window->WaitModally(fileno(dialog));
+	FILE* dialog = fdopen(answer, "r");
+	if (dialog == NULL)
+		close(answer);
+	else
+		WaitModally(answer);
 	char buffer[1024];
-	bool answered = fgets(buffer, sizeof(buffer), dialog) != NULL;
-	pclose(dialog);
+	bool answered = dialog != NULL && fgets(buffer, sizeof(buffer), dialog) != NULL;
+	if (dialog != NULL)
+		fclose(dialog);
+	while (waitpid(fFileDialog, NULL, 0) < 0 && errno == EINTR) {
+	}
+	fFileDialog = -1;
 	if (answered)
 		*line = buffer;
 	return answered && !line->empty();
-}
-
 }
 
 SetupViews
@@ -128,6 +170,10 @@ AddSetupTree(MWindow* window)
 	SetupViews views;
 	views.input = new MTextControl("BF Source Input:", "");
 	views.output = new MTextControl("Binary Output:", "");
+	// Each field holds a path: as many bytes as a path the system takes,
+	// which leaves room for its NUL in PATH_MAX.
+	views.input->SetMaxBytes(PATH_MAX - 1);
+	views.output->SetMaxBytes(PATH_MAX - 1);
 	views.browseInput = Button("Browse\u2026", kMsgBrowseInput);
 	views.browseOutput = Button("Browse\u2026", kMsgBrowseOutput);
 	views.optimize = new MCheckBox("Optimize", 0, false);
@@ -149,6 +195,17 @@ AddSetupTree(MWindow* window)
 				new VGroup(views.optimize, views.leaveSources, NULL)),
 			new HGroup(views.about, views.cancel, views.ok, NULL),
 			NULL));
+
+	// Alt with a letter of a label, as in every desktop dialog.
+	views.input->SetMnemonic('i');
+	views.browseInput->SetMnemonic('b');
+	views.output->SetMnemonic('u');
+	views.browseOutput->SetMnemonic('w');
+	views.optimize->SetMnemonic('p');
+	views.leaveSources->SetMnemonic('l');
+	views.about->SetMnemonic('a');
+	views.cancel->SetMnemonic('c');
+	views.ok->SetMnemonic('o');
 
 	window->AddChild(top);
 	views.ok->MakeDefault(true);
@@ -189,6 +246,9 @@ CFilenameWindow::MessageReceived(BMessage* message)
 		case kMsgCancel:
 			be_app->PostMessage(B_QUIT_REQUESTED);
 			break;
+		case B_SIMPLE_DATA:
+			TakeDroppedFile(message);
+			break;
 		case kMsgAbout:
 			(new BAlert("About tapesmith", kAboutText, "OK", NULL, NULL, B_WIDTH_AS_USUAL,
 				B_IDEA_ALERT))->Go();
@@ -202,6 +262,10 @@ CFilenameWindow::MessageReceived(BMessage* message)
 bool
 CFilenameWindow::QuitRequested()
 {
+	// Asked while the file dialog is open (a signal, or Ctrl+Q in another
+	// window): it ends with the app, and so the wait for it.
+	if (fFileDialog > 0)
+		kill(fFileDialog, SIGTERM);
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	return true;
 }
@@ -221,7 +285,7 @@ void
 CFilenameWindow::BrowseInput()
 {
 	std::string line;
-	if (!AskFileDialog("--open", this, fViews.input->Text(), &line))
+	if (!AskFileDialog("--open", fViews.input->Text(), &line))
 		return;
 	std::string path = FirstLine(line.c_str());
 	if (!IsBuildableSource(path))
@@ -233,11 +297,31 @@ void
 CFilenameWindow::BrowseOutput()
 {
 	std::string line;
-	if (!AskFileDialog("--save", this, fViews.output->Text(), &line))
+	if (!AskFileDialog("--save", fViews.output->Text(), &line))
 		return;
 	if (line.find('/') == std::string::npos)
 		return;
 	fViews.output->SetText(FirstLine(line.c_str()).c_str());
+}
+
+// A file dropped on a field is taken as the Browse button beside it takes
+// the chooser's answer: the source only when it can be built.
+void
+CFilenameWindow::TakeDroppedFile(BMessage* message)
+{
+	void* pointer = NULL;
+	message->FindPointer("field", &pointer);
+	// The kit names the field as the text control it is.
+	BTextControl* field = static_cast<BTextControl*>(pointer);
+	const char* path = message->GetString("path", "");
+	if (field == fViews.input) {
+		if (IsBuildableSource(path))
+			fViews.input->SetText(path);
+	} else if (field == fViews.output) {
+		if (strchr(path, '/') != NULL)
+			fViews.output->SetText(path);
+	} else
+		MWindow::MessageReceived(message);
 }
 
 void
@@ -251,6 +335,11 @@ CFilenameWindow::StartBuild()
 	}
 	if (CCompileWindow::BuildRunning()) {
 		StopAlert(kBuildRunningText);
+		return;
+	}
+	std::string location = CWorkFolder::CheckLocation(kAppWorkFolder);
+	if (!location.empty()) {
+		StopAlert(location.c_str());
 		return;
 	}
 	(new CCompileWindow(this))->Show();

@@ -4,6 +4,10 @@
 
 #include <MWindow.h>
 
+#include <sys/types.h>
+
+#include <string>
+
 class MButton;
 class MCheckBox;
 class MTextControl;
@@ -59,9 +63,13 @@ public:
 	const SetupViews fViews;
 
 private:
+	bool AskFileDialog(const char* mode, const char* fieldText, std::string* line);
 	void BrowseInput();
 	void BrowseOutput();
+	void TakeDroppedFile(BMessage* message);
 	void StartBuild();
+
+	pid_t fFileDialog = -1;	// the file dialog tool while it runs
 };
 
 #endif

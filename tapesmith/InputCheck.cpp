@@ -8,7 +8,9 @@
 #include "SourceFile.h"
 #include "WorkFolder.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,57 @@ WorkFolderHolding(const std::string& entry)
 	return holding;
 }
 
+// The folder a build's executable lands in for entry.
+std::string
+FolderOfEntry(const std::string& entry)
+{
+	size_t slash = entry.rfind('/');
+	return slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
+}
+
+// What kind of file mode is, for a sentence; NULL for a regular file or a
+// symbolic link, which a build replaces.
+const char*
+Irreplaceable(mode_t mode)
+{
+	if (S_ISFIFO(mode))
+		return "a named pipe";
+	if (S_ISCHR(mode) || S_ISBLK(mode))
+		return "a device";
+	if (S_ISSOCK(mode))
+		return "a socket";
+	return S_ISREG(mode) || S_ISLNK(mode) ? NULL : "not a regular file";
+}
+
+// Why the executable cannot be put at entry, for outputPath as the user
+// named it; "" when it can be tried.
+std::string
+OutputProblem(const std::string& outputPath, const std::string& entry)
+{
+	struct stat info;
+	if (lstat(entry.c_str(), &info) == 0) {
+		if (const char* kind = Irreplaceable(info.st_mode)) {
+			return "The Output file " + entry + " is " + kind
+				+ ", which a build does not replace; choose another output file.";
+		}
+	}
+	// The program is renamed into the folder, so it is the folder that must
+	// take a new entry, whether or not the output exists.
+	std::string folder = FolderOfEntry(entry);
+	std::string why;
+	if (stat(folder.c_str(), &info) != 0)
+		why = errno == ENOENT ? "does not exist" : errno == ENOTDIR ? "is not a folder"
+			: std::string("cannot be reached (") + strerror(errno) + ")";
+	else if (!S_ISDIR(info.st_mode))
+		why = "is not a folder";
+	else if (access(folder.c_str(), W_OK | X_OK) != 0)
+		why = std::string("cannot be written (") + strerror(errno) + ")";
+	if (why.empty())
+		return "";
+	return "The folder " + folder + " of the Output file " + outputPath + " " + why
+		+ "; choose another output file.";
+}
+
 }	// namespace
 
 
@@ -85,6 +138,9 @@ CheckInput(const CompileSettings& settings, const CSourceFile& source)
 			+ ", which every build empties; choose another output file.";
 		return {sentence, sentence};
 	}
+	std::string problem = OutputProblem(settings.outputPath, entry);
+	if (!problem.empty())
+		return {problem, problem};
 	return {};
 }
 

@@ -21,8 +21,11 @@ struct InputRefusal {
 /// The check that comes before any build, shared by the setup window's OK,
 /// tapesmith-build and the pipeline itself. Refused are an empty input or
 /// output, a source that CSourceFile refuses, an output that would replace
-/// the source itself, and an output inside a work folder, which every build
-/// empties. source is settings.inputPath, opened.
+/// the source itself, an output inside a work folder, which every build
+/// empties, an output that exists and is neither a regular file nor a
+/// symbolic link (a named pipe, a device, a socket), and an output whose
+/// folder does not exist or cannot be written. source is settings.inputPath,
+/// opened.
 InputRefusal CheckInput(const CompileSettings& settings, const CSourceFile& source);
 
 /// Whether path names a BF source that a build can read.

@@ -9,7 +9,9 @@
 /// NUL-terminated strings, size bytes in all; the tool's standard error,
 /// then its folder and its held descriptor when flags say so, come with the
 /// header as SCM_RIGHTS. The keeper answers with the tool's exit status as
-/// an int32_t once everything the tool started has ended.
+/// an int32_t once everything the tool started has ended, or with the
+/// negated number of a signal that stopped the keeper itself, and the tool
+/// with it.
 struct RequestHeader {
 	uint32_t size;
 	uint32_t argumentCount;

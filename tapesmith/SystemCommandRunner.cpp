@@ -325,8 +325,13 @@ CToolProcess::Finish(int socket, CommandResult* result)
 	while ((count = recv(socket, &status, sizeof(status), MSG_WAITALL)) < 0 && errno == EINTR) {
 	}
 	bool answered = count == sizeof(status);
-	result->exitStatus = answered ? status : 1;
+	result->exitStatus = answered ? (status < 0 ? 128 - status : status) : 1;
 	result->errorOutput = fErrors;
+	if (answered && status < 0) {
+		result->errorOutput = fName + " was stopped: toolkeeper, which ran it, was sent SIG"
+			+ (sigabbrev_np(-status) != NULL ? sigabbrev_np(-status) : std::to_string(-status))
+			+ ".";
+	}
 	if (fCut > 0) {
 		result->errorOutput += "\n[" + std::to_string(fCut) + " more bytes of " + fName
 			+ "'s standard error were cut]\n";
@@ -412,6 +417,12 @@ CSystemCommandRunner::AbandonAll()
 	}
 }
 
+bool
+CSystemCommandRunner::Abandoned()
+{
+	return sAbandoned.load();
+}
+
 CommandResult
 CSystemCommandRunner::Run(const CommandDescription& command)
 {
@@ -442,6 +453,11 @@ CSystemCommandRunner::Run(const CommandDescription& command)
 	if (!tool.Finish(fKeeperSocket, &result)) {
 		int keeperStatus = EndKeeper();
 		result.exitStatus = keeperStatus != 0 ? keeperStatus : 1;
+		const char* signal = keeperStatus > 128 ? sigabbrev_np(keeperStatus - 128) : NULL;
+		if (signal != NULL && !sAbandoned.load()) {
+			result.errorOutput = tool.Name() + " was stopped: toolkeeper, which ran it, was "
+				"ended by SIG" + signal + ".";
+		}
 	}
 	return result;
 }

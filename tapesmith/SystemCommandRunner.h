@@ -32,6 +32,8 @@ public:
 	/// later Run fail at once. For a process that is stopping mid-build; safe
 	/// to call from a signal handler.
 	static void AbandonAll();
+	/// Whether AbandonAll was called.
+	static bool Abandoned();
 
 private:
 	/// Spawns the keeper; false with errno set when it cannot.

@@ -24,11 +24,14 @@
 
 namespace {
 
-const char kSharedFolder[] = "/boot/var/tmp";
-const char kOwnFoldersFolder[] = "/boot/var/builds";
+// Where the window app's and tapesmith-build's work folders are made.
+const char kAppFolders[] = "/boot/var/tmp";
+const char kBuilderFolders[] = "/boot/var/builds";
 // The start of the temporary names beside an output, and their length.
 const char kTemporaryPrefix[] = ".tapesmith-";
 const size_t kRandomLength = 12;
+// The attribute that marks such a temporary as a build's.
+const char kTemporaryMark[] = "user.tapesmith.temporary";
 
 std::string
 SystemProblem(const char* action, const std::string& path)
@@ -105,12 +108,21 @@ RemoveEntries(int folder, const std::string& path)
 	return "";
 }
 
+// Whether file carries the mark of a build's temporary beside an output.
+bool
+IsMarkedTemporary(int file)
+{
+	char value[2];
+	return fgetxattr(file, kTemporaryMark, value, sizeof(value)) == 1 && value[0] == '1';
+}
+
 // Removes what builds that were killed left in folder: the entries for
-// which accept holds and whose lock nobody holds any more. One is taken only
-// while it is still the entry that was locked.
+// which accept holds, that carry the mark when marked is set, and whose lock
+// nobody holds any more. One is taken only while it is still the entry that
+// was locked.
 template <typename Accept>
 void
-RemoveAbandoned(int folder, int openFlags, Accept accept)
+RemoveAbandoned(int folder, int openFlags, bool marked, Accept accept)
 {
 	std::vector<std::string> names;
 	Entries(folder, &names);
@@ -122,7 +134,8 @@ RemoveAbandoned(int folder, int openFlags, Accept accept)
 			continue;
 		struct stat info;
 		if (fstat(entry, &info) == 0 && info.st_uid == geteuid()
-			&& flock(entry, LOCK_EX | LOCK_NB) == 0 && IsNamed(folder, name, entry)) {
+			&& (!marked || IsMarkedTemporary(entry)) && flock(entry, LOCK_EX | LOCK_NB) == 0
+			&& IsNamed(folder, name, entry)) {
 			if (S_ISDIR(info.st_mode)) {
 				RemoveEntries(entry, name);
 				unlinkat(folder, name.c_str(), AT_REMOVEDIR);
@@ -134,41 +147,32 @@ RemoveAbandoned(int folder, int openFlags, Accept accept)
 	}
 }
 
-// Copies from to its end into to; *size is what was read.
-std::string
-CopyData(int from, const std::string& fromPath, int to, const std::string& toPath,
-	off_t* size)
+// Copies from to its end into to; a failure sets errno.
+bool
+CopyData(int from, int to)
 {
 	// The kernel copies what it can without passing it through this process;
-	// from the first byte it cannot (a pipe, a file of /proc, a file system
-	// that does not copy so), the rest is read and written here.
-	off_t copied = 0;
+	// from the first byte it cannot (a file system that does not copy so),
+	// the rest is read and written here.
 	for (;;) {
 		ssize_t count = copy_file_range(from, NULL, to, NULL, 1 << 30, 0);
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0 && (errno == EFBIG || errno == ENOSPC || errno == EDQUOT))
-			return SystemProblem("write", toPath);
+			return false;
 		if (count <= 0)
 			break;
-		copied += count;
 	}
 	std::vector<char> buffer(128 * 1024);
 	for (;;) {
 		ssize_t count = read(from, buffer.data(), buffer.size());
 		if (count < 0 && errno == EINTR)
 			continue;
-		if (count < 0)
-			return SystemProblem("read", fromPath);
-		if (count == 0)
-			break;
+		if (count <= 0)
+			return count == 0;
 		if (!WriteAll(to, buffer.data(), count))
-			return SystemProblem("write", toPath);
-		copied += count;
+			return false;
 	}
-	if (size != NULL)
-		*size = copied;
-	return "";
 }
 
 // The bytes, the permissions and the file type attribute of from, on disk
@@ -179,7 +183,7 @@ CopyFileContents(int from, int to)
 	struct stat info;
 	if (fstat(from, &info) != 0 || fchmod(to, info.st_mode & 07777) != 0)
 		return false;
-	if (!CopyData(from, "", to, "", NULL).empty())
+	if (!CopyData(from, to))
 		return false;
 	char type[256];
 	ssize_t length = fgetxattr(from, "user.mime_type", type, sizeof(type));
@@ -191,40 +195,33 @@ CopyFileContents(int from, int to)
 
 // A file in folder for the copy: unnamed where the file system can make one,
 // so that nothing is left if this process is killed; otherwise named at
-// random. Either is locked, which tells RemoveAbandoned that it is in use.
-// *name is "" for an unnamed one.
+// random. Either is locked, then marked as a build's temporary (where the
+// file system keeps attributes), which tells RemoveAbandoned that it is
+// this program's and, while the lock is held, in use. *name is "" for an
+// unnamed one.
 int
 CreateTemporary(int folder, std::string* name)
 {
 	name->clear();
 	int file = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-	if (file >= 0) {
-		flock(file, LOCK_EX);
-		return file;
-	}
-	if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+	if (file < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
 		return -1;
-	for (;;) {
+	while (file < 0) {
 		*name = kTemporaryPrefix + RandomName();
 		file = openat(folder, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
 			0600);
-		if (file < 0 && errno == EEXIST)
-			continue;
-		if (file < 0)
+		if (file < 0 && errno != EEXIST)
 			return -1;
-		if (flock(file, LOCK_EX) != 0) {
-			int error = errno;
-			unlinkat(folder, name->c_str(), 0);
-			close(file);
-			errno = error;
-			return -1;
-		}
-		// Between its creation and the lock, the next build may have taken it
-		// for a leftover: then another is made.
-		if (IsNamed(folder, *name, file))
-			return file;
-		close(file);
 	}
+	if (flock(file, LOCK_EX) == 0
+		&& (fsetxattr(file, kTemporaryMark, "1", 1, 0) == 0 || errno == ENOTSUP))
+		return file;
+	int error = errno;
+	if (!name->empty())
+		unlinkat(folder, name->c_str(), 0);
+	close(file);
+	errno = error;
+	return -1;
 }
 
 // Gives the unnamed file its random name in folder.
@@ -246,7 +243,9 @@ NameTemporary(int folder, int file, std::string* name)
 bool
 ReplaceWithCopy(int from, int folder, const std::string& entry)
 {
-	RemoveAbandoned(folder, O_RDONLY, [](const std::string& name) {
+	// Only files a build marked are taken: a file of the user's that happens
+	// to have such a name stays.
+	RemoveAbandoned(folder, O_RDONLY, true, [](const std::string& name) {
 		return name.size() == sizeof(kTemporaryPrefix) - 1 + kRandomLength
 			&& name.compare(0, sizeof(kTemporaryPrefix) - 1, kTemporaryPrefix) == 0;
 	});
@@ -255,8 +254,10 @@ ReplaceWithCopy(int from, int folder, const std::string& entry)
 	if (file < 0)
 		return false;
 	bool named = !name.empty();
+	// The mark goes before the rename: the output does not carry it.
 	bool done = CopyFileContents(from, file) && (named || (named = NameTemporary(folder, file,
-		&name))) && renameat(folder, name.c_str(), folder, entry.c_str()) == 0;
+		&name))) && (fremovexattr(file, kTemporaryMark) == 0 || errno == ENODATA
+		|| errno == ENOTSUP) && renameat(folder, name.c_str(), folder, entry.c_str()) == 0;
 	int error = errno;
 	if (!done && named)
 		unlinkat(folder, name.c_str(), 0);
@@ -290,9 +291,7 @@ WriteAll(int fd, const char* data, size_t size)
 
 CWorkFolder::CWorkFolder(WorkFolderKind kind)
 {
-	fProblem = kind == kSharedWorkFolder ? OpenShared() : OpenOwn();
-	if (fProblem.empty())
-		fProblem = Clear();
+	fProblem = Open(kind);
 	if (!fProblem.empty())
 		Close();
 }
@@ -303,59 +302,56 @@ CWorkFolder::~CWorkFolder()
 }
 
 std::string
-CWorkFolder::OpenShared()
+CWorkFolder::CheckLocation(WorkFolderKind kind)
 {
-	fPath = boot_path(kSharedFolder);
 	std::string problem;
 	int folder = -1;
-	if (prepare_private_folder(fPath, &problem, &folder) != B_OK)
+	if (prepare_private_folder(LocationOf(kind), &problem, &folder) != B_OK)
 		return problem;
-	if (flock(folder, LOCK_EX | LOCK_NB) != 0) {
-		// Another run owns the work files: they are left alone.
-		problem = errno == EWOULDBLOCK ? "A build is already running."
-			: SystemProblem("lock", fPath);
-		close(folder);
-		return problem;
-	}
-	fFolder = folder;
+	close(folder);
 	return "";
 }
 
 std::string
-CWorkFolder::OpenOwn()
+CWorkFolder::LocationOf(WorkFolderKind kind)
 {
-	std::string parentPath = boot_path(kOwnFoldersFolder);
+	return boot_path(kind == kAppWorkFolder ? kAppFolders : kBuilderFolders);
+}
+
+// Folders are made and locked while their builds hold a shared lock on the
+// folder that holds them, and leftovers are removed only under its exclusive
+// lock, so that no cleaner comes between a folder's making and its lock. A
+// build that cannot have the exclusive lock at once leaves the leftovers to
+// the next one instead of waiting.
+std::string
+CWorkFolder::Open(WorkFolderKind kind)
+{
+	std::string parentPath = LocationOf(kind);
 	std::string problem;
 	if (prepare_private_folder(parentPath, &problem, &fParent) != B_OK)
 		return problem;
-	RemoveAbandoned(fParent, O_RDONLY | O_DIRECTORY, [](const std::string&) { return true; });
+	if (flock(fParent, LOCK_EX | LOCK_NB) == 0)
+		RemoveAbandoned(fParent, O_RDONLY | O_DIRECTORY, false, [](const std::string&) { return true; });
+	if (flock(fParent, LOCK_SH) != 0)
+		return SystemProblem("lock", parentPath);
 	for (;;) {
 		fName = RandomName();
 		fPath = parentPath + "/" + fName;
-		if (mkdirat(fParent, fName.c_str(), 0700) != 0) {
-			if (errno == EEXIST)
-				continue;
-			return SystemProblem("create", fPath);
-		}
-		// Between mkdir and the lock, another build may have taken the new
-		// folder for a leftover and removed it: then it is made again.
-		int folder = openat(fParent, fName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-		if (folder < 0 && errno == ENOENT)
-			continue;
-		if (folder < 0)
-			return SystemProblem("open", fPath);
-		bool locked = flock(folder, LOCK_EX | LOCK_NB) == 0;
-		if (!locked && errno != EWOULDBLOCK) {
-			std::string problem = SystemProblem("lock", fPath);
-			close(folder);
+		if (mkdirat(fParent, fName.c_str(), 0700) == 0)
+			break;
+		if (errno != EEXIST) {
+			problem = SystemProblem("create", fPath);
+			flock(fParent, LOCK_UN);
 			return problem;
 		}
-		if (locked && IsNamed(fParent, fName, folder)) {
-			fFolder = folder;
-			return "";
-		}
-		close(folder);
 	}
+	fFolder = openat(fParent, fName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (fFolder < 0 || flock(fFolder, LOCK_EX | LOCK_NB) != 0) {
+		problem = SystemProblem(fFolder < 0 ? "open" : "lock", fPath);
+		unlinkat(fParent, fName.c_str(), AT_REMOVEDIR);
+	}
+	flock(fParent, LOCK_UN);
+	return problem;
 }
 
 std::string
@@ -368,7 +364,7 @@ std::string
 CWorkFolder::Close()
 {
 	std::string problem = Clear();
-	if (fParent >= 0 && fFolder >= 0 && unlinkat(fParent, fName.c_str(), AT_REMOVEDIR) != 0
+	if (fFolder >= 0 && unlinkat(fParent, fName.c_str(), AT_REMOVEDIR) != 0
 		&& problem.empty())
 		problem = SystemProblem("remove", fPath);
 	for (int* descriptor : {&fFolder, &fParent}) {
@@ -417,19 +413,6 @@ CWorkFolder::Write(const char* name, const std::string& data)
 }
 
 std::string
-CWorkFolder::CopyIn(int from, const std::string& fromPath, const char* name, off_t* size)
-{
-	std::string problem;
-	int to = CreateFile(name, &problem);
-	if (to < 0)
-		return problem;
-	problem = CopyData(from, fromPath, to, PathOf(name), size);
-	if (close(to) != 0 && problem.empty())
-		problem = SystemProblem("write", PathOf(name));
-	return problem;
-}
-
-std::string
 CWorkFolder::MoveOut(const char* name, const std::string& destination)
 {
 	size_t slash = destination.rfind('/');
@@ -443,6 +426,14 @@ CWorkFolder::MoveOut(const char* name, const std::string& destination)
 	int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (folder < 0)
 		return SystemProblem("write", destination);
+	// Checked again on the folder that is written: a name that became a pipe,
+	// a device or a socket since the build started is not replaced either.
+	struct stat present;
+	if (fstatat(folder, entry.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0
+		&& !S_ISREG(present.st_mode) && !S_ISLNK(present.st_mode)) {
+		close(folder);
+		return "cannot write " + destination + ": it is not a regular file";
+	}
 	bool moved = renameat(fFolder, name, folder, entry.c_str()) == 0;
 	if (!moved && errno == EXDEV) {
 		int from = openat(fFolder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -460,5 +451,5 @@ CWorkFolder::MoveOut(const char* name, const std::string& destination)
 std::vector<std::string>
 CWorkFolder::Locations()
 {
-	return {boot_path(kSharedFolder), boot_path(kOwnFoldersFolder)};
+	return {LocationOf(kAppWorkFolder), LocationOf(kBuilderWorkFolder)};
 }

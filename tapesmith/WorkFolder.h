@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-/// Which work folder a build uses.
+/// Where a build makes its work folder. Each build makes a new one of its
+/// own, so that builds of several apps and several tapesmith-build run side
+/// by side.
 enum WorkFolderKind {
-	/// "/boot/var/tmp", the window app's: one build at a time, across
-	/// processes too.
-	kSharedWorkFolder,
-	/// A new folder of the build's own below "/boot/var/builds", so that
-	/// builds from the command line run side by side.
-	kOwnWorkFolder
+	/// Below "/boot/var/tmp": the window app's.
+	kAppWorkFolder,
+	/// Below "/boot/var/builds": tapesmith-build's.
+	kBuilderWorkFolder
 };
 
 /// The locked folder a build works in, and every file operation the build
@@ -26,10 +26,9 @@ enum WorkFolderKind {
 /// naming the file, or "" on success.
 class CWorkFolder {
 public:
-	/// Checks the folder (see prepare_private_folder), locks it and empties
-	/// it. An own folder is made anew; the leftovers of builds that were
-	/// killed are removed first. On failure Problem() says why ("A build is
-	/// already running." for a shared folder in use).
+	/// Checks the location (see prepare_private_folder), removes there the
+	/// folders of builds that were killed, and makes and locks a new folder.
+	/// On failure Problem() says why.
 	explicit CWorkFolder(WorkFolderKind kind);
 	/// Close(), whatever it finds.
 	~CWorkFolder();
@@ -46,8 +45,7 @@ public:
 
 	/// Removes every entry, folders with all they hold, links not followed.
 	std::string Clear();
-	/// Empties the folder (removes it, if it is an own one) and gives up the
-	/// lock.
+	/// Removes the folder with all it holds and gives up the lock.
 	std::string Close();
 
 	/// Creates the file name for writing (mode 0644); an entry already there,
@@ -59,9 +57,6 @@ public:
 	/// Writes data as the new file name.
 	std::string Write(const char* name, const std::string& data);
 
-	/// Copies the open file from (fromPath in messages) to its end into the
-	/// new file name; *size is how many bytes that was.
-	std::string CopyIn(int from, const std::string& fromPath, const char* name, off_t* size);
 	/// Puts the file name in place of destination, a path outside, so that
 	/// destination is either what it was or the whole file: renamed on the
 	/// same file system, else copied into an unnamed file beside destination
@@ -71,15 +66,18 @@ public:
 	/// The host folders where work folders lie, for the check that no output
 	/// lands inside one.
 	static std::vector<std::string> Locations();
+	/// Why no work folder can be made for kind (a sentence naming the folder
+	/// concerned), "" when one can.
+	static std::string CheckLocation(WorkFolderKind kind);
 
 private:
-	std::string OpenShared();
-	std::string OpenOwn();
+	static std::string LocationOf(WorkFolderKind kind);
+	std::string Open(WorkFolderKind kind);
 
 	std::string fProblem;
 	std::string fPath;
 	int fFolder = -1;
-	/// For an own folder: the folder it lies in, and its name there.
+	/// The folder it lies in, and its name there.
 	int fParent = -1;
 	std::string fName;
 };

@@ -5,9 +5,13 @@
 //     session bus, with the accessibility bridge turned off, and with the
 //     bridge on a private accessibility bus (it may cost at most 3 ms);
 //   - peak memory: the app's peak resident set (VmHWM) after a whole build
-//     of examples/hello.bf driven through its windows (the goal is under 40 MB).
+//     of examples/hello.bf driven through its windows (the goal is under 40 MB);
+//   - many builds: the app's resident set and open descriptors after the
+//     first build and after the last of `builds` through the same window
+//     (OK, then the progress window's Close), which stay flat unless a build
+//     leaks.
 //
-//   bench_app_windows [runs]
+//   bench_app_windows [runs] [builds]
 
 #include <SetupDriver.h>
 #include <XSession.h>
@@ -15,11 +19,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dirent.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -63,16 +69,33 @@ StartupMilliseconds(::Display* display, const Environment& environment)
 	return -1;
 }
 
+// A figure of /proc/<pid>/status in kilobytes ("VmHWM:", "VmRSS:"); -1 when absent.
 long
-PeakKilobytes(int pid)
+StatusKilobytes(int pid, const std::string& field)
 {
 	std::ifstream status("/proc/" + std::to_string(pid) + "/status");
 	std::string line;
 	while (std::getline(status, line)) {
-		if (line.rfind("VmHWM:", 0) == 0)
-			return atol(line.c_str() + 6);
+		if (line.rfind(field, 0) == 0)
+			return atol(line.c_str() + field.size());
 	}
 	return -1;
+}
+
+int
+OpenDescriptors(int pid)
+{
+	std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+	DIR* entries = opendir(folder.c_str());
+	if (entries == NULL)
+		return -1;
+	int count = 0;
+	while (dirent* entry = readdir(entries)) {
+		if (entry->d_name[0] != '.')
+			count++;
+	}
+	closedir(entries);
+	return count;
 }
 
 }
@@ -81,6 +104,7 @@ int
 main(int argc, char** argv)
 {
 	int runs = argc > 1 ? atoi(argv[1]) : 20;
+	int builds = argc > 2 ? atoi(argv[2]) : 200;
 	XvfbServer server(1024, 768);
 	if (!server.Ready()) {
 		fprintf(stderr, "bench_app_windows: %s\n", server.Problem().c_str());
@@ -141,9 +165,30 @@ main(int argc, char** argv)
 		fprintf(stderr, "bench_app_windows: %s\n", failure.c_str());
 		return 1;
 	}
-	long peak = PeakKilobytes(app.Pid());
+	long peak = StatusKilobytes(app.Pid(), "VmHWM:");
 	printf("peak resident memory of tapesmith over a build of hello.bf: %.1f MB "
 		"(goal < 40 MB)\n", peak / 1024.0);
+
+	long firstResident = StatusKilobytes(app.Pid(), "VmRSS:");
+	int firstDescriptors = OpenDescriptors(app.Pid());
+	double start = MonotonicSeconds();
+	for (int build = 1; build < builds; build++) {
+		unlink(output.c_str());
+		driver.ClickOK();
+		std::string progress = driver.WaitForProgress();
+		if (progress.empty() || !driver.CloseProgress(progress) || !Exists(output)) {
+			fprintf(stderr, "bench_app_windows: build %d through the window did not finish\n",
+				build + 1);
+			return 1;
+		}
+	}
+	if (builds > 1) {
+		printf("after 1 and %d builds through the window: resident %.1f MB and %.1f MB "
+			"(peak %.1f MB), %d and %d open descriptors, %.2f s a build\n", builds,
+			firstResident / 1024.0, StatusKilobytes(app.Pid(), "VmRSS:") / 1024.0,
+			StatusKilobytes(app.Pid(), "VmHWM:") / 1024.0, firstDescriptors,
+			OpenDescriptors(app.Pid()), (MonotonicSeconds() - start) / (builds - 1));
+	}
 	XCloseDisplay(display);
 	return 0;
 }

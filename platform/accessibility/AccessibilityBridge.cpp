@@ -5,10 +5,10 @@
 #include <AccessibilityBridge.h>
 
 #include "Bridge.h"
+#include <SessionBus.h>
 
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <mutex>
@@ -26,24 +26,6 @@ StopBridge()
 {
 	if (Bridge* bridge = sBridge.load())
 		bridge->Stop();
-}
-
-// The session bus named by DBUS_SESSION_BUS_ADDRESS, or the per-user one in
-// XDG_RUNTIME_DIR; "" when there is none. No bus is ever started for us.
-std::string
-SessionBusAddress()
-{
-	const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
-	if (address != NULL && address[0] != '\0')
-		return address;
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime == NULL || runtime[0] == '\0')
-		return "";
-	std::string socket = std::string(runtime) + "/bus";
-	struct stat status;
-	if (stat(socket.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode))
-		return "";
-	return "unix:path=" + socket;
 }
 
 }	// namespace

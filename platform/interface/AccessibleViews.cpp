@@ -12,11 +12,13 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <Registry.h>
 #include <ViewAccessibility.h>
 #include "AccessibleViewTable.h"
 #include "TextEditState.h"
+#include "WindowPrivate.h"
+#include "WindowSystemChoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +129,7 @@ IsHiddenInTree(const BView* view)
 AccessibleExtents
 ScreenExtents(BRect rect)
 {
-	int scale = DisplayScale();
+	double scale = DisplayScale();
 	AccessibleExtents extents;
 	extents.x = (int32)std::lround(rect.left * scale);
 	extents.y = (int32)std::lround(rect.top * scale);
@@ -168,6 +170,18 @@ public:
 	BTextControl* Field() const
 	{
 		return fLabelPart ? NULL : dynamic_cast<BTextControl*>(View());
+	}
+	/// The field, if its window takes input now: NULL while the window waits
+	/// for a modal alert or menu, which holds back every other input too.
+	BTextControl* EditableField() const
+	{
+		BTextControl* field = Field();
+		return field != NULL && field->IsEnabled() && !Blocked(field) ? field : NULL;
+	}
+	/// Whether the view's window waits for a modal window.
+	static bool Blocked(BView* view)
+	{
+		return WindowPrivate::IsWaitingModally(view->Window());
 	}
 
 private:
@@ -345,7 +359,7 @@ AccessibleViews::DoAction(accessible_id id)
 {
 	LockedObject object(id);
 	BView* view = object.View();
-	if (view == NULL || object.LabelPart())
+	if (view == NULL || object.LabelPart() || LockedObject::Blocked(view))
 		return false;
 	AccessibleNode node;
 	node.states = kStateEnabled;
@@ -410,8 +424,8 @@ bool
 AccessibleViews::ReplaceText(accessible_id id, int32 start, int32 end, const std::string& text)
 {
 	LockedObject object(id);
-	BTextControl* field = object.Field();
-	if (field == NULL || !field->IsEnabled())
+	BTextControl* field = object.EditableField();
+	if (field == NULL)
 		return false;
 	const std::string& current = field->fEdit->text;
 	int32 from = ByteOffsetOfCharacter(current, start);
@@ -443,8 +457,8 @@ bool
 AccessibleViews::Copy(accessible_id id, int32 start, int32 end, bool cut)
 {
 	LockedObject object(id);
-	BTextControl* field = object.Field();
-	if (field == NULL || (cut && !field->IsEnabled()))
+	BTextControl* field = cut ? object.EditableField() : object.Field();
+	if (field == NULL || LockedObject::Blocked(field))
 		return false;
 	SelectCharacters(field, start, end);
 	// The clipboard is the window's to own, from its own thread.
@@ -456,8 +470,8 @@ bool
 AccessibleViews::Paste(accessible_id id, int32 offset)
 {
 	LockedObject object(id);
-	BTextControl* field = object.Field();
-	if (field == NULL || !field->IsEnabled())
+	BTextControl* field = object.EditableField();
+	if (field == NULL)
 		return false;
 	int32 byte = ByteOffsetOfCharacter(field->fEdit->text, offset);
 	field->Select(byte, byte);

@@ -15,6 +15,7 @@
 #include <ViewAccessibility.h>
 #include "WindowPrivate.h"
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -203,6 +204,24 @@ private:
 	std::vector<std::string> fLines;
 };
 
+// The first letter of label that none of the buttons before it uses, so
+// that Alt with it presses this button; 0 when every letter is taken.
+char
+MnemonicFor(const char* label, BButton* const* before, int32 count)
+{
+	for (const char* c = label; *c != '\0'; c++) {
+		char letter = (char)tolower((unsigned char)*c);
+		if (!isalnum((unsigned char)letter))
+			continue;
+		bool taken = false;
+		for (int32 i = 0; i < count; i++)
+			taken = taken || before[i]->Mnemonic() == letter;
+		if (!taken)
+			return letter;
+	}
+	return 0;
+}
+
 }	// namespace
 
 
@@ -232,6 +251,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 		BMessage* message = new BMessage(kMsgAlertButton);
 		message->AddInt32("which", fButtonCount);
 		fButtons[fButtonCount] = new BButton(BRect(0, 0, 10, 10), labels[i], labels[i], message);
+		fButtons[fButtonCount]->SetMnemonic(MnemonicFor(labels[i], fButtons, fButtonCount));
 		fButtonCount++;
 	}
 

@@ -111,7 +111,7 @@ BButton::Draw(BRect)
 	float y = std::floor(face.top + (face.Height() + 1 - metrics.ascent - metrics.descent) / 2
 		+ metrics.ascent - 1) + (down ? 1 : 0);
 	SetHighColor(LabelColor());
-	DrawString(label, BPoint(x, y));
+	DrawLabel(label, BPoint(x, y));
 	DrawFocusMark(BPoint(x, y), labelWidth);
 }
 

@@ -86,7 +86,7 @@ BCheckBox::Draw(BRect)
 	float y = std::floor((bounds.Height() + 1 - metrics.ascent - metrics.descent) / 2
 		+ metrics.ascent - 1);
 	SetHighColor(LabelColor());
-	DrawString(label, BPoint(x, y));
+	DrawLabel(label, BPoint(x, y));
 	DrawFocusMark(BPoint(x, y), StringWidth(label));
 }
 

@@ -8,7 +8,9 @@
 
 #include <Registry.h>
 #include "AccessibleViews.h"
+#include "WindowPrivate.h"
 
+#include <cctype>
 #include <cmath>
 #include <stdlib.h>
 #include <string.h>
@@ -22,6 +24,7 @@ BControl::BControl(BRect frame, const char* name, const char* label, BMessage* m
 	fMessage(message),
 	fTarget(NULL),
 	fValue(B_CONTROL_OFF),
+	fMnemonic(0),
 	fEnabled(true),
 	fPressed(false),
 	fTracking(false)
@@ -156,6 +159,26 @@ BControl::MakeFocus(bool focus)
 	BView::MakeFocus(focus);
 }
 
+void
+BControl::SetMnemonic(char letter)
+{
+	fMnemonic = (char)tolower((unsigned char)letter);
+	Invalidate();
+}
+
+char
+BControl::Mnemonic() const
+{
+	return fMnemonic;
+}
+
+void
+BControl::MnemonicActivated()
+{
+	if (fEnabled)
+		Clicked();
+}
+
 rgb_color
 BControl::LabelColor() const
 {
@@ -168,10 +191,26 @@ BControl::PressableArea() const
 	return Bounds();
 }
 
+namespace {
+
+// The buttons held in the mouse event being handled; the primary one when
+// the control is called outside an event.
+int32
+HeldButtons(BWindow* window)
+{
+	BMessage* current = window != NULL ? window->CurrentMessage() : NULL;
+	return current != NULL ? current->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON)
+		: B_PRIMARY_MOUSE_BUTTON;
+}
+
+}	// namespace
+
 void
 BControl::MouseDown(BPoint where)
 {
-	if (!fEnabled)
+	// Only the primary button presses: the middle one pastes elsewhere and
+	// the right one opens menus, and neither should press Cancel on the way.
+	if (!fEnabled || fTracking || HeldButtons(Window()) != B_PRIMARY_MOUSE_BUTTON)
 		return;
 	fTracking = true;
 	fPressed = PressableArea().Contains(where);
@@ -193,7 +232,7 @@ BControl::MouseMoved(BPoint where, uint32, const BMessage*)
 void
 BControl::MouseUp(BPoint where)
 {
-	if (!fTracking)
+	if (!fTracking || (HeldButtons(Window()) & B_PRIMARY_MOUSE_BUTTON) != 0)
 		return;
 	fTracking = false;
 	bool click = fPressed && PressableArea().Contains(where) && fEnabled;
@@ -210,7 +249,25 @@ BControl::KeyDown(const char* bytes, int32 numBytes)
 		Clicked();
 		return;
 	}
+	if (numBytes == 1 && (bytes[0] == B_LEFT_ARROW || bytes[0] == B_UP_ARROW
+			|| bytes[0] == B_RIGHT_ARROW || bytes[0] == B_DOWN_ARROW)) {
+		FocusSibling(bytes[0] == B_LEFT_ARROW || bytes[0] == B_UP_ARROW);
+		return;
+	}
 	BView::KeyDown(bytes, numBytes);
+}
+
+// The arrows walk the controls of one box, as in other toolkits' dialogs:
+// the nearest navigable sibling before or after this one, none past the ends.
+void
+BControl::FocusSibling(bool backward)
+{
+	BView* sibling = this;
+	do
+		sibling = backward ? sibling->PreviousSibling() : sibling->NextSibling();
+	while (sibling != NULL && !sibling->IsNavigable());
+	if (sibling != NULL)
+		sibling->MakeFocus(true);
 }
 
 void
@@ -223,6 +280,22 @@ bool
 BControl::IsPressed() const
 {
 	return fPressed;
+}
+
+void
+BControl::DrawLabel(const char* label, BPoint baseline)
+{
+	DrawString(label, baseline);
+	if (fMnemonic == 0 || !BPrivate::WindowPrivate::ShowsMnemonics(Window()))
+		return;
+	const char* letter = label;
+	while (*letter != '\0' && tolower((unsigned char)*letter) != fMnemonic)
+		letter++;
+	if (*letter == '\0')
+		return;
+	float left = std::floor(baseline.x + StringWidth(label, (int32)(letter - label)));
+	float right = std::ceil(baseline.x + StringWidth(label, (int32)(letter - label) + 1)) - 1;
+	StrokeLine(BPoint(left, baseline.y + 1), BPoint(right, baseline.y + 1));
 }
 
 void

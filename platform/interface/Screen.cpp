@@ -2,13 +2,16 @@
 // The screen's frame, asked of the display.
 #include <Screen.h>
 
-#include <Backend.h>
+#include <WindowSystem.h>
+#include "WindowSystemChoice.h"
 
 BScreen::BScreen(screen_id id)
 	:
 	fID(id),
-	fValid(BPrivate::MainScreenFrame(&fFrame))
+	fValid(false)
 {
+	BPrivate::WindowSystem* system = BPrivate::TheWindowSystem();
+	fValid = system != nullptr && system->MainScreenFrame(&fFrame);
 }
 
 BScreen::BScreen(BWindow*)

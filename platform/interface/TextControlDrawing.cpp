@@ -26,7 +26,7 @@ BTextControl::Draw(BRect)
 
 	if (Label() != NULL && Label()[0] != '\0') {
 		SetHighColor(LabelColor());
-		DrawString(Label(), BPoint(0, baseline));
+		DrawLabel(Label(), BPoint(0, baseline));
 	}
 
 	BRect field = TextRect();

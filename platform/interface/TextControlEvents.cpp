@@ -15,14 +15,31 @@
 #include "TextEditState.h"
 #include "ValidUTF8.h"
 #include "WindowPrivate.h"
-#include <Backend.h>
+#include <NativeWindow.h>
+
+#include <malloc.h>
 
 #include <string>
+
+namespace {
+
+// Posted to the field after a large paste, to run once the paste's message
+// is freed: the allocator keeps freed pages unless asked to give them back.
+constexpr uint32 kMsgReleaseFreedMemory = '_RFM';
+constexpr ssize_t kLargePaste = 1024 * 1024;
+
+}	// namespace
 
 using BPrivate::NextBoundary;
 using BPrivate::NextWordEnd;
 using BPrivate::PreviousBoundary;
 using BPrivate::PreviousWordStart;
+
+void
+BTextControl::MnemonicActivated()
+{
+	MakeFocus(true);
+}
 
 void
 BTextControl::MakeFocus(bool focus)
@@ -248,10 +265,18 @@ BTextControl::MessageReceived(BMessage* message)
 		{
 			const void* text;
 			ssize_t length;
-			if (message->FindData("text", B_RAW_TYPE, &text, &length) == B_OK)
-				InsertLine((const char*)text, length);
+			if (message->FindData("text", B_RAW_TYPE, &text, &length) != B_OK)
+				return;
+			InsertLine((const char*)text, length);
+			if (length > kLargePaste && Looper() != NULL) {
+				BMessage release(kMsgReleaseFreedMemory);
+				Looper()->PostMessage(&release, this);
+			}
 			return;
 		}
+		case kMsgReleaseFreedMemory:
+			malloc_trim(0);
+			return;
 		case B_SELECT_ALL:
 			Select(0, (int32)fEdit->text.size());
 			ExportPrimary();

@@ -8,7 +8,8 @@
 #include <Window.h>
 
 #include <Registry.h>
-#include <Backend.h>
+#include <WindowSystem.h>
+#include "WindowSystemChoice.h"
 #include "AccessibleViews.h"
 #include "AppIcon.h"
 #include "WindowState.h"
@@ -120,9 +121,10 @@ BWindow::Show()
 	if (firstShow) {
 		BPrivate::WindowAttributes attributes = {state.frame, state.title.c_str(), state.type, state.flags,
 			state.owner};
-		state.native = BPrivate::NativeWindow::Create(attributes);
-		if (state.native == nullptr)
-			BPrivate::ExitNoDisplay();
+		BPrivate::WindowSystem* system = BPrivate::TheWindowSystem();
+		if (system == nullptr)
+			BPrivate::ExitNoWindowSystem();
+		state.native = system->CreateWindow(attributes);
 		if (state.icon.empty()) {
 			DefaultIcon& icon = TheDefaultIcon();
 			std::lock_guard<std::mutex> lock(icon.mutex);
@@ -229,6 +231,7 @@ BWindow::SetOwner(BWindow* owner)
 	BPrivate::WindowState& state = *fWindowState;
 	state.owner = owner != NULL && owner->fWindowState->native != nullptr
 		? owner->fWindowState->native->Name() : BPrivate::NativeWindowName();
+	state.ownerMessenger = owner != NULL ? BMessenger(owner) : BMessenger();
 	if (state.native != nullptr) {
 		state.native->SetTransientFor(state.owner);
 		WakeUp();
@@ -238,7 +241,7 @@ BWindow::SetOwner(BWindow* owner)
 std::string
 BWindow::HelperWindowArgument() const
 {
-	return fWindowState->native != nullptr ? fWindowState->native->Name().HelperArgument() : "";
+	return fWindowState->native != nullptr ? fWindowState->native->HelperArgument() : "";
 }
 
 void

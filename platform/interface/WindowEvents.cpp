@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
 // How a window handles what happens to it: the messages its X events turn
 // into, the mouse going to the view under it (or to the one that holds the
-// button), keys going to the shortcuts or the focus, Tab moving the focus
-// and Enter invoking the default button.
+// button), keys going to the shortcuts, the mnemonics or the focus, Tab
+// moving the focus, Enter invoking the default button, and drops from other
+// programs going to the text field under them.
 #include <AppDefs.h>
 #include <Application.h>
 #include <Button.h>
+#include <Control.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <TextControl.h>
 #include <View.h>
 #include <Window.h>
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include "AccessibleViews.h"
+#include "UriList.h"
 #include "WindowState.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include <vector>
@@ -58,6 +63,43 @@ ViewAt(BView* view, BPoint point)
 	return view;
 }
 
+// The first shown, enabled control in view's subtree whose mnemonic is letter.
+BControl*
+ControlWithMnemonic(BView* view, char letter)
+{
+	for (int32 i = 0; BView* child = view->ChildAt(i); i++) {
+		if (child->IsHidden())
+			continue;
+		BControl* control = dynamic_cast<BControl*>(child);
+		if (control != NULL && control->Mnemonic() == letter && control->IsEnabled())
+			return control;
+		if (BControl* found = ControlWithMnemonic(child, letter))
+			return found;
+	}
+	return NULL;
+}
+
+// The enabled text field under a point of the window, which takes drops.
+BTextControl*
+DropTargetAt(BView* root, BPoint where)
+{
+	BView* view = ViewAt(root, where);
+	BTextControl* field = dynamic_cast<BTextControl*>(view);
+	return field != NULL && field->IsEnabled() ? field : NULL;
+}
+
+// Labels underline their mnemonics exactly while Alt is held, as on other
+// desktops, so the windows look as ever when it is not.
+void
+ShowMnemonics(BPrivate::WindowState& state, bool shown)
+{
+	if (shown == state.mnemonicsShown)
+		return;
+	state.mnemonicsShown = shown;
+	if (state.root != nullptr)
+		state.root->Invalidate();
+}
+
 }	// namespace
 
 
@@ -78,6 +120,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_KEY_DOWN:
 			HandleKey(message);
 			break;
+		case B_MODIFIERS_CHANGED:
+			ShowMnemonics(state, (message->GetInt32("modifiers", 0) & B_COMMAND_KEY) != 0);
+			break;
 		case BPrivate::kMsgUpdate:
 		{
 			BRect rect;
@@ -88,6 +133,17 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case BPrivate::kMsgPasteText:
 			if (state.focus != nullptr)
 				state.focus->MessageReceived(message);
+			break;
+		case BPrivate::kMsgDropQuery:
+		{
+			// Answered in the message itself: its sender waits for it.
+			BPoint where;
+			message->AddBool("accepted", message->FindPoint("where", &where) == B_OK
+				&& !state.waitingModally && DropTargetAt(state.root, where) != NULL);
+			break;
+		}
+		case BPrivate::kMsgDrop:
+			HandleDrop(message);
 			break;
 		case BPrivate::kMsgAccessibleAction:
 			BPrivate::AccessibleViews::PerformAction(this, message);
@@ -133,6 +189,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			bool active = message->GetBool("active", false);
 			if (active != state.active) {
 				state.active = active;
+				// Alt released in another window is never seen here.
+				if (!active)
+					ShowMnemonics(state, false);
 				if (state.focus != nullptr)
 					state.focus->Invalidate();
 				if (active)
@@ -145,6 +204,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case BPrivate::kMsgUserCameBack:
 			UserCameBack();
 			break;
+		case BPrivate::kMsgDemandAttention:
+			DemandAttention();
+			break;
 		default:
 			BLooper::DispatchMessage(message, handler);
 	}
@@ -153,7 +215,42 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 void
 BWindow::MessageReceived(BMessage* message)
 {
+	// A file dropped on a field: its path, unless the window checks it first.
+	BTextControl* field = NULL;
+	if (message->what == B_SIMPLE_DATA && message->FindPointer("field", (void**)&field) == B_OK
+		&& message->HasField("path")) {
+		field->SetText(message->GetString("path", ""));
+		return;
+	}
 	BLooper::MessageReceived(message);
+}
+
+// Text dropped on a field goes in as a paste would; a dropped file's path
+// reaches MessageReceived as a B_SIMPLE_DATA message, with the field.
+void
+BWindow::HandleDrop(BMessage* message)
+{
+	BPoint where;
+	const void* bytes = NULL;
+	ssize_t length = 0;
+	if (message->FindPoint("where", &where) != B_OK
+		|| message->FindData("text", B_RAW_TYPE, &bytes, &length) != B_OK)
+		return;
+	BTextControl* field = DropTargetAt(fWindowState->root, where);
+	if (field == NULL)
+		return;
+	std::string text((const char*)bytes, (size_t)length);
+	if (!message->GetBool("uri_list", false)) {
+		field->Insert(text.c_str());
+		return;
+	}
+	std::string path = BPrivate::FirstLocalPath(text);
+	if (path.empty())
+		return;
+	BMessage dropped(B_SIMPLE_DATA);
+	dropped.AddString("path", path.c_str());
+	dropped.AddPointer("field", field);
+	MessageReceived(&dropped);
 }
 
 void
@@ -221,12 +318,19 @@ BWindow::HandleKey(BMessage* message)
 		return;
 
 	uint32 held = (uint32)modifiers & (B_CONTROL_KEY | B_COMMAND_KEY);
+	ShowMnemonics(state, (held & B_COMMAND_KEY) != 0);
 	for (const BPrivate::Shortcut& shortcut : state.shortcuts) {
 		if (length == 1 && (uint32)(unsigned char)bytes[0] == shortcut.key
 			&& held == shortcut.modifiers) {
 			shortcut.target.SendMessage(shortcut.message.get());
 			return;
 		}
+	}
+	// Alt with a letter or digit is a mnemonic, never typed text.
+	if (held == B_COMMAND_KEY && length == 1 && isalnum((unsigned char)bytes[0])) {
+		if (BControl* control = ControlWithMnemonic(state.root, (char)tolower(bytes[0])))
+			control->MnemonicActivated();
+		return;
 	}
 	if (bytes[0] == B_TAB && held == 0) {
 		MoveFocus((modifiers & B_SHIFT_KEY) != 0);

@@ -8,7 +8,7 @@
 #include <Messenger.h>
 #include <Window.h>
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <Registry.h>
 #include "WindowPrivate.h"
 #include "WindowState.h"
@@ -73,15 +73,21 @@ BWindow::Activate(bool active)
 	WakeUp();
 }
 
-void
+bool
 BWindow::DemandAttention()
 {
 	BPrivate::WindowState& state = *fWindowState;
-	if (state.native == nullptr || state.demandsAttention || !state.native->UserIsElsewhere())
-		return;
+	if (state.native == nullptr || !state.native->UserIsElsewhere())
+		return false;
+	if (state.demandsAttention)
+		return true;
 	state.demandsAttention = true;
 	sMarkedWindows++;
 	state.native->SetDemandsAttention(true);
+	// A task bar shows no entry for a window that belongs to another, so
+	// the owner's entry asks as well.
+	state.ownerMessenger.SendMessage(BPrivate::kMsgDemandAttention);
+	return true;
 }
 
 void

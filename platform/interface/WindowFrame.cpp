@@ -4,7 +4,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include "WindowState.h"
 
 BRect

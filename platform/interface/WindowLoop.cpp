@@ -8,7 +8,7 @@
 #include <Window.h>
 
 #include <AccessibilityBridge.h>
-#include <Backend.h>
+#include <NativeWindow.h>
 #include "AccessibleViews.h"
 #include "WindowState.h"
 #include <WaitForInput.h>
@@ -64,7 +64,9 @@ BWindow::ProcessDisplayEvents()
 	sink.fDispatch = [](BWindow* window, BMessage* message) {
 		if (window->IsQuitting())
 			return;
+		int32 keysym;
 		if ((message->what == B_KEY_DOWN || message->what == B_KEY_UP)
+			&& message->FindInt32("keysym", &keysym) == B_OK
 			&& BPrivate::AccessibilityBridgeActive()) {
 			// A screen reader hears every key first and may keep it for
 			// itself. The lock is let go while it decides, as between two
@@ -86,7 +88,7 @@ BWindow::WaitForWork()
 {
 	if (fWindowState->eventsPending || CountMessages() > 0 || IsQuitting())
 		return;
-	BPrivate::WaitForInput({WakeFD(), fWindowState->native->ConnectionFD()},
+	BPrivate::WaitForInput({WakeFD(), fWindowState->native->EventFD()},
 		fWindowState->native->MillisecondsToDeadline());
 }
 
@@ -110,8 +112,12 @@ BWindow::ServiceUpdatesOnly()
 	if (state.native == nullptr)
 		return;
 	WindowSink sink(this);
+	// A close request waits for the modal window's end, which decides.
 	sink.fDispatch = [](BWindow* window, BMessage* message) {
-		window->DispatchMessage(message, window);
+		if (message->what == B_QUIT_REQUESTED)
+			window->fWindowState->closeRequested = true;
+		else
+			window->DispatchMessage(message, window);
 	};
 	state.native->ProcessEvents(sink, true);
 	PresentUpdates();

@@ -5,7 +5,7 @@
 #include "WindowPrivate.h"
 #include "WindowState.h"
 #include <WaitForInput.h>
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <OS.h>
 #include <Registry.h>
 
@@ -32,24 +32,34 @@ WindowPrivate::SetDefaultOwner(BWindow* alert, BWindow* owner)
 		alert->SetOwner(owner);
 }
 
+bool
+WindowPrivate::ShowsMnemonics(const BWindow* window)
+{
+	return window != NULL && window->fWindowState->mnemonicsShown;
+}
+
 BWindow*
 WindowPrivate::CallingWindow(BWindow* except)
 {
-	BWindow* caller = NULL;
-	thread_id self = find_thread(NULL);
-	for (const RegisteredWindow& entry : LiveWindows()) {
-		if (entry.window != except && entry.looper->Thread() == self)
-			caller = entry.window;
-	}
-	return caller;
+	return WindowOfThread(find_thread(NULL), except);
 }
 
-void
-WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done)
+bool
+WindowPrivate::IsWaitingModally(BWindow* window)
 {
-	if (caller != NULL)
+	return window->fWindowState->waitingModally;
+}
+
+bool
+WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done,
+	bool endOnClose)
+{
+	if (caller != NULL) {
 		caller->fWindowState->waitingModally = true;
+		caller->fWindowState->closeRequested = false;
+	}
 	int32 lockCount = caller != NULL ? caller->UnlockFully() : 0;
+	bool closing = false;
 	while (!done()) {
 		int connectionFD = -1;
 		int wakeFD = -1;
@@ -57,21 +67,24 @@ WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<b
 		if (caller != NULL && caller->Lock()) {
 			caller->DrainWakeFD();
 			caller->ServiceUpdatesOnly();
+			closing = endOnClose && caller->fWindowState->closeRequested;
 			if (caller->fWindowState->native != nullptr) {
-				connectionFD = caller->fWindowState->native->ConnectionFD();
+				connectionFD = caller->fWindowState->native->EventFD();
 				wakeFD = caller->WakeFD();
 				timeout = caller->fWindowState->native->MillisecondsToDeadline();
 			}
 			caller->Unlock();
 		}
-		if (done())
+		if (closing || done())
 			break;
 		WaitForInput({answerFD, connectionFD, wakeFD}, timeout);
 	}
 	if (caller != NULL) {
 		caller->RelockFully(lockCount);
 		caller->fWindowState->waitingModally = false;
+		caller->fWindowState->closeRequested = false;
 	}
+	return closing;
 }
 
 }	// namespace BPrivate

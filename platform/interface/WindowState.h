@@ -3,7 +3,7 @@
 #ifndef PLATFORM_INTERFACE_WINDOW_STATE_H
 #define PLATFORM_INTERFACE_WINDOW_STATE_H
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <View.h>
@@ -20,9 +20,12 @@ class BButton;
 
 namespace BPrivate {
 
-// Sent by a window the user comes back to, to the others of the application.
 enum {
-	kMsgUserCameBack = '_UCB'
+	// Sent by a window the user comes back to, to the others of the application.
+	kMsgUserCameBack = '_UCB',
+	// Sent by a window that asks for the user's attention to its owner, whose
+	// task-bar entry it shares.
+	kMsgDemandAttention = '_DAT'
 };
 
 struct Shortcut {
@@ -58,9 +61,12 @@ struct WindowState {
 	BRect exposed;		// to copy from the back buffer to the screen again
 
 	NativeWindowName owner;	// the owner's window (SetOwner), or none
+	BMessenger ownerMessenger;	// the owner itself, which may have gone
 	bool demandsAttention = false;
 	bool waitingModally = false;	// its thread waits for an alert or another program
+	bool closeRequested = false;	// its close box was pressed while it waited
 	bool busyPointer = false;
+	bool mnemonicsShown = false;	// Alt is held: labels underline their letters
 
 	std::vector<Shortcut> shortcuts;
 

@@ -135,12 +135,13 @@ PrivateBase(std::string* spelled, int* base, std::string* error)
 	} else {
 		std::string home = HomeFolder();
 		char* real = realpath(home.c_str(), NULL);
-		bool exists = real != NULL;
-		bool usable = exists && strcmp(real, "/") != 0 && IsFolder(real);
+		const char* why = real == NULL ? " does not exist"
+			: strcmp(real, "/") == 0 ? " is the root folder, where no cache of yours is made"
+			: !IsFolder(real) ? " is not a folder" : NULL;
 		free(real);
-		if (!usable) {
-			*error = "The home folder " + home + (exists ? " is not a folder of your own"
-				: " does not exist") + "; set HOME to your home folder.";
+		if (why != NULL) {
+			*error = "The home folder " + home + why
+				+ "; set HOME to your home folder, or XDG_CACHE_HOME to a folder of your own.";
 			return B_NOT_ALLOWED;
 		}
 		*spelled = home + "/.cache";
@@ -160,7 +161,9 @@ PrivateBase(std::string* spelled, int* base, std::string* error)
 	std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/"
 		: trimmed.substr(0, slash);
 	if (name.empty() || name == "." || name == "..") {
-		*error = "The folder " + *spelled + " is not a folder of your own" + advice;
+		*error = "The folder " + *spelled + (trimmed == "/"
+			? " is the root folder, where no cache of yours is made" : " is not a folder of your own")
+			+ advice;
 		return B_NOT_ALLOWED;
 	}
 

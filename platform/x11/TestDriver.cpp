@@ -201,6 +201,14 @@ TapKey(const char* keysymName, uint32 modifiers)
 }
 
 void
+HoldModifiers(uint32 modifiers, bool down)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	WithModifiers(modifiers, down);
+	XSync(sDisplay, False);
+}
+
+void
 Type(const char* utf8)
 {
 	std::lock_guard<std::mutex> lock(sMutex);

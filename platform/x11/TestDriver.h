@@ -24,6 +24,9 @@ void ReleaseButton(int button);
 /// Presses and releases a key named as X names keysyms ("Return", "Tab",
 /// "a", "Home"), holding Shift, Control or Alt as the B_*_KEY modifiers say.
 bool TapKey(const char* keysymName, uint32 modifiers);
+/// Holds down (or lets go of) the modifiers B_*_KEY names, as a user who
+/// keeps Alt pressed while looking at the window.
+void HoldModifiers(uint32 modifiers, bool down);
 /// Types UTF-8 text character by character; characters the keyboard map
 /// lacks are bound to spare keycodes for the time being.
 void Type(const char* utf8);

@@ -17,10 +17,6 @@ namespace BPrivate {
 /// until it is closed.
 Display* OpenDisplay(std::atomic<bool>* lost);
 
-/// Says on standard error that the kit cannot draw on the display's
-/// default visual, and ends the process with status 1.
-[[noreturn]] void ExitUndrawableDisplay(Display* display);
-
 }	// namespace BPrivate
 
 #endif

@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The window harness: waiting for windows, driving them with XTest input and
-// reading what the screen shows, on the private server StartDisplay starts.
+// The window harness: waiting for windows, driving them as a user would and
+// reading what the screen shows, on the display StartDisplay readies.
 #include "Harness.h"
 
-#include "XvfbServer.h"
+#include "InputDriver.h"
 
 #include <Application.h>
 #include <Button.h>
+#include <Messenger.h>
 
 #include <WindowPrivate.h>
-#include <TestDriver.h>
 
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
 
 #include <atomic>
 #include <cmath>
@@ -25,20 +23,10 @@ namespace harness {
 
 namespace {
 
-// Lives until the process ends: the windows' connections use it to the last.
-XvfbServer* sServer = NULL;
-
-void
-StopServer()
-{
-	delete sServer;
-	sServer = NULL;
-}
-
 void
 Settle()
 {
-	// Lets the window threads read what the server just delivered.
+	// Lets the window threads read what the display just delivered.
 	std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
@@ -47,20 +35,7 @@ Settle()
 bool
 StartDisplay(std::string* error)
 {
-	if (sServer == NULL) {
-		sServer = new XvfbServer(1024, 768);
-		atexit(StopServer);
-	}
-	if (!sServer->Ready()) {
-		*error = sServer->Problem();
-		return false;
-	}
-	setenv("DISPLAY", sServer->Name().c_str(), 1);
-	if (!BPrivate::TestDriver::Connect()) {
-		*error = "cannot connect to the private X server " + sServer->Name();
-		return false;
-	}
-	return true;
+	return input::StartDisplay(error);
 }
 
 bool
@@ -142,7 +117,7 @@ WaitUntilOnScreen(BWindow* window, double seconds)
 		return drawn;
 	}, seconds);
 	// The window's drawing was sent before this request reaches the server.
-	BPrivate::TestDriver::Sync();
+	input::Sync();
 	return onScreen;
 }
 
@@ -196,9 +171,9 @@ namespace {
 void
 ClickOnScreen(BPoint where, int button)
 {
-	BPrivate::TestDriver::MoveMouse(where);
-	BPrivate::TestDriver::PressButton(button);
-	BPrivate::TestDriver::ReleaseButton(button);
+	input::MoveMouse(where);
+	input::PressButton(button);
+	input::ReleaseButton(button);
 	Settle();
 }
 
@@ -219,27 +194,34 @@ Click(BView* view, BPoint local, int button)
 void
 Drag(BView* view, BPoint from, BPoint to)
 {
-	BPrivate::TestDriver::MoveMouse(ScreenPoint(view, from));
-	BPrivate::TestDriver::PressButton(1);
+	input::MoveMouse(ScreenPoint(view, from));
+	input::PressButton(1);
 	Settle();
-	BPrivate::TestDriver::MoveMouse(ScreenPoint(view, to));
+	input::MoveMouse(ScreenPoint(view, to));
 	Settle();
-	BPrivate::TestDriver::ReleaseButton(1);
+	input::ReleaseButton(1);
 	Settle();
 }
 
 void
 Key(const char* keysymName, uint32 modifiers)
 {
-	if (!BPrivate::TestDriver::TapKey(keysymName, modifiers))
+	if (!input::TapKey(keysymName, modifiers))
 		ADD_FAILURE() << "the keyboard has no key " << keysymName;
+	Settle();
+}
+
+void
+HoldModifiers(uint32 modifiers, bool down)
+{
+	input::HoldModifiers(modifiers, down);
 	Settle();
 }
 
 void
 Type(const char* utf8)
 {
-	BPrivate::TestDriver::Type(utf8);
+	input::Type(utf8);
 	Settle();
 }
 
@@ -250,7 +232,7 @@ WaitForAlert(double seconds)
 	WaitFor([&] {
 		for (int32 i = be_app->CountWindows() - 1; i >= 0 && found == NULL; i--) {
 			BWindow* window = be_app->WindowAt(i);
-			if (window == NULL || !window->Lock())
+			if (window == NULL || !BMessenger(window).LockTarget())
 				continue;
 			BAlert* alert = dynamic_cast<BAlert*>(window);
 			if (alert != NULL && !alert->IsHidden())
@@ -281,9 +263,10 @@ PixelAt(BWindow* window, BPoint windowPoint)
 {
 	BPoint screen;
 	WithLocked(window, [&] { screen = window->ConvertToScreen(windowPoint); });
-	rgb_color color = {};
-	BPrivate::TestDriver::PixelAt(screen, &color);
-	return color;
+	std::vector<rgb_color> pixels;
+	if (!input::ReadScreen(BRect(screen, screen), pixels) || pixels.empty())
+		return rgb_color{};
+	return pixels[0];
 }
 
 int32
@@ -292,7 +275,7 @@ CountPixelsWhere(BWindow* window, BRect windowRect, const std::function<bool(rgb
 	BRect screen;
 	WithLocked(window, [&] { screen = window->ConvertToScreen(windowRect); });
 	std::vector<rgb_color> pixels;
-	if (!BPrivate::TestDriver::ReadScreen(screen, pixels))
+	if (!input::ReadScreen(screen, pixels))
 		return -1;
 	int32 count = 0;
 	for (const rgb_color& pixel : pixels) {
@@ -321,7 +304,13 @@ PressCloseBox(BWindow* window)
 {
 	std::string title;
 	WithLocked(window, [&] { title = window->Title(); });
-	return BPrivate::TestDriver::RequestClose(title.c_str());
+	return PressCloseBoxOf(title.c_str());
+}
+
+bool
+PressCloseBoxOf(const char* title)
+{
+	return input::RequestClose(title);
 }
 
 bool
@@ -329,7 +318,7 @@ SaveWindowPNG(BWindow* window, const char* path)
 {
 	BRect frame;
 	WithLocked(window, [&] { frame = window->Frame(); });
-	return BPrivate::TestDriver::SaveScreenPNG(frame, path);
+	return input::SaveScreenPNG(frame, path);
 }
 
 int32

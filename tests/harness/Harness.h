@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// In-process helpers for testing windows on a real X server.
+// In-process helpers for testing windows, on a real X server or on the
+// headless backend's display in memory.
 //
 // Link `kit_harness_main` (GoogleTest's main plus a private Xvfb and a
 // per-test watchdog) or `kit_harness` (the helpers alone, with
-// harness::StartDisplay in your own main). The server and the watchdog come
-// from the test-support library. Every wait has a time limit and
+// harness::StartDisplay in your own main); `kit_headless_harness_main` and
+// `kit_headless_harness` are the same on the headless display, for tests of
+// what the kit does with input, which need no X. The server and the
+// watchdog come from the test-support library. Every wait has a time limit and
 // fails with a sentence naming what it waited for.
 #ifndef TESTS_HARNESS_HARNESS_H
 #define TESTS_HARNESS_HARNESS_H
@@ -20,8 +23,10 @@
 
 namespace harness {
 
-/// Starts a private Xvfb (1024x768, 24 bits), sets DISPLAY and connects the
-/// input driver. Stopped at exit. Returns false with a reason on failure.
+/// Readies the display: starts a private Xvfb (1024x768, 24 bits), sets
+/// DISPLAY and connects the input driver, stopped at exit; or chooses the
+/// headless backend (a 1024x768 screen). Returns false with a reason on
+/// failure.
 bool StartDisplay(std::string* error);
 
 /// Polls condition every few milliseconds until it holds or the time is up.
@@ -69,6 +74,8 @@ void Drag(BView* view, BPoint from, BPoint to);
 /// Presses a key named as X names keysyms ("Return", "Tab", "a"), with
 /// B_SHIFT_KEY / B_CONTROL_KEY / B_COMMAND_KEY held.
 void Key(const char* keysymName, uint32 modifiers = 0);
+/// Holds the B_*_KEY modifiers down, or lets go of them.
+void HoldModifiers(uint32 modifiers, bool down);
 /// Types UTF-8 text.
 void Type(const char* utf8);
 
@@ -88,6 +95,8 @@ int32 CountPixelsWhere(BWindow* window, BRect windowRect,
 bool IsDark(rgb_color color);
 /// Presses the window's close box: sends the window manager's close request.
 bool PressCloseBox(BWindow* window);
+/// The same for the shown window with exactly this title; false if there is none.
+bool PressCloseBoxOf(const char* title);
 /// Saves what the screen shows of the window's content as a PNG file.
 bool SaveWindowPNG(BWindow* window, const char* path);
 

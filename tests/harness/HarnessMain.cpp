@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// main for window tests: a private X server, a watchdog, then every test.
+// main for window tests: the display readied, a watchdog, then every test.
 #include "Harness.h"
 #include "Watchdog.h"
 
@@ -11,7 +11,7 @@ int
 main(int argc, char** argv)
 {
 	::testing::InitGoogleTest(&argc, argv);
-	// Listing the tests (as test discovery does) needs no X server.
+	// Listing the tests (as test discovery does) needs no display.
 	if (::testing::GTEST_FLAG(list_tests))
 		return RUN_ALL_TESTS();
 	std::string error;

@@ -172,8 +172,12 @@ Process::Errors() const
 	return ReadFile(fErrorPath);
 }
 
+namespace {
+
+// The live (not zombie) processes for which accept(pid, session) holds.
+template <typename Accept>
 std::vector<FoundProcess>
-ProcessesInSession(int session)
+LiveProcesses(Accept accept)
 {
 	std::vector<FoundProcess> found;
 	DIR* processes = opendir("/proc");
@@ -197,21 +201,61 @@ ProcessesInSession(int session)
 			|| sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &parent, &group,
 				&itsSession) != 4)
 			continue;
-		if (itsSession == session && state != 'Z')
+		if (state != 'Z' && accept(id, itsSession))
 			found.push_back({std::stoi(id), stat.substr(open + 1, close - open - 1)});
 	}
 	closedir(processes);
 	return found;
 }
 
+// Waits until find() finds nothing (at most seconds) and returns what it
+// found last.
+template <typename Find>
+std::vector<FoundProcess>
+LeftAfter(double seconds, Find find)
+{
+	double deadline = MonotonicSeconds() + seconds;
+	std::vector<FoundProcess> left = find();
+	while (!left.empty() && MonotonicSeconds() < deadline) {
+		Pause(0.01);
+		left = find();
+	}
+	return left;
+}
+
+}	// namespace
+
+std::vector<FoundProcess>
+ProcessesInSession(int session)
+{
+	return LiveProcesses([&](const std::string&, int itsSession) {
+		return itsSession == session;
+	});
+}
+
 std::vector<FoundProcess>
 ProcessesLeftAfter(int session, double seconds)
 {
-	double deadline = MonotonicSeconds() + seconds;
-	std::vector<FoundProcess> left = ProcessesInSession(session);
-	while (!left.empty() && MonotonicSeconds() < deadline) {
-		Pause(0.01);
-		left = ProcessesInSession(session);
-	}
-	return left;
+	return LeftAfter(seconds, [&] { return ProcessesInSession(session); });
+}
+
+std::vector<FoundProcess>
+ProcessesWithArgument(const std::string& argument)
+{
+	std::string wanted = std::string(1, '\0') + argument + '\0';
+	return LiveProcesses([&](const std::string& id, int) {
+		std::string command;
+		try {
+			command = ReadFile("/proc/" + id + "/cmdline");
+		} catch (const std::exception&) {
+			return false;
+		}
+		return ('\0' + command).find(wanted) != std::string::npos;
+	});
+}
+
+std::vector<FoundProcess>
+ProcessesWithArgumentLeftAfter(const std::string& argument, double seconds)
+{
+	return LeftAfter(seconds, [&] { return ProcessesWithArgument(argument); });
 }

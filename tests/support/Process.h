@@ -72,4 +72,13 @@ std::vector<FoundProcess> ProcessesInSession(int session);
 /// returns those that are left.
 std::vector<FoundProcess> ProcessesLeftAfter(int session, double seconds);
 
+/// The live processes with argument as one of their words (argv[0]
+/// included), in any session and any namespace below this one.
+std::vector<FoundProcess> ProcessesWithArgument(const std::string& argument);
+
+/// Waits until no live process has argument as a word (at most seconds) and
+/// returns those that are left.
+std::vector<FoundProcess> ProcessesWithArgumentLeftAfter(const std::string& argument,
+	double seconds);
+
 #endif

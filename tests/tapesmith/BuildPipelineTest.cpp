@@ -7,6 +7,7 @@
 #include <BootPath.h>
 #include <InputCheck.h>
 #include <ToolEnvironment.h>
+#include <SourceSift.h>
 #include <SystemCommandRunner.h>
 #include <File.h>
 #include <Resources.h>
@@ -14,15 +15,21 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <new>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -127,7 +134,9 @@ TEST_F(BuildTest, RunsTheCommandsInOrderInsideTheWorkFolder)
 				{"mimeset", "MyBFApp"},
 			};
 			EXPECT_EQ(runner.commands, expected);
-			EXPECT_EQ(runner.folders, std::vector<std::string>(4, WorkFolder()));
+			ASSERT_EQ(runner.folders.size(), 4u);
+			EXPECT_EQ(runner.folders[0].rfind(WorkFolder() + "/", 0), 0u) << runner.folders[0];
+			EXPECT_EQ(runner.folders, std::vector<std::string>(4, runner.folders[0]));
 			EXPECT_EQ(runner.lockHeld, std::vector<bool>(4, true));
 			EXPECT_EQ(runner.environments,
 				std::vector<std::vector<std::string>>(4, {"TMPDIR=tmp"}));
@@ -469,30 +478,136 @@ TEST_F(BuildTest, OutputsTheBuildWouldDestroyAreRefused)
 	}
 }
 
+// An output the build cannot put its program at is refused before anything
+// runs, named with the reason: a named pipe, a device or a socket (never
+// replaced by a file), or a folder that does not exist or cannot be written.
+TEST_F(BuildTest, OutputsThatCannotBeWrittenAreRefusedFirst)
+{
+	std::string outputs = fScratch / "outputs";
+	mkdir(outputs.c_str(), 0700);
+	WriteFile(fScratch / "a file", "");
+	std::string readOnly = fScratch / "read-only";
+	mkdir(readOnly.c_str(), 0500);
+	ASSERT_EQ(mkfifo((outputs + "/pipe").c_str(), 0600), 0);
+	int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::string socketPath = outputs + "/socket";
+	ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+	strcpy(address.sun_path, socketPath.c_str());
+	ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+	bool device = mknod((outputs + "/device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+	auto refused = [&](const std::string& output, const char* kind) {
+		return "The Output file " + output + " is " + kind
+			+ ", which a build does not replace; choose another output file.";
+	};
+	auto folderRefused = [&](const std::string& folder, const std::string& output,
+		const std::string& why) {
+		return "The folder " + folder + " of the Output file " + output + " " + why
+			+ "; choose another output file.";
+	};
+	struct Case {
+		std::string output;
+		std::string refusal;
+	};
+	std::vector<Case> cases = {
+		{outputs + "/pipe", refused(outputs + "/pipe", "a named pipe")},
+		{socketPath, refused(socketPath, "a socket")},
+		{fScratch / "no such folder/program", folderRefused(fScratch / "no such folder",
+			fScratch / "no such folder/program", "does not exist")},
+		{fScratch / "a file/program", folderRefused(fScratch / "a file",
+			fScratch / "a file/program", "is not a folder")},
+	};
+	std::string noDevice = device ? "" : strerror(errno);
+	if (device)
+		cases.push_back({outputs + "/device", refused(outputs + "/device", "a device")});
+	if (geteuid() != 0) {
+		cases.push_back({readOnly + "/program", folderRefused(readOnly, readOnly + "/program",
+			"cannot be written (Permission denied)")});
+	}
+	WriteFile(Input(), "+.");
+	for (const Case& testCase : cases) {
+		SCOPED_TRACE(testCase.output);
+		InputRefusal refusal = CheckInput(CompileSettings{Input(), testCase.output},
+			CSourceFile(Input()));
+		EXPECT_EQ(refusal.alert, testCase.refusal);
+		EXPECT_EQ(refusal.reason, testCase.refusal);
+		CScriptedRunner runner;
+		EXPECT_FALSE(Build(CompileSettings{Input(), testCase.output}, &runner));
+		EXPECT_EQ(fResult.message, testCase.refusal);
+		EXPECT_EQ(runner.commands, std::vector<Command>{});
+	}
+	close(listening);
+	struct stat info;
+	ASSERT_EQ(lstat((outputs + "/pipe").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISFIFO(info.st_mode));
+	ASSERT_EQ(lstat(socketPath.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISSOCK(info.st_mode));
+	if (device) {
+		ASSERT_EQ(lstat((outputs + "/device").c_str(), &info), 0);
+		EXPECT_TRUE(S_ISCHR(info.st_mode));
+	}
+	chmod(readOnly.c_str(), 0700);
+	if (!noDevice.empty())
+		GTEST_SKIP() << "the other cases passed; a device could not be made (mknod: " << noDevice
+			<< "), so the device case was not tried";
+}
+
 // A move that cannot be made names the user's output path and what failed,
 // after the stages, and leaves nothing behind: not in the output's folder,
-// not in the work folder.
+// not in the work folder. So does an output that became a pipe, or whose
+// folder went, during the build.
 TEST_F(BuildTest, FailedMoveNamesTheOutputAndLeavesNothing)
 {
-	WriteFile(fScratch / "a file", "");
-	WriteFile(Input(), "+.");
+	std::string changing = fScratch / "changing";
 	const struct {
 		std::string output;
-		const char* reason;
+		std::function<void()> duringBuild;
+		std::string reason;
 	} cases[] = {
-		{fScratch / "no such folder/program", "No such file or directory"},
-		{fScratch / "a file/program", "Not a directory"},
-		{fScratch / std::string(256, 'n'), "File name too long"},
+		{fScratch / std::string(256, 'n'), [] {}, "File name too long"},
+		{changing + "/program", [&] { std::filesystem::remove_all(changing); },
+			"No such file or directory"},
+		{changing + "/program", [&] { mkfifo((changing + "/program").c_str(), 0600); },
+			"it is not a regular file"},
 	};
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.reason);
+		std::filesystem::remove_all(changing);
+		mkdir(changing.c_str(), 0700);
+		WriteFile(Input(), "+.");
 		std::vector<std::string> before = FolderEntries(fScratch.Path());
-		EXPECT_FALSE(Build("+.", testCase.output));
+		CScriptedRunner runner;
+		runner.substitutes["mimeset"] = [&](const CommandDescription&) {
+			testCase.duringBuild();
+			return CommandResult();
+		};
+		EXPECT_FALSE(Build(CompileSettings{Input(), testCase.output}, &runner));
 		EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCount, false));
 		EXPECT_EQ(fResult.failedStage, kStageCount);
 		EXPECT_EQ(fResult.message,
 			"cannot write " + testCase.output + ": " + testCase.reason);
+		std::filesystem::remove_all(changing);
+		mkdir(changing.c_str(), 0700);
 		EXPECT_EQ(FolderEntries(fScratch.Path()), before);
+		EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+	}
+}
+
+// With Leave C Sources, the sources are left before the program is moved:
+// when they cannot be left, the build fails and the output is as it was.
+TEST_F(BuildTest, SourcesThatCannotBeLeftLeaveTheOutputAsItWas)
+{
+	WriteFile(Output(), "the program before");
+	for (const char* name : {"bf.cpp", "bf.h"}) {
+		SCOPED_TRACE(name);
+		std::filesystem::remove_all(Home());
+		std::filesystem::create_directories(Home() + "/" + name + "/inside");
+		EXPECT_FALSE(Build("+.", Output(), false, true));
+		EXPECT_EQ(fResult.failedStage, kStageCount);
+		EXPECT_EQ(fResult.message.rfind("cannot write " + Home() + "/" + name + ": ", 0), 0u)
+			<< fResult.message;
+		EXPECT_EQ(ReadFile(Output()), "the program before");
 		EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
 	}
 }
@@ -514,49 +629,42 @@ TEST_F(BuildTest, OutputLinkIsReplacedNotFollowed)
 	ExpectProgramWritesOne(fScratch / "folder/MyBFApp");
 }
 
-// Entries planted in the work folder before a build, links to files outside
-// it or a folder, are removed, never written through or reused; so is every
-// other entry, whatever its name or kind, and what a link leads to stays.
-TEST_F(BuildTest, WorkFolderIsEmptiedOfEveryEntryWithoutFollowingLinks)
+// What a killed build left in a folder of its own is removed by the next
+// build, links there not followed, whatever the entries' names or kinds; a
+// link in the place of such a folder is not followed either. A build never
+// starts from another's files: a failed compile delivers nothing.
+TEST_F(BuildTest, LeftoversOfAKilledBuildAreRemovedWithoutFollowingLinks)
 {
 	std::string error;
 	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
+	std::string killed = Work("killed");
+	mkdir(killed.c_str(), 0700);
 	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"}) {
 		std::string victim = fScratch / (std::string("victim-") + name);
 		WriteFile(victim, "not to be changed");
-		ASSERT_EQ(symlink(victim.c_str(), Work(name).c_str()), 0);
+		ASSERT_EQ(symlink(victim.c_str(), (killed + "/" + name).c_str()), 0);
 	}
 	std::string outside = fScratch / "outside";
 	std::filesystem::create_directories(outside + "/inner");
 	WriteFile(outside + "/inner/kept", "not to be removed");
-	ASSERT_EQ(symlink(outside.c_str(), Work("link to a folder").c_str()), 0);
-	WriteFile(Work("stAbC123"), "strip's temporary from a build that was stopped");
-	std::filesystem::create_directories(Work("tmp/ccFolder/deeper"));
-	WriteFile(Work("tmp/ccFolder/deeper/cc1.s"), "gcc's");
-	ASSERT_EQ(mkfifo(Work("a pipe").c_str(), 0600), 0);
+	ASSERT_EQ(symlink(outside.c_str(), (killed + "/link to a folder").c_str()), 0);
+	ASSERT_EQ(symlink(outside.c_str(), Work("link").c_str()), 0);
+	WriteFile(killed + "/stAbC123", "strip's temporary from a build that was stopped");
+	std::filesystem::create_directories(killed + "/tmp/ccFolder/deeper");
+	WriteFile(killed + "/tmp/ccFolder/deeper/cc1.s", "gcc's");
+	ASSERT_EQ(mkfifo((killed + "/a pipe").c_str(), 0600), 0);
 
-	ASSERT_TRUE(Build("+.", Output())) << fResult.message;
+	CScriptedRunner runner;
+	runner.substitutes["gcc"] = [](const CommandDescription&) { return CommandResult{1, "error"}; };
+	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
+	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCompile, false));
+	EXPECT_FALSE(Exists(Output()));
 	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"}) {
 		EXPECT_EQ(ReadFile(fScratch / (std::string("victim-") + name)), "not to be changed")
 			<< name;
 	}
 	EXPECT_EQ(ReadFile(outside + "/inner/kept"), "not to be removed");
-	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
-	ExpectProgramWritesOne(Output());
-}
-
-TEST_F(BuildTest, FailedCompileNeverDeliversAnEarlierExecutable)
-{
-	std::string error;
-	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
-	WriteFile(Work("MyBFApp"), "an executable an earlier run left behind");
-	CScriptedRunner runner;
-	runner.substitutes["gcc"] = [](const CommandDescription&) { return CommandResult{1, "error"}; };
-
-	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
-	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageCompile, false));
-	EXPECT_FALSE(Exists(Output()));
-	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{});
+	EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{"link"});
 }
 
 // An editor saves by writing a new file and renaming it over the source.
@@ -591,6 +699,62 @@ TEST_F(BuildTest, SourceSavedDuringBuildsGivesOneWholeVersion)
 	stop.store(true);
 	editor.join();
 	EXPECT_EQ(seen.size(), 2u) << "the saves never came between two builds";
+}
+
+// An editor that saves in place truncates the source and writes it again.
+// Whenever that happens during builds, each build's program is one whole
+// version, or the build fails naming the source: never empty, never a mix.
+TEST_F(BuildTest, SourceRewrittenInPlaceGivesOneWholeVersionOrAFailure)
+{
+	const std::string versions[] = {"+." + std::string(3000, ' ') + "+.",
+		"++++++++++.++++++++++.[-]" + std::string(5000, 'x') + "--.."};
+	const std::set<std::string> headers = {ProgramHeader("+.+."),
+		ProgramHeader("++++++++++.++++++++++.[-]--..")};
+	WriteFile(Input(), versions[0]);
+	std::atomic<bool> stop(false);
+	// Saves come in bursts, with a pause after each, as when an editor saves
+	// on every keystroke; then without a pause.
+	std::atomic<bool> pauses(true);
+	std::thread editor([&] {
+		std::mt19937 random(29);
+		for (int saves = 0; !stop.load(); saves++) {
+			if (saves % 50 == 49 && pauses.load())
+				std::this_thread::sleep_for(std::chrono::milliseconds(30 + random() % 90));
+			int file = open(Input().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+			const std::string& version = versions[random() % 2];
+			// Written in two pieces, as an editor's buffered writes come.
+			size_t half = version.size() / 2;
+			if (file < 0 || write(file, version.data(), half) != (ssize_t)half
+				|| write(file, version.data() + half, version.size() - half)
+					!= (ssize_t)(version.size() - half)) {
+				ADD_FAILURE() << "the editor cannot write " << Input();
+				break;
+			}
+			close(file);
+		}
+	});
+	const std::string failure = Input() + " changed while it was read, "
+		+ std::to_string(kSourceReadings) + " times in a row; build it again once it has been saved.";
+	int built = 0, failed = 0;
+	for (int build = 0; build < 100; build++) {
+		if (build == 80)
+			pauses.store(false);
+		CScriptedRunner runner;
+		SkipCompiling(runner);
+		if (Build(CompileSettings{Input(), Output(), false, true}, &runner)) {
+			std::string header = ReadFile(Home() + "/bf.h");
+			EXPECT_TRUE(headers.count(header) == 1) << header;
+			built++;
+		} else {
+			EXPECT_EQ(fResult.failedStage, kStageStripSource);
+			EXPECT_EQ(fResult.message, failure);
+			failed++;
+		}
+	}
+	stop.store(true);
+	editor.join();
+	EXPECT_GT(built, 0) << "no build came between the bursts of saves";
+	EXPECT_GT(failed, 0) << "every build found a pause in saves that had none";
 }
 
 // A source is refused when what is open is no regular file, and a name
@@ -642,22 +806,42 @@ TEST_F(BuildTest, SourceWhoseSizeReadsZeroIsReadToItsEnd)
 
 // On another file system the program is copied beside the output into a file
 // that has no name until it is whole, so nothing can stay behind there; the
-// named temporaries of builds that were killed where that cannot be made are
-// removed by the next build into that folder, those still in use are not.
+// named temporaries of builds that were killed where that cannot be made
+// (marked as a build's, and not locked) are removed by the next build into
+// that folder; those still in use are not, nor a file of the user's that
+// has such a name.
 TEST_F(BuildTest, OutputOnAnotherFileSystemLeavesNoTemporary)
 {
-	struct stat scratch, shared;
+	struct stat scratch;
 	ASSERT_EQ(stat(fScratch.Path().c_str(), &scratch), 0);
-	ASSERT_EQ(stat("/dev/shm", &shared), 0) << "the test needs /dev/shm";
-	ASSERT_NE(scratch.st_dev, shared.st_dev)
-		<< "the test needs /dev/shm on a file system apart from " << fScratch.Path();
-	char folderName[] = "/dev/shm/tapesmith-test-XXXXXX";
-	ASSERT_NE(mkdtemp(folderName), nullptr);
-	std::string folder = folderName;
+	// A folder of its own on the first of these that is another file system
+	// and can be written; a build root or a container may offer none.
+	std::string folder;
+	for (const std::string& candidate :
+		std::vector<std::string>{"/dev/shm", "/run/shm", "/run/user/" + std::to_string(getuid())}) {
+		struct stat other;
+		if (stat(candidate.c_str(), &other) != 0 || other.st_dev == scratch.st_dev)
+			continue;
+		std::string name = candidate + "/tapesmith-test-XXXXXX";
+		if (mkdtemp(name.data()) != nullptr) {
+			folder = name;
+			break;
+		}
+	}
+	if (folder.empty())
+		GTEST_SKIP() << "no file system apart from " << fScratch.Path()
+			<< " can be written here (/dev/shm, /run/shm and /run/user/"
+			<< getuid() << " are missing, on the same one or read-only)";
 	std::string abandoned = folder + "/.tapesmith-AbCdEfGhIjKl";
 	std::string inUse = folder + "/.tapesmith-MnOpQrStUvWx";
+	std::string users = folder + "/.tapesmith-UsErSoWnFiLe";
 	WriteFile(abandoned, "a killed build's partial program");
 	WriteFile(inUse, "a running build's partial program");
+	WriteFile(users, "the user's own");
+	for (const std::string& temporary : {abandoned, inUse}) {
+		ASSERT_EQ(setxattr(temporary.c_str(), "user.tapesmith.temporary", "1", 1, 0), 0)
+			<< "/dev/shm keeps no user attributes: " << strerror(errno);
+	}
 	int held = open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
 	ASSERT_EQ(flock(held, LOCK_EX), 0);
 	// Names a build once chose from its pid, planted by someone else.
@@ -673,23 +857,29 @@ TEST_F(BuildTest, OutputOnAnotherFileSystemLeavesNoTemporary)
 	EXPECT_EQ(std::count(entries.begin(), entries.end(), "program"), 1);
 	EXPECT_EQ(std::count(entries.begin(), entries.end(), ".tapesmith-AbCdEfGhIjKl"), 0);
 	EXPECT_EQ(std::count(entries.begin(), entries.end(), ".tapesmith-MnOpQrStUvWx"), 1);
-	EXPECT_EQ(entries.size(), 102u);
+	EXPECT_EQ(std::count(entries.begin(), entries.end(), ".tapesmith-UsErSoWnFiLe"), 1);
+	EXPECT_EQ(entries.size(), 103u);
 }
 
-// Another process, which holds the lock of a folder until Release.
+// Another process, which holds a lock of a folder (exclusive, or shared
+// with operation LOCK_SH) until Release.
 class CLockHolder {
 public:
-	explicit CLockHolder(const std::string& folder)
+	explicit CLockHolder(const std::string& folder, int operation = LOCK_EX)
 	{
 		int ready[2], release[2];
 		if (pipe(ready) != 0 || pipe(release) != 0)
 			return;
 		fHolder = fork();
 		if (fHolder == 0) {
-			close(ready[0]);
-			close(release[1]);
+			// Another holder's release pipe, held here, would keep it from
+			// ever seeing its release.
+			for (int descriptor = 3; descriptor < 1024; descriptor++) {
+				if (descriptor != ready[1] && descriptor != release[0])
+					close(descriptor);
+			}
 			int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-			char byte = flock(held, LOCK_EX) == 0 ? 'y' : 'n';
+			char byte = flock(held, operation) == 0 ? 'y' : 'n';
 			if (write(ready[1], &byte, 1) != 1 || read(release[0], &byte, 1) < 0)
 				_exit(1);
 			_exit(0);
@@ -722,56 +912,52 @@ private:
 	bool fLocked = false;
 };
 
-// Another process holds the work folder: the build fails at once and leaves
-// that run's files alone.
-TEST_F(BuildTest, SecondBuildFailsWhileOneIsRunning)
+// Each build works in a new folder of its own below its kind's location,
+// beside the running builds of other apps and other tapesmith-build, and
+// removes it whole. It first removes what killed builds left there, but not
+// the folder of one still running, nor one that a build has just made and
+// not yet locked: that build holds the location's shared lock meanwhile.
+TEST_F(BuildTest, BuildsRunBesideOthersAndRemoveOnlyLeftovers)
 {
-	std::string error;
-	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
-	WriteFile(Work("bf-work"), "the other run's source");
-	CLockHolder holder(WorkFolder());
-	ASSERT_TRUE(holder.Locked());
-
-	CScriptedRunner runner;
-	EXPECT_FALSE(BuildWith(runner, "+.", Output()));
-	EXPECT_EQ(fReceiver.events, ExpectedEvents(kStageStripSource, false));
-	EXPECT_EQ(fResult.message, "A build is already running.");
-	EXPECT_EQ(runner.commands, std::vector<Command>{});
-	EXPECT_EQ(ReadFile(Work("bf-work")), "the other run's source");
-	EXPECT_FALSE(Exists(Output()));
-
-	holder.Release();
-	EXPECT_TRUE(Build("+.", Output(), false)) << fResult.message;
-}
-
-// A build with a work folder of its own runs beside one in the shared folder,
-// works in a new folder below "builds", removes it whole, and first removes
-// what killed builds left there, but not the folder of one still running.
-TEST_F(BuildTest, OwnWorkFolderRunsBesideOthersAndRemovesLeftovers)
-{
-	std::string error;
-	ASSERT_EQ(prepare_private_folder(WorkFolder(), &error), B_OK) << error;
-	std::string builds = fScratch / "boot/var/builds";
-	std::filesystem::create_directories(builds + "/killed/tmp");
-	WriteFile(builds + "/killed/bf-work", "a killed build's copy");
-	std::filesystem::create_directories(builds + "/running");
-	CLockHolder shared(WorkFolder());
-	CLockHolder running(builds + "/running");
-	ASSERT_TRUE(shared.Locked() && running.Locked());
-
+	const struct {
+		const char* name;
+		WorkFolderKind kind;
+		std::string location;
+	} cases[] = {
+		{"the app's", kAppWorkFolder, WorkFolder()},
+		{"tapesmith-build's", kBuilderWorkFolder, fScratch / "boot/var/builds"},
+	};
 	WriteFile(Input(), "+.");
-	CScriptedRunner runner;
-	ASSERT_TRUE(Build(CompileSettings{Input(), Output(), false, false}, &runner, kOwnWorkFolder))
-		<< fResult.message;
-	ExpectProgramWritesOne(Output());
-	ASSERT_FALSE(runner.folders.empty());
-	EXPECT_EQ(runner.folders[0].rfind(builds + "/", 0), 0u) << runner.folders[0];
-	EXPECT_EQ(FolderEntries(builds), std::vector<std::string>{"running"});
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		const std::string& location = testCase.location;
+		std::filesystem::create_directories(location + "/killed/tmp");
+		WriteFile(location + "/killed/bf-work", "a killed build's copy");
+		std::filesystem::create_directories(location + "/running");
+		CLockHolder running(location + "/running");
+		ASSERT_TRUE(running.Locked());
 
-	running.Release();
-	ASSERT_TRUE(Build(CompileSettings{Input(), Output(), false, false}, NULL, kOwnWorkFolder))
-		<< fResult.message;
-	EXPECT_EQ(FolderEntries(builds), std::vector<std::string>{});
+		CScriptedRunner runner;
+		ASSERT_TRUE(Build(CompileSettings{Input(), Output(), false, false}, &runner,
+			testCase.kind)) << fResult.message;
+		ExpectProgramWritesOne(Output());
+		ASSERT_FALSE(runner.folders.empty());
+		EXPECT_EQ(runner.folders[0].rfind(location + "/", 0), 0u) << runner.folders[0];
+		EXPECT_EQ(FolderEntries(location), std::vector<std::string>{"running"});
+
+		std::filesystem::create_directories(location + "/being made");
+		CLockHolder making(location, LOCK_SH);
+		ASSERT_TRUE(making.Locked());
+		running.Release();
+		ASSERT_TRUE(Build(CompileSettings{Input(), Output(), false, false}, NULL, testCase.kind))
+			<< fResult.message;
+		EXPECT_EQ(FolderEntries(location), (std::vector<std::string>{"being made", "running"}));
+
+		making.Release();
+		ASSERT_TRUE(Build(CompileSettings{Input(), Output(), false, false}, NULL, testCase.kind))
+			<< fResult.message;
+		EXPECT_EQ(FolderEntries(location), std::vector<std::string>{});
+	}
 }
 
 TEST_F(BuildTest, SymbolicLinkAsWorkFolderIsRefused)

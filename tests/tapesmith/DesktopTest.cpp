@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <thread>
@@ -45,6 +46,7 @@ public:
 
 	bool Ready() const { return fReady; }
 	SetupDriver& Driver() { return fDriver; }
+	Process& Program() { return *fProcess; }
 
 	/// Waits until the app runs no other program (the chooser, its shell): a
 	/// setup window waiting for the chooser takes no input until then.
@@ -381,14 +383,27 @@ TEST_F(Desktop, ABuildThatEndsWhileTheUserIsElsewhereCallsThemBackWithoutTakingT
 	usleep(500000);
 	EXPECT_TRUE(fApp->Keys().WaitForFocus(elsewhere, 0)) << "the alert took the keyboard";
 	EXPECT_TRUE(AsksForAttention(progress));
-	EXPECT_FALSE(AsksForAttention(fSetup));
+	// The windows are one group, which window managers take the app by,
+	// led by the setup window.
+	for (const std::string& window : {progress, fSetup}) {
+		std::string hints = Property(window, "WM_HINTS");
+		size_t leader = hints.find("group leader: ");
+		ASSERT_NE(leader, std::string::npos) << hints;
+		EXPECT_EQ(std::to_string(strtoul(hints.c_str() + leader + 14, NULL, 16)), fSetup);
+	}
+	// Task bars show no entry for the progress window, which belongs to the
+	// setup window: that one's entry asks too.
+	bool setupAsks = false;
+	for (int i = 0; i < 100 && !setupAsks; i++, usleep(50000))
+		setupAsks = AsksForAttention(fSetup);
+	EXPECT_TRUE(setupAsks) << "the setup window's task-bar entry does not ask for attention";
 
-	// Coming back to the app ends the call.
+	// Coming back to the app ends the call, in both.
 	fApp->Keys().Click(progress, 8, 8);
 	bool answered = false;
 	for (int i = 0; i < 100 && !answered; i++, usleep(50000))
-		answered = !AsksForAttention(progress);
-	EXPECT_TRUE(answered) << "the progress window still asks for attention";
+		answered = !AsksForAttention(progress) && !AsksForAttention(fSetup);
+	EXPECT_TRUE(answered) << "a window still asks for attention";
 	fApp->Keys().Focus(failure);
 	fApp->Keys().Key("space");
 	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAlertTitle));
@@ -398,9 +413,12 @@ TEST_F(Desktop, ABuildThatEndsWhileTheUserIsElsewhereCallsThemBackWithoutTakingT
 
 TEST_F(Desktop, AFailureAfterTheLastStageStaysWrittenInTheFinishedWindow)
 {
-	// Every stage is done and every marker black; the move to the output fails.
+	// Every stage is done and every marker black; the sources cannot be left,
+	// since a folder has the header's name in the home folder.
+	std::filesystem::create_directories(fScratch.Path() + "/boot/home/bf.h/inside");
 	fApp->Driver().TypeInput(HELLO_BF);
-	fApp->Driver().TypeOutput(fScratch.Path() + "/no such folder/built");
+	fApp->Driver().TypeOutput(fScratch.Path() + "/built");
+	fApp->Driver().ClickLeaveSources();
 	fApp->Driver().ClickOK();
 	std::string progress = fApp->Driver().WaitForProgress();
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
@@ -417,6 +435,7 @@ TEST_F(Desktop, AFailureAfterTheLastStageStaysWrittenInTheFinishedWindow)
 		red += r > 150 && g < 80 && b < 80 ? 1 : 0;
 	}
 	EXPECT_GT(red, 20) << "the finished window does not say that the build failed";
+	EXPECT_FALSE(Exists(fScratch.Path() + "/built")) << "the program was delivered by a failed build";
 	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
 	fApp->Quit();
 }
@@ -502,6 +521,114 @@ TEST_F(Desktop, KeysAndClicksDoWhatTheyDoOnEveryDesktop)
 	fApp->Quit();
 }
 
+TEST_F(Desktop, AltWithALetterWorksEveryControlAndOnlyTheLeftButtonPressesCancel)
+{
+	// Middle and right clicks on Cancel are no press: the app stays.
+	fApp->Driver().ClickCancel(2);
+	fApp->Driver().ClickCancel(3);
+	usleep(500000);
+	ASSERT_NE(fApp->Keys().WaitForWindow(kSetupTitle, 0), "")
+		<< "a middle or right click on Cancel quit the app";
+
+	std::string tools = fScratch.Path() + "/boot/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	std::string asked = fScratch.Path() + "/chooser-asked";
+	WriteFile(tools + "/filedlg", "#!/bin/sh\necho \"$1\" >> '" + asked + "'\n", true);
+	FakeTool("gcc", "echo \"$@\" > '" + fScratch.Path() + "/gcc-arguments'\n"
+		"exec /usr/bin/gcc \"$@\"\n");
+	std::string output = fScratch.Path() + "/built";
+
+	// The fields by their labels' letters, from the other field each time.
+	fApp->Keys().Focus(fSetup);
+	fApp->Keys().Key("alt+u");
+	fApp->Keys().Type(output);
+	fApp->Keys().Key("alt+i");
+	fApp->Keys().Type(HELLO_BF);
+	// Both Browse buttons ask the chooser.
+	fApp->Keys().Key("alt+b");
+	ASSERT_TRUE(fApp->WaitForNoChildren()) << "the chooser did not end";
+	fApp->Keys().Key("alt+w");
+	ASSERT_TRUE(fApp->WaitForNoChildren()) << "the chooser did not end";
+	EXPECT_EQ(ReadFile(asked), "--open\n--save\n");
+	// Optimize off, Leave C Sources on, then OK.
+	fApp->Keys().Key("alt+p");
+	fApp->Keys().Key("alt+l");
+	fApp->Keys().Key("alt+o");
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "Alt+O opened no \"Compiler\" window";
+	for (int i = 0; i < 300 && !Exists(output); i++)
+		usleep(100000);
+	ASSERT_TRUE(Exists(output)) << "the build started with Alt+O made nothing";
+	EXPECT_NE(ReadFile(fScratch.Path() + "/gcc-arguments").find("-O0"), std::string::npos)
+		<< "Alt+P did not turn Optimize off";
+	EXPECT_TRUE(Exists(fScratch.Path() + "/boot/home/bf.cpp"))
+		<< "Alt+L did not turn Leave C Sources on";
+
+	// Close of the finished build's window.
+	bool closed = false;
+	for (int attempt = 0; attempt < 50 && !closed; attempt++) {
+		fApp->Keys().Focus(progress);
+		fApp->Keys().Key("alt+c");
+		closed = fApp->Keys().WaitForNoWindow(kProgressTitle, 0.2);
+	}
+	EXPECT_TRUE(closed) << "Alt+C left the finished build's window";
+
+	// About, and the alert's own OK.
+	fApp->Keys().Focus(fSetup);
+	fApp->Keys().Key("alt+a");
+	std::string about = fApp->Keys().WaitForWindow(kAboutTitle);
+	ASSERT_NE(about, "") << "Alt+A showed no About box";
+	fApp->Keys().Focus(about);
+	fApp->Keys().Key("alt+o");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kAboutTitle)) << "Alt+O left the About box";
+
+	fApp->Keys().Focus(fSetup);
+	fApp->Keys().Key("alt+c");
+	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kSetupTitle)) << "Alt+C did not cancel";
+	fApp->Quit();
+}
+
+TEST_F(Desktop, FilesAndTextDroppedOnTheFieldsAreTakenAsTheChooserAndAPasteAre)
+{
+	// A file manager drops a list of files, escaped, the first one counting.
+	std::string source = fScratch.Path() + "/my prog \u00fc.bf";
+	WriteFile(source, ReadFile(HELLO_BF));
+	std::string folder = fScratch.Path();
+	std::string escapedFolder;
+	for (char c : folder) {
+		char escape[4];
+		snprintf(escape, sizeof(escape), "%%%02X", (unsigned char)c);
+		escapedFolder += isalnum((unsigned char)c) || c == '/' || c == '-' ? std::string(1, c)
+			: std::string(escape);
+	}
+	int x, y, width, height;
+	ASSERT_TRUE(fApp->Keys().Geometry(fSetup, &x, &y, &width, &height));
+	auto drop = [&](int fieldY, const std::string& type, const std::string& data) {
+		int status = -1;
+		std::string answer = RunOnDisplay({XDNDSOURCE_PATH, fSetup, std::to_string(width / 2 + 50),
+			std::to_string(fieldY), type, data}, sDisplay->Name(), 10, &status);
+		return answer.substr(0, answer.find('\n'));
+	};
+	const int inputY = 39, outputY = 105, optimizeY = height - 85;
+	EXPECT_EQ(drop(inputY, "text/uri-list", "file://" + escapedFolder + "/my%20prog%20%C3%BC.bf\r\n"
+		"file:///etc/passwd\r\n"), "accepted");
+	EXPECT_EQ(drop(outputY, "text/uri-list", "# a comment first\r\nfile://localhost"
+		+ escapedFolder + "/out%20put\r\n"), "accepted");
+	// Text goes in where a paste would: after the path, where the caret is.
+	EXPECT_EQ(drop(outputY, "UTF8_STRING", "2\nnot this line"), "accepted");
+	// A folder is no source, which the input field keeps out as the chooser's.
+	EXPECT_EQ(drop(inputY, "text/uri-list", "file://" + escapedFolder + "\r\n"), "accepted");
+	// Only the fields take drops.
+	EXPECT_EQ(drop(optimizeY, "text/uri-list", "file:///etc/passwd\r\n"), "refused");
+
+	fApp->Driver().ClickOK();
+	std::string progress = fApp->Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	ASSERT_TRUE(fApp->Driver().CloseProgress(progress));
+	EXPECT_TRUE(Exists(fScratch.Path() + "/out put2")) << "the dropped paths were not built";
+	fApp->Quit();
+}
+
 // The numbers after "name" in a command's answer, e.g. xwininfo's
 // "Absolute upper-left X:  92" or xprop's "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
 std::vector<long>
@@ -523,6 +650,84 @@ NumbersAfter(const std::string& answer, const std::string& name)
 		p = end;
 	}
 	return numbers;
+}
+
+// A task bar (tint2) whose urgent tasks blink pure red.
+const char* const kTaskBarConfiguration = R"(
+rounded = 0
+border_width = 0
+background_color = #202020 100
+border_color = #202020 100
+
+rounded = 0
+border_width = 0
+background_color = #ff0000 100
+border_color = #ff0000 100
+
+panel_items = T
+panel_size = 100% 32
+panel_position = bottom center horizontal
+panel_background_id = 1
+taskbar_mode = single_desktop
+task_text = 1
+task_icon = 0
+task_background_id = 1
+task_active_background_id = 1
+task_urgent_background_id = 2
+urgent_nb_of_blink = 100000
+)";
+
+TEST(TaskBar, ShowsTheCallOfABuildThatEndsWhileTheUserIsElsewhere)
+{
+	XvfbServer display(1280, 800);
+	ASSERT_TRUE(display.Ready()) << display.Problem();
+	WindowManager windowManager(display.Name(), {"icewm"});
+	ASSERT_TRUE(windowManager.Ready()) << "icewm did not start";
+	ScratchFolder scratch;
+	WriteFile(scratch.Path() + "/tint2rc", kTaskBarConfiguration);
+	Process taskBar({"tint2", "-c", scratch.Path() + "/tint2rc"},
+		Environment{{"DISPLAY", display.Name()}});
+	App app(display.Name(), scratch);
+	ASSERT_TRUE(app.Ready()) << app.Problem();
+	std::string panel;
+	for (int i = 0; i < 100 && panel.empty(); i++, usleep(100000)) {
+		panel = app.Keys().Xdotool({"search", "--onlyvisible", "--class", "tint2"});
+		panel = panel.substr(0, panel.find('\n'));
+	}
+	ASSERT_NE(panel, "") << "tint2 showed no panel: " << taskBar.Errors();
+	auto redPixels = [&] {
+		Image image;
+		if (!app.Keys().Snapshot(panel, &image))
+			return -1;
+		int red = 0;
+		for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+			red += (unsigned char)image.rgb[i] > 200 && (unsigned char)image.rgb[i + 1] < 60
+				&& (unsigned char)image.rgb[i + 2] < 60 ? 1 : 0;
+		}
+		return red;
+	};
+	EXPECT_EQ(redPixels(), 0) << "a task blinks before any build";
+
+	WriteFile(scratch.Path() + "/bin/gcc", "#!/bin/sh\nsleep 2\nexec /usr/bin/gcc \"$@\"\n",
+		true);
+	app.Driver().TypeInput(HELLO_BF);
+	app.Driver().TypeOutput(scratch.Path() + "/built");
+	app.Driver().ClickOK();
+	std::string progress = app.Driver().WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
+	Process elsewhere({"xmessage", "-title", "Elsewhere", "other work"},
+		Environment{{"DISPLAY", display.Name()}});
+	std::string other = app.Keys().WaitForWindow("Elsewhere");
+	ASSERT_NE(other, "") << "xmessage showed no window";
+	app.Keys().Xdotool({"windowactivate", "--sync", other});
+
+	// The task blinks: red in one snapshot or another.
+	bool blinked = false;
+	for (int i = 0; i < 200 && !blinked; i++, usleep(100000))
+		blinked = redPixels() > 100;
+	EXPECT_TRUE(blinked) << "the task bar never showed the finished build";
+	ASSERT_TRUE(app.Driver().CloseProgress(progress));
+	app.Quit();
 }
 
 TEST(Chooser, FitsTheWorkAreaFrameAndAllUnderEachWindowManager)
@@ -608,6 +813,88 @@ LineColours(const std::vector<std::vector<int>>& runs)
 	for (const std::vector<int>& run : runs)
 		colours.insert(run[4]);
 	return colours;
+}
+
+TEST(Chooser, WhateverEndsTheAppEndsItsOpenChooserAtOnce)
+{
+	XvfbServer display(1280, 800);
+	ASSERT_TRUE(display.Ready()) << display.Problem();
+	WindowManager windowManager(display.Name());
+	ASSERT_TRUE(windowManager.Ready()) << "openbox did not start";
+	ScratchFolder scratch;
+	std::string tools = scratch.Path() + "/boot/home/config/bin";
+	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	const double kEndLimit = 5;
+	struct Ending {
+		int signal;
+		int status;	// the app's exit status
+	};
+	// TERM is a quit the app carries out; KILL leaves the chooser to the
+	// signal it gets when the app is gone. Both end in a tenth of a second
+	// or so; the limit leaves the sanitizer builds their slowness, and a
+	// chooser that kept the app would keep it for good.
+	for (Ending ending : {Ending{SIGTERM, 128 + SIGTERM}, Ending{SIGKILL, 128 + SIGKILL}}) {
+		SCOPED_TRACE(sigabbrev_np(ending.signal));
+		App app(display.Name(), scratch);
+		ASSERT_TRUE(app.Ready()) << app.Problem();
+		app.Driver().ClickBrowseInput();
+		ASSERT_NE(app.Keys().WaitForWindow("Open BF Source", 20), "")
+			<< "Browse opened no file dialog";
+		int session = app.Program().Pid();
+		kill(app.Program().Pid(), ending.signal);
+		EXPECT_TRUE(app.Program().Wait(kEndLimit)) << "the app still runs " << kEndLimit
+			<< " s after SIG" << sigabbrev_np(ending.signal);
+		EXPECT_EQ(app.Program().ExitStatus(), ending.status);
+		std::vector<FoundProcess> left = ProcessesLeftAfter(session, kEndLimit);
+		EXPECT_TRUE(left.empty()) << left.front().name << " still runs after the app";
+		EXPECT_TRUE(app.Keys().WaitForNoWindow("Open BF Source", kEndLimit))
+			<< "the chooser stayed";
+	}
+}
+
+TEST(Chooser, IsItsSizeAt96DpiScaledWellInsideTheWorkAreaAtAnyDpiWithTheAppsIcon)
+{
+	for (int dpi : {120, 144, 192}) {
+		SCOPED_TRACE(dpi);
+		double factor = dpi / 96.0;
+		XvfbServer display(1920, 1200);
+		ASSERT_TRUE(display.Ready()) << display.Problem();
+		ASSERT_TRUE(SetResourceDpi(display.Name(), dpi)) << "xrdb failed";
+		WindowManager windowManager(display.Name());
+		ASSERT_TRUE(windowManager.Ready()) << "openbox did not start";
+		ScratchFolder scratch;
+		std::string tools = scratch.Path() + "/boot/home/config/bin";
+		ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
+		ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+		App app(display.Name(), scratch, factor);
+		ASSERT_TRUE(app.Ready()) << app.Problem();
+
+		app.Driver().ClickBrowseOutput();
+		std::string save = app.Keys().WaitForWindow("Save Binary As", 20);
+		ASSERT_NE(save, "") << "Browse opened no file dialog";
+		usleep(500000);
+		int x, y, width, height;
+		ASSERT_TRUE(app.Keys().Geometry(save, &x, &y, &width, &height));
+		std::vector<long> area = NumbersAfter(RunOnDisplay({"xprop", "-root", "_NET_WORKAREA"},
+			display.Name()), "=");
+		ASSERT_GE(area.size(), 4u);
+		// GTK rounds its own layout and keeps a least size of its own: at
+		// 120 dpi, drawn at twice the size, the chooser is a little taller.
+		EXPECT_GE(width, 760 * factor * 0.9);
+		EXPECT_LE(width, 760 * factor * 1.2);
+		EXPECT_GE(height, 520 * factor * 0.9);
+		EXPECT_LE(height, 520 * factor * 1.2);
+		EXPECT_LE(height, area[3] * 0.95) << "the chooser fills the screen";
+		EXPECT_LE(width, area[2] * 0.95) << "the chooser fills the screen";
+		std::string icon = RunOnDisplay({"xprop", "-id", save, "_NET_WM_ICON"}, display.Name());
+		EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << "the chooser has not the "
+			"app's icon: " << icon.substr(0, 200);
+		app.Keys().Focus(save);
+		app.Keys().Key("Escape");
+		EXPECT_TRUE(app.Keys().WaitForNoWindow("Save Binary As", 20));
+		app.Quit();
+	}
 }
 
 TEST(HiDpi, TheSetupWindowGrowsByTheExactFactorWithSharpLines)

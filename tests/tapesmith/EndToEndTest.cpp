@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
+#include <sstream>
 
 using namespace xsession;
 
@@ -215,14 +217,32 @@ TEST_F(AppEndToEnd, FileDialogComesFromTheHelperFolderWithoutTheStartupId)
 	CancelAndExpectExit();
 }
 
-TEST_F(AppEndToEnd, WithoutADisplayTheAppSaysSoUnderItsName)
+TEST_F(AppEndToEnd, WithoutAWindowSystemTheAppSaysSoUnderItsName)
 {
-	Process app({TAPESMITH_PATH}, {{"DISPLAY", "\x01"}});
-	ASSERT_TRUE(app.Wait(20));
-	EXPECT_EQ(app.ExitStatus(), 1);
-	// (A leak checker may add its report below.)
-	EXPECT_EQ(app.Errors().rfind("tapesmith: cannot open display: DISPLAY is not set\n", 0), 0u)
-		<< app.Errors();
+	struct {
+		Environment environment;
+		const char* sentence;
+	} cases[] = {
+		{{{"DISPLAY", "\x01"}}, "tapesmith: cannot open display: DISPLAY is not set\n"},
+		{{{"TAPESMITH_BACKEND", "console"}},
+			"tapesmith: TAPESMITH_BACKEND names no window system this program has: console "
+			"(it has wayland, x11, headless)\n"},
+		// The sentence ends with the system's reason, in the locale's words.
+		{{{"WAYLAND_DISPLAY", "tapesmith-no-compositor"}, {"XDG_RUNTIME_DIR", fScratch.Path()},
+			{"DISPLAY", "\x01"}},
+			"tapesmith: cannot open the Wayland display tapesmith-no-compositor ("},
+		{{{"WAYLAND_DISPLAY", "tapesmith-no-compositor"}, {"XDG_RUNTIME_DIR", "\x01"},
+			{"DISPLAY", "\x01"}},
+			"tapesmith: cannot open the Wayland display tapesmith-no-compositor: XDG_RUNTIME_DIR"
+			" is not set\n"},
+	};
+	for (const auto& each : cases) {
+		Process app({TAPESMITH_PATH}, each.environment);
+		ASSERT_TRUE(app.Wait(20)) << each.sentence;
+		EXPECT_EQ(app.ExitStatus(), 1) << each.sentence;
+		// (A leak checker may add its report below.)
+		EXPECT_EQ(app.Errors().rfind(each.sentence, 0), 0u) << app.Errors();
+	}
 }
 
 TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)
@@ -231,7 +251,8 @@ TEST_F(AppEndToEnd, BadPathsShowAnAlertAndStartNothing)
 	struct {
 		const char* input;
 		const char* output;
-	} cases[] = {{"", ""}, {HELLO_BF, ""}, {"/no/such/file.bf", "/tmp/out"}};
+	} cases[] = {{"", ""}, {HELLO_BF, ""}, {"/no/such/file.bf", "/tmp/out"},
+		{HELLO_BF, "/no/such/folder/out"}, {HELLO_BF, "/dev/null"}};
 	for (const auto& paths : cases) {
 		fDriver->TypeInput(paths.input);
 		fDriver->TypeOutput(paths.output);
@@ -277,34 +298,80 @@ TEST_F(AppEndToEnd, FailedCompileShowsRedMarkersAndKeepsTheOutput)
 // and the work files go with them.
 TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 {
-	std::string pids = fScratch.Path() + "/pids";
-	FakeTool("gcc", "echo $$ > '" + pids + ".gcc'\nsleep 30 &\necho $! > '" + pids
-		+ ".new'\nmv '" + pids + ".new' '" + pids + ".child'\nwait\n");
+	// Each found by a word of its command line that no other process has.
+	std::string started = fScratch.Path() + "/started";
+	std::string child = "30." + std::to_string(getpid());
+	FakeTool("gcc", "sleep " + child + " &\ntouch '" + started + "'\nwait\n");
 	Start();
 	fDriver->TypeInput(HELLO_BF);
 	fDriver->TypeOutput(fScratch.Path() + "/never");
 	fDriver->ClickOK();
 	ASSERT_NE(fDriver->WaitForProgress(), "");
-	for (int waited = 0; !Exists(pids + ".child") && waited < 2000; waited++)
+	for (int waited = 0; !Exists(started) && waited < 2000; waited++)
 		usleep(10000);
-	ASSERT_TRUE(Exists(pids + ".child")) << "the slow gcc never started";
+	ASSERT_TRUE(Exists(started)) << "the slow gcc never started";
 	CancelAndExpectExit();
 	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kProgressTitle)) << "the progress window outlived the app";
-	for (const char* tool : {".gcc", ".child"}) {
-		std::string process = "/proc/" + std::to_string(std::stoi(ReadFile(pids + tool)));
-		bool gone = false;
-		for (int waited = 0; !gone && waited < 500; waited++) {
-			gone = !Exists(process) || ReadFile(process + "/stat").find(") Z ") != std::string::npos;
-			if (!gone)
-				usleep(10000);
-		}
-		EXPECT_TRUE(gone) << "the build's " << tool + 1 << " outlived the app";
-	}
+	EXPECT_EQ(ProcessesWithArgumentLeftAfter(fBin + "/gcc", 5).size(), 0u)
+		<< "the build's gcc outlived the app";
+	EXPECT_EQ(ProcessesWithArgumentLeftAfter(child, 5).size(), 0u)
+		<< "the build's child outlived the app";
 	EXPECT_FALSE(Exists(fScratch.Path() + "/never"));
 	for (const char* name : {"bf-work", "bf.cpp", "bf.h", "MyBFApp"})
 		EXPECT_FALSE(Exists(fBoot + "/var/tmp/" + name)) << name << " was left";
 }
 
+}
+
+// Two apps of one user on one display build at the same time, each in a
+// work folder of its own: each build's gcc waits until the other's runs.
+// The second app starts once the first one's build runs, so that its windows,
+// which open where the first's are, cover nothing the test still clicks.
+TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
+{
+	std::string marks = fScratch.Path() + "/marks";
+	mkdir(marks.c_str(), 0700);
+	FakeTool("gcc", "touch '" + marks + "'/\"$(basename \"$PWD\")\"\n"
+		"n=0\n"
+		"while [ \"$(ls '" + marks + "' | wc -l)\" -lt 2 ] && [ $n -lt 3000 ]; do\n"
+		"  sleep 0.01; n=$((n + 1))\n"
+		"done\n"
+		"[ \"$(ls '" + marks + "' | wc -l)\" -ge 2 ] || { echo 'the other build never ran beside "
+		"this one' >&2; exit 1; }\n"
+		"exec /usr/bin/gcc \"$@\"\n");
+	std::unique_ptr<Process> apps[2];
+	std::unique_ptr<SetupDriver> drivers[2];
+	std::string outputs[] = {fScratch.Path() + "/first", fScratch.Path() + "/second"};
+	for (int app = 0; app < 2; app++) {
+		SCOPED_TRACE("app " + std::to_string(app));
+		Start();
+		apps[app] = std::move(fApp);
+		drivers[app] = std::make_unique<SetupDriver>(sDisplay->Name(), 1, apps[app]->Pid());
+		ASSERT_TRUE(drivers[app]->WaitForSetup());
+		drivers[app]->TypeInput(HELLO_BF);
+		drivers[app]->TypeOutput(outputs[app]);
+		drivers[app]->ClickOK();
+		ASSERT_NE(drivers[app]->WaitForProgress(), "") << "OK opened no progress window";
+	}
+	for (int app = 0; app < 2; app++) {
+		SCOPED_TRACE("app " + std::to_string(app));
+		for (double deadline = MonotonicSeconds() + 60; !Exists(outputs[app])
+				&& MonotonicSeconds() < deadline;)
+			Pause(0.05);
+		ASSERT_TRUE(Exists(outputs[app])) << "no program at " << outputs[app] << "; "
+			<< apps[app]->Errors();
+		EXPECT_EQ(OutputOf(outputs[app]), kHelloOutput);
+		EXPECT_EQ(drivers[app]->Keys().WaitForWindow(kAlertTitle, 0.5), "")
+			<< "a build failed";
+	}
+	EXPECT_EQ(FolderEntries(marks).size(), 2u);
+	for (int app = 0; app < 2; app++) {
+		SCOPED_TRACE("app " + std::to_string(app));
+		drivers[app]->Keys().Focus(drivers[app]->SetupWindow());
+		drivers[app]->Keys().Key("ctrl+q");
+		ASSERT_TRUE(apps[app]->Wait(20)) << "Ctrl+Q did not end the app";
+		EXPECT_EQ(apps[app]->ExitStatus(), 0) << apps[app]->Errors();
+	}
 }
 
 // TERM, HUP and INT take the app's normal way out, as Cancel does: the tools
@@ -324,6 +391,22 @@ TEST_F(AppEndToEnd, QuitSignalsStopTheBuildAndSayWhy)
 	}
 }
 
+// Without a build a signal still ends the app with one line that names it,
+// and with the status the signal would have given it.
+TEST_F(AppEndToEnd, QuitSignalsWithoutABuildSayWhichSignal)
+{
+	for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+		std::string name = std::string("SIG") + sigabbrev_np(signal);
+		SCOPED_TRACE(name);
+		Start();
+		kill(fApp->Pid(), signal);
+		ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end on " << name << "; "
+			<< fApp->Errors();
+		EXPECT_EQ(fApp->ExitStatus(), 128 + signal) << fApp->Errors();
+		EXPECT_EQ(fApp->Errors(), "tapesmith: ended by " + name + ".\n");
+	}
+}
+
 // The X server going away mid-build ends the app the same way, with a failure
 // status, instead of Xlib's exit that left the tools running.
 TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
@@ -337,6 +420,90 @@ TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
 		<< fApp->Errors();
 	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
 	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
+}
+
+// A UTF-8 locale of the machine's other than C.UTF-8, which input method
+// servers list; "" when there is none.
+std::string
+NamedUTF8Locale()
+{
+	std::regex utf8(R"(^([A-Za-z_]+)\.(utf8|UTF-8)$)");
+	std::istringstream locales(RunProgram({"locale", "-a"}).output);
+	for (std::string line; std::getline(locales, line);) {
+		std::smatch found;
+		if (std::regex_match(line, found, utf8) && found[1] != "C")
+			return line;
+	}
+	return "";
+}
+
+// With an input method server running (uim's XIM bridge, passing keys on
+// unchanged), every key typed goes to the server and comes back over the
+// app's one X connection, which the setup and progress windows share: the
+// typed paths build as typed. The app speaks the user's UTF-8 locale to the
+// server, since it does not take C.UTF-8.
+TEST_F(AppEndToEnd, TypedPathsGoThroughARunningInputMethod)
+{
+	std::string locale = NamedUTF8Locale();
+	if (locale.empty())
+		GTEST_SKIP() << "no UTF-8 locale besides C.UTF-8 is installed (locale -a)";
+	std::string trace = fScratch.Path() + "/uim-trace";
+	Process server({"sh", "-c", "exec stdbuf -oL uim-xim --engine=direct --trace-xim > '"
+		+ trace + "'"}, {{"DISPLAY", sDisplay->Name()}, {"LC_ALL", locale},
+		{"HOME", fScratch.Path()}});
+	bool registered = false;
+	for (int waited = 0; !registered && waited < 500; waited++) {
+		registered = RunOnDisplay({"xprop", "-root", "XIM_SERVERS"}, sDisplay->Name())
+			.find("@server=uim") != std::string::npos;
+		if (!registered)
+			usleep(10000);
+	}
+	ASSERT_TRUE(registered) << "uim-xim did not register as an input method; " << server.Errors();
+	Start({}, {{"XMODIFIERS", "@im=uim"}, {"LC_ALL", locale}});
+	std::string output = fScratch.Path() + "/hello";
+	fDriver->TypeInput(HELLO_BF);
+	fDriver->TypeOutput(output);
+	fDriver->ClickOK();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window; " << fApp->Errors();
+	ASSERT_TRUE(fDriver->CloseProgress(progress)) << "Close never closed the progress window";
+	ASSERT_TRUE(Exists(output)) << "no executable at " << output;
+	EXPECT_EQ(OutputOf(output), kHelloOutput);
+	CancelAndExpectExit();
+	EXPECT_NE(ReadFile(trace).find("XIM_FORWARD_EVENT"), std::string::npos)
+		<< "the keys did not go through uim-xim:\n" << ReadFile(trace);
+	EXPECT_TRUE(server.Running()) << "uim-xim ended: " << server.Errors();
+}
+
+// All of the app's windows share one connection to the X server: with the
+// setup window, the progress window and an alert open, the server's list of
+// clients (as xrestop reads it through the X-Resource extension) has one of
+// the app's process.
+TEST_F(AppEndToEnd, ItsWindowsShareOneConnection)
+{
+	StartEndlessBuild();
+	fDriver->ClickOK();
+	std::string alert = fDriver->Keys().WaitForWindow(kAlertTitle);
+	ASSERT_NE(alert, "") << "no alert came for a second build; " << fApp->Errors();
+	int status = 0;
+	std::string clients = RunOnDisplay({"xrestop", "-b", "-m", "1"}, sDisplay->Name(), 10,
+		&status);
+	ASSERT_EQ(status, 0) << clients;
+	std::regex client(R"(\( PID: *(\d+) *\):)");
+	int ofTheApp = 0;
+	int all = 0;
+	for (auto found = std::sregex_iterator(clients.begin(), clients.end(), client);
+			found != std::sregex_iterator(); ++found) {
+		all++;
+		if (std::stoi((*found)[1].str()) == fApp->Pid())
+			ofTheApp++;
+	}
+	EXPECT_GT(all, 0) << "xrestop listed no client:\n" << clients;
+	EXPECT_EQ(ofTheApp, 1) << clients;
+	fDriver->Keys().Focus(alert);
+	fDriver->Keys().Key("Return");
+	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kAlertTitle)) << "the alert stayed";
+	CancelAndExpectExit();
 }
 
 // SIGKILL leaves the app no way out of its own; even so, a second later no

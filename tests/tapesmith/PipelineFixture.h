@@ -80,14 +80,14 @@ protected:
 	/// Builds settings, through runner when it is not NULL; fResult is how
 	/// the build ended.
 	bool Build(const CompileSettings& settings, CCommandRunner* runner = NULL,
-		WorkFolderKind workFolder = kSharedWorkFolder)
+		WorkFolderKind workFolder = kAppWorkFolder)
 	{
 		CSourceFile source(settings.inputPath);
 		return Build(settings, source, runner, workFolder);
 	}
 
 	bool Build(const CompileSettings& settings, const CSourceFile& source,
-		CCommandRunner* runner = NULL, WorkFolderKind workFolder = kSharedWorkFolder)
+		CCommandRunner* runner = NULL, WorkFolderKind workFolder = kAppWorkFolder)
 	{
 		fReceiver = CRecordingReceiver();
 		BuildRequest request{settings, source, fTemplate, workFolder};

@@ -2,6 +2,7 @@
 // The real command runner: what a tool inherits from the build, and how its
 // end and its standard error come back.
 
+#include "Process.h"
 #include "TestSupport.h"
 
 #include <SystemCommandRunner.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -85,9 +87,12 @@ TEST(SystemCommandRunnerTest, ToolsGetTheirFolderDescriptorAndEnvironmentInAGrou
 		"pwd -P >&2; readlink /proc/self/fd/3 >&2; echo \"$TMPDIR\" >&2;"
 		" test \"$(cut -d' ' -f5 /proc/$$/stat)\" = $$"},
 		folder, lock, {"TMPDIR=" + scratch.Path() + "/tmp"}});
+	// Descriptor 3 may be open in the next command for a reason of its own (a
+	// preloaded library's), but never on the held folder.
 	CommandResult plain = runner.Run({{"sh", "-c",
-		"test ! -e /proc/self/fd/3 && test \"$(pwd -P)\" != \"$1\" && test \"$TMPDIR\" != \"$2\"",
-		"sh", scratch.Path(), scratch.Path() + "/tmp"}});
+		"test \"$(readlink /proc/self/fd/3)\" != \"$3\" && test \"$(pwd -P)\" != \"$1\""
+		" && test \"$TMPDIR\" != \"$2\"",
+		"sh", scratch.Path(), scratch.Path() + "/tmp", held.Path()}});
 	close(folder);
 	close(lock);
 	EXPECT_EQ(described.exitStatus, 0) << "the tool is not the leader of its group";
@@ -96,39 +101,72 @@ TEST(SystemCommandRunnerTest, ToolsGetTheirFolderDescriptorAndEnvironmentInAGrou
 	EXPECT_EQ(plain.exitStatus, 0) << "the folder, descriptor or environment carried over";
 }
 
+// Whether the runner's tools run in a PID namespace of their own: the first
+// process there after its init is number 2.
+bool
+ToolsRunContained(CSystemCommandRunner& runner)
+{
+	return runner.Run({{"sh", "-c", "echo $$ >&2"}}).errorOutput == "2\n";
+}
+
+// A script that starts a copy of itself and ends, for ever: a process that
+// forks and exits in a loop, never the same process for long.
+std::string
+ForkLoop(const ScratchFolder& scratch)
+{
+	std::string loop = scratch / "fork-loop";
+	WriteFile(loop, "sh \"$0\" &\n");
+	return loop;
+}
+
 // Whatever a tool leaves running when it ends is ended with it, even a
-// process that left the tool's group or session or ignores TERM (which gets
-// KILL after a grace), so the run is over only when all of it is.
+// process that left the tool's group or session, ignores TERM or forks and
+// exits in a loop, so the run is over only when all of it is, and nothing of
+// it is left a second later.
 TEST(SystemCommandRunnerTest, NothingAToolLeavesRunningOutlivesIt)
 {
-	const struct {
-		const char* name;
-		const char* start;
-	} cases[] = {
-		{"in the tool's group", "sleep 30"},
-		{"in a session of its own", "setsid sleep 30"},
-		{"ignoring TERM", "sh -c 'trap \"\" TERM; sleep 30; :'"},
-	};
 	ScratchFolder scratch;
 	CSystemCommandRunner runner;
+	bool contained = ToolsRunContained(runner);
+	// A word no other process has, for the leftovers.
+	std::string sleep = "sleep 30." + std::to_string(getpid());
+	std::string token = "30." + std::to_string(getpid());
+	std::string loop = ForkLoop(scratch);
+	const struct {
+		const char* name;
+		std::string start;
+		std::string word;
+		bool needsNamespace;
+	} cases[] = {
+		{"in the tool's group", sleep, token, false},
+		{"in a session of its own", "setsid " + sleep, token, false},
+		{"ignoring TERM", "sh -c 'trap \"\" TERM; " + sleep + "; :'", token, false},
+		{"a setsid double fork", "setsid sh -c '" + sleep + " & exit'", token, false},
+		{"a fork loop", "sh " + loop, loop, true},
+	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.name);
+		if (test.needsNamespace && !contained)
+			continue;
 		double start = MonotonicSeconds();
 		CommandResult result = runner.Run({{"sh", "-c",
-			std::string(test.start) + " >/dev/null 2>&1 & echo $! > \"$1\"", "sh",
-			scratch / "leftover"}});
+			test.start + " >/dev/null 2>&1 & sleep 0.2"}});
 		double seconds = MonotonicSeconds() - start;
 		ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
-		std::string process = "/proc/" + std::to_string(std::stoi(ReadFile(scratch / "leftover")));
-		EXPECT_FALSE(Exists(process)) << "the tool's leftover still runs";
+		EXPECT_EQ(ProcessesWithArgumentLeftAfter(test.word, 1).size(), 0u)
+			<< "the tool's leftover still runs";
 		// Well before the leftover would have ended by itself.
 		EXPECT_LT(seconds, 10) << "the run waited for the leftover";
 	}
+	if (!contained)
+		GTEST_SKIP() << "the other cases passed; tools run without a PID namespace here, so the "
+			"fork loop was not tried";
 }
 
 // One keeper runs every tool of a runner. One that is gone, killed between
-// two tools or by the tool it runs, is replaced; the tool it was running
-// fails with a sentence, never with success.
+// two tools, is replaced; one stopped while its tool runs takes everything
+// of the tool with it, within a second, and the tool fails with a sentence
+// that names what happened to the keeper, never with success.
 TEST(SystemCommandRunnerTest, OneKeeperRunsTheToolsAndOneThatEndsIsReplaced)
 {
 	CSystemCommandRunner runner;
@@ -145,13 +183,52 @@ TEST(SystemCommandRunnerTest, OneKeeperRunsTheToolsAndOneThatEndsIsReplaced)
 	EXPECT_EQ(afterKill.exitStatus, 0);
 	EXPECT_EQ(afterKill.errorOutput, "ran\n");
 
-	CommandResult killedKeeper = runner.Run({{"sh", "-c", "kill -9 $PPID"}});
-	EXPECT_EQ(killedKeeper.exitStatus, 128 + SIGKILL);
-	EXPECT_EQ(killedKeeper.errorOutput, "sh was stopped: toolkeeper, which ran it, ended.");
+	ScratchFolder scratch;
+	bool contained = ToolsRunContained(runner);
+	std::string token = "30." + std::to_string(getpid());
+	std::string loop = ForkLoop(scratch);
+	const struct {
+		int signal;
+		std::string message;
+	} cases[] = {
+		{SIGTERM, "sh was stopped: toolkeeper, which ran it, was sent SIGTERM."},
+		{SIGKILL, "sh was stopped: toolkeeper, which ran it, was ended by SIGKILL."},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(strsignal(test.signal));
+		ASSERT_EQ(runner.Run({{"true"}}).exitStatus, 0);
+		int keeper = 0;
+		for (const auto& [pid, ended] : Keepers())
+			keeper = ended ? keeper : pid;
+		ASSERT_NE(keeper, 0);
+		std::thread stopper([&] {
+			for (double start = MonotonicSeconds(); ProcessesWithArgument(token).empty()
+					&& MonotonicSeconds() - start < 10;)
+				usleep(1000);
+			kill(keeper, test.signal);
+		});
+		double start = MonotonicSeconds();
+		CommandResult stopped = runner.Run({{"sh", "-c",
+			"setsid sh -c 'trap \"\" TERM; sleep " + token + "; :' >/dev/null 2>&1 & "
+			"sh \"$1\" & sleep 30", "sh", loop}});
+		stopper.join();
+		EXPECT_EQ(stopped.exitStatus, 128 + test.signal);
+		EXPECT_EQ(stopped.errorOutput, test.message);
+		EXPECT_LT(MonotonicSeconds() - start, 5) << "the run waited for the tool";
+		if (contained) {
+			EXPECT_EQ(ProcessesWithArgumentLeftAfter(token, 1).size(), 0u)
+				<< "the TERM-ignoring daemon outlived its keeper";
+			EXPECT_EQ(ProcessesWithArgumentLeftAfter(loop, 1).size(), 0u)
+				<< "the fork loop outlived its keeper";
+		}
+	}
 	EXPECT_EQ(runner.Run({{"true"}}).exitStatus, 0);
 	std::vector<std::pair<int, bool>> last = Keepers();
 	ASSERT_EQ(last.size(), 1u);
 	EXPECT_NE(last[0].first, first[0].first);
+	if (!contained)
+		GTEST_SKIP() << "the other checks passed; tools run without a PID namespace here, so "
+			"what a killed keeper's tool leaves was not looked for";
 }
 
 // The keeper lets go of every descriptor a tool got (its folder, its

@@ -212,29 +212,48 @@ TEST_F(BuilderTest, LeavesSourcesWhenAsked)
 
 TEST_F(BuilderTest, FailedBuildNamesTheStageAndTheMessage)
 {
-	ProgramRun build = Builder({fScratch / "hello.bf", fScratch / "missing folder/hello"});
-	EXPECT_EQ(build.exitStatus, 1);
-	EXPECT_EQ(build.output, kAllStagesDone);
-	EXPECT_EQ(build.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
-		"cannot write " + fScratch / "missing folder/hello" + ": No such file or directory\n");
-
-	ScratchFolder other;
-	build = Builder({fScratch / "hello.bf", fScratch / "hello"});
-	ASSERT_EQ(build.exitStatus, 0);
-	// A folder of work folders that is a symbolic link stops the build at the
-	// first stage.
-	std::filesystem::remove_all(fScratch / "boot/var/builds");
-	std::filesystem::create_directory_symlink(other.Path(), fScratch / "boot/var/builds");
-	build = Builder({fScratch / "hello.bf", fScratch / "hello2"});
+	std::string bin = fScratch / "bin";
+	mkdir(bin.c_str(), 0700);
+	WriteFile(bin + "/gcc", "#!/bin/sh\necho 'gcc: the compiler is broken' >&2\nexit 1\n", true);
+	WriteFile(fScratch / "hello", "the program before");
+	std::vector<std::string> environment = {"TAPESMITH_BOOT=" + fScratch / "boot",
+		"PATH=" + bin + ":" + getenv("PATH")};
+	ProgramRun build = RunProgram({BuiltProgram("tapesmith-build"), fScratch / "hello.bf",
+		fScratch / "hello"}, "", 60, 0, &environment);
 	EXPECT_EQ(build.exitStatus, 1);
 	EXPECT_EQ(build.output,
-		"Stripping BF Source      FAILED\n"
-		"Generating C++ Sources   skipped\n"
-		"Compiling                skipped\n"
+		"Stripping BF Source      done\n"
+		"Generating C++ Sources   done\n"
+		"Compiling                FAILED\n"
 		"Stripping Binary         skipped\n"
 		"Mimesetting Binary       skipped\n");
-	EXPECT_EQ(build.errorOutput.rfind("tapesmith-build: the build failed at \"Stripping BF "
-		"Source\":\nThe work folder ", 0), 0u) << build.errorOutput;
+	EXPECT_EQ(build.errorOutput, "tapesmith-build: the build failed at \"Compiling\":\n"
+		"gcc: the compiler is broken\n");
+	EXPECT_EQ(ReadFile(fScratch / "hello"), "the program before");
+}
+
+// What keeps the build from its folders is refused before anything is built,
+// exit 2, with a sentence about the folder: the output's folder, and the
+// folder of work folders.
+TEST_F(BuilderTest, FoldersABuildCannotUseExitWithTwo)
+{
+	ProgramRun build = Builder({fScratch / "hello.bf", fScratch / "missing folder/hello"});
+	EXPECT_EQ(build.exitStatus, 2);
+	EXPECT_EQ(build.output, "");
+	EXPECT_EQ(build.errorOutput, "tapesmith-build: The folder " + fScratch / "missing folder"
+		+ " of the Output file " + fScratch / "missing folder/hello"
+		+ " does not exist; choose another output file.\n");
+
+	ScratchFolder other;
+	std::string builds = fScratch / "boot/var/builds";
+	mkdir((fScratch / "boot/var").c_str(), 0700);
+	std::filesystem::create_directory_symlink(other.Path(), builds);
+	build = Builder({fScratch / "hello.bf", fScratch / "hello"});
+	EXPECT_EQ(build.exitStatus, 2);
+	EXPECT_EQ(build.output, "");
+	EXPECT_EQ(build.errorOutput, "tapesmith-build: The work folder " + builds
+		+ " is a symbolic link; remove it so that a private folder can be made.\n");
+	EXPECT_FALSE(Exists(fScratch / "hello"));
 }
 
 TEST_F(BuilderTest, BadUsageAndInputExitWithTwo)
@@ -297,23 +316,137 @@ TEST_F(BuilderTest, OutputOnAFullOrReadOnlyFileSystemStaysAsItWas)
 		"cat \"$1/prog\"; echo; ls -A \"$1\"\n";
 	std::string mountPoint = fScratch / "small";
 	mkdir(mountPoint.c_str(), 0700);
+	// A full one is found when the program is copied there; a read-only one
+	// is refused before the build starts.
 	const struct {
 		const char* state;
-		const char* reason;
+		int status;
+		std::string message;
 		const char* entries;
 	} cases[] = {
-		{"full", "No space left on device", "fill\nprog\n"},
-		{"read-only", "Read-only file system", "prog\n"},
+		{"full", 1, "the build failed at \"Finishing\":\ncannot write " + mountPoint
+			+ "/prog: No space left on device", "fill\nprog\n"},
+		{"read-only", 2, "The folder " + mountPoint + " of the Output file " + mountPoint
+			+ "/prog cannot be written (Read-only file system); choose another output file.",
+			"prog\n"},
 	};
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.state);
 		ProgramRun run = RunProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c",
 			script, "sh", mountPoint, BuiltProgram("tapesmith-build"), testCase.state,
 			fScratch / "hello.bf"}, "", 60, 0, &fEnvironment);
-		EXPECT_EQ(run.output, std::string("status 1\nthe program before\n") + testCase.entries);
-		EXPECT_EQ(run.errorOutput, "tapesmith-build: the build failed at \"Finishing\":\n"
-			"cannot write " + mountPoint + "/prog: " + testCase.reason + "\n");
+		EXPECT_EQ(run.output, "status " + std::to_string(testCase.status)
+			+ "\nthe program before\n" + testCase.entries);
+		EXPECT_EQ(run.errorOutput, "tapesmith-build: " + testCase.message + "\n");
 		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
+	}
+}
+
+// Brackets that match nothing are warnings on standard error, as gcc words
+// them: the build goes on, exits with 0, and its program is the one the
+// commands alone make.
+TEST_F(BuilderTest, UnmatchedBracketsAreWarnedOfAsGccDoes)
+{
+	std::string source = fScratch / "odd.bf";
+	WriteFile(source, "+.\n  \u00e9 ]\n" + Repeated("]", 5) + "\n[\t[]");
+	ProgramRun build = Builder({"--no-optimize", source, fScratch / "odd"});
+	EXPECT_EQ(build.exitStatus, 0);
+	EXPECT_EQ(build.output, kAllStagesDone);
+	EXPECT_EQ(build.errorOutput,
+		source + ":2:5: warning: this \u2018]\u2019 closes no \u2018[\u2019\n"
+		"    2 |   \u00e9 ]\n"
+		"      |     ^\n" +
+		source + ":3:1: warning: this \u2018]\u2019 closes no \u2018[\u2019\n"
+		"    3 | ]]]]]\n"
+		"      | ^\n" +
+		source + ":3:2: warning: this \u2018]\u2019 closes no \u2018[\u2019\n"
+		"    3 | ]]]]]\n"
+		"      |  ^\n" +
+		source + ":4:1: warning: this \u2018[\u2019 is never closed\n"
+		"    4 | [\t[]\n"
+		"      | ^\n" +
+		source + ": note: 3 more \u2018]\u2019 close no \u2018[\u2019\n");
+
+	WriteFile(fScratch / "commands.bf", "+.]]]]]][[]");
+	ASSERT_EQ(Builder({"--no-optimize", fScratch / "commands.bf", fScratch / "commands"})
+		.exitStatus, 0);
+	EXPECT_TRUE(ReadFile(fScratch / "odd") == ReadFile(fScratch / "commands"))
+		<< "the warnings changed the program";
+}
+
+// On a terminal the warnings are coloured as gcc colours them, with
+// GCC_COLORS's colours; NO_COLOR, an empty GCC_COLORS or TERM=dumb turn the
+// colour off.
+TEST_F(BuilderTest, WarningsOnATerminalAreColouredAsGccColoursThem)
+{
+	std::string source = fScratch / "odd.bf";
+	WriteFile(source, "+]");
+	const std::string plain = source + ":1:2: warning: this \u2018]\u2019 closes no \u2018[\u2019";
+	const std::string coloured = "\033[01m\033[K" + source + ":1:2:\033[m\033[K \033[01;35m\033[K"
+		"warning:\033[m\033[K this \u2018\033[01m\033[K]\033[m\033[K\u2019 closes no "
+		"\u2018\033[01m\033[K[\033[m\033[K\u2019";
+	const struct {
+		const char* title;
+		std::vector<std::string> environment;
+		std::string line;
+	} cases[] = {
+		{"gcc's colours", {"TERM=xterm"}, coloured},
+		{"GCC_COLORS's", {"TERM=xterm", "GCC_COLORS=warning=01;33:locus=:quote=4"},
+			source + ":1:2: \033[01;33m\033[Kwarning:\033[m\033[K this \u2018\033[4m\033[K]"
+			"\033[m\033[K\u2019 closes no \u2018\033[4m\033[K[\033[m\033[K\u2019"},
+		{"NO_COLOR", {"TERM=xterm", "NO_COLOR=1"}, plain},
+		{"an empty GCC_COLORS", {"TERM=xterm", "GCC_COLORS="}, plain},
+		{"TERM=dumb", {"TERM=dumb"}, plain},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.title);
+		std::vector<std::string> environment = fEnvironment;
+		environment.insert(environment.end(), testCase.environment.begin(),
+			testCase.environment.end());
+		// script gives the builder a terminal for its standard output and error.
+		ProgramRun run = RunProgram({"script", "-qec", BuiltProgram("tapesmith-build")
+			+ " --no-optimize " + source + " " + fScratch / "odd", "/dev/null"}, "", 60, 0,
+			&environment);
+		EXPECT_EQ(run.exitStatus, 0) << run.output;
+		EXPECT_NE(run.output.find(testCase.line + "\r\n"), std::string::npos) << run.output;
+	}
+	// Into a pipe, never.
+	ProgramRun build = Builder({"--no-optimize", source, fScratch / "odd"});
+	EXPECT_EQ(build.errorOutput.find('\033'), std::string::npos) << build.errorOutput;
+}
+
+// The work folder needs room for the source's commands alone: neither 100 MB
+// of comments nor a sparse source of 20 GB fills a cache of 16 MB, and the
+// program is right.
+TEST_F(BuilderTest, ASmallCacheTakesSourcesOfFewCommandsWhateverTheirSize)
+{
+	std::string refusal = MountNamespaceRefusal();
+	if (!refusal.empty())
+		GTEST_SKIP() << "cannot mount a small file system in a namespace of its own: " << refusal;
+	// $1 the cache on a small tmpfs, $2 the builder, $3 how the source is made.
+	const char* script =
+		"mount -t tmpfs -o size=16m,mode=0700 none \"$1\" || exit 9\n"
+		"program='++++++++[>++++++++<-]>+.'\n"
+		"case $3 in\n"
+		"comments) yes 'a line of comment without a command in it' | head -c 100M > src\n"
+		"  printf '%s' \"$program\" >> src ;;\n"
+		"sparse) truncate -s 20G \"$1/src\" && ln -s \"$1/src\" src\n"
+		"  printf 'text\\n%s\\n' \"$program\" | dd of=src bs=1M seek=10240 conv=notrunc"
+		" status=none ;;\n"
+		"esac\n"
+		"\"$2\" --no-optimize src \"$1/prog\" > /dev/null || exit\n"
+		"\"$1/prog\"\n";
+	std::string cache = fScratch / "boot/var";
+	mkdir(cache.c_str(), 0700);
+	for (const char* kind : {"comments", "sparse"}) {
+		SCOPED_TRACE(kind);
+		ProgramRun run = RunProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+			std::string("cd \"$4\" && ") + script, "sh", cache, BuiltProgram("tapesmith-build"),
+			kind, fScratch.Path()}, "", 120, 0, &fEnvironment);
+		EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+		EXPECT_EQ(run.output, "A");
+		EXPECT_EQ(run.errorOutput, "");
+		std::filesystem::remove(fScratch / "src");
 	}
 }
 
@@ -511,6 +644,82 @@ TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 		EXPECT_EQ(RunProgram({output}).output, "A");
 		EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 	}
+}
+
+// A stopping signal at any moment of a build, delivery included: a build
+// that exits with 0 has put the new program in place, one that exits with
+// the signal's status has left the old one, and no work folder is left.
+TEST_F(BuilderTest, SignalsAtRandomMomentsGiveTheNewProgramOrTheOld)
+{
+	WriteFile(fScratch / "A.bf", "++++++++[>++++++++<-]>+.");
+	std::vector<std::string> arguments = {BuiltProgram("tapesmith-build"), "--no-optimize",
+		fScratch / "A.bf"};
+	Environment environment = {{"TAPESMITH_BOOT", fScratch / "boot"}};
+	double start = MonotonicSeconds();
+	ProgramRun timed = Builder({"--no-optimize", fScratch / "A.bf", fScratch / "timed"});
+	ASSERT_EQ(timed.exitStatus, 0) << timed.errorOutput;
+	double buildSeconds = (MonotonicSeconds() - start) * 1.2;
+
+	const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+	const int kAtOnce = 4;
+	std::mt19937 random(20270105);
+	std::uniform_real_distribution<double> moment(0, buildSeconds);
+	int delivered = 0, kept = 0;
+	for (int round = 0; round < 200 / kAtOnce; round++) {
+		std::vector<std::unique_ptr<Process>> builds;
+		std::vector<int> signals;
+		for (int index = 0; index < kAtOnce; index++) {
+			std::string output = fScratch / ("program" + std::to_string(index));
+			WriteFile(output, "the program before");
+			std::vector<std::string> words = arguments;
+			words.push_back(output);
+			builds.push_back(std::make_unique<Process>(words, environment));
+			signals.push_back(kSignals[random() % std::size(kSignals)]);
+		}
+		std::vector<double> moments;
+		for (int index = 0; index < kAtOnce; index++)
+			moments.push_back(moment(random));
+		double started = MonotonicSeconds();
+		for (int index = 0; index < kAtOnce; index++) {
+			double wait = started + moments[index] - MonotonicSeconds();
+			if (wait > 0)
+				Pause(wait);
+			kill(builds[index]->Pid(), signals[index]);
+		}
+		for (int index = 0; index < kAtOnce; index++) {
+			SCOPED_TRACE("build " + std::to_string(round * kAtOnce + index) + ", "
+				+ sigabbrev_np(signals[index]));
+			ASSERT_TRUE(builds[index]->Wait(60)) << "the build did not end";
+			std::string output = fScratch / ("program" + std::to_string(index));
+			int status = builds[index]->ExitStatus();
+			if (status == 0) {
+				delivered++;
+				EXPECT_EQ(RunProgram({output}).output, "A");
+			} else {
+				kept++;
+				EXPECT_EQ(status, 128 + signals[index]) << builds[index]->Errors();
+				EXPECT_EQ(ReadFile(output), "the program before");
+			}
+		}
+	}
+	EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
+	// Both outcomes are seen, or the moments missed the build.
+	EXPECT_GT(delivered, 0);
+	EXPECT_GT(kept, 0);
+}
+
+// A reader of the progress that has gone (tapesmith-build ... | true) stops
+// nothing: the program is built, exit 0, and no work folder is left.
+TEST_F(BuilderTest, ABrokenStandardOutputIsNoFailure)
+{
+	ProgramRun run = RunProgram({"sh", "-c",
+		"{ \"$0\" \"$1\" \"$2\"; echo $? > \"$3\"; } | true; while [ ! -s \"$3\" ]; do sleep 0.01;"
+		" done", BuiltProgram("tapesmith-build"), fScratch / "hello.bf", fScratch / "hello",
+		fScratch / "status"}, "", 60, 0, &fEnvironment);
+	EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+	EXPECT_EQ(ReadFile(fScratch / "status"), "0\n") << run.errorOutput;
+	EXPECT_EQ(RunProgram({fScratch / "hello"}).output, "Hello World!\n");
+	EXPECT_EQ(FolderEntries(fScratch / "boot/var/builds"), std::vector<std::string>{});
 }
 
 // SIGKILL of the builder in the middle of a real compile: a second later no

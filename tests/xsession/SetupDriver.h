@@ -8,6 +8,7 @@
 
 #include "XSession.h"
 
+#include <memory>
 #include <string>
 
 namespace xsession {
@@ -22,11 +23,15 @@ struct Spot;
 
 class SetupDriver {
 public:
-	/// scale: screen pixels per pixel of the app's layout (Xft.dpi / 96).
-	explicit SetupDriver(const std::string& display, double scale = 1)
-		: fInput(display), fScale(scale) {}
+	/// scale: screen pixels per pixel of the app's layout (Xft.dpi / 96);
+	/// with pid, only that app's windows are driven.
+	explicit SetupDriver(const std::string& display, double scale = 1, int pid = 0)
+		: fInput(std::make_unique<Input>(display, pid)), fScale(scale) {}
+	/// Drives the app through another desktop's tools; scale as above.
+	SetupDriver(std::unique_ptr<Input> input, double scale)
+		: fInput(std::move(input)), fScale(scale) {}
 
-	const Input& Keys() const { return fInput; }
+	const Input& Keys() const { return *fInput; }
 
 	/// Waits for the setup window; false if it did not appear.
 	bool WaitForSetup(double seconds = 20);
@@ -38,7 +43,8 @@ public:
 
 	/// Clicks one of the setup window's buttons.
 	void ClickOK();
-	void ClickCancel();
+	/// button: 1 (left), 2 (middle) or 3 (right).
+	void ClickCancel(int button = 1);
 	void ClickAbout();
 	void ClickBrowseInput();
 	void ClickBrowseOutput();
@@ -65,10 +71,10 @@ public:
 	std::string Build(const std::string& input, const std::string& output);
 
 private:
-	void ClickSpot(const std::string& window, const Spot& spot) const;
+	void ClickSpot(const std::string& window, const Spot& spot, int button = 1) const;
 	void TypeInto(const Spot& spot, const std::string& text) const;
 
-	Input fInput;
+	std::unique_ptr<Input> fInput;
 	double fScale;
 	std::string fSetup;
 };

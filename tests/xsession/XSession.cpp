@@ -63,8 +63,7 @@ Input::WaitForWindow(const std::string& title, double seconds) const
 {
 	double deadline = MonotonicSeconds() + seconds;
 	do {
-		std::vector<std::string> found = Lines(Xdotool(
-			{"search", "--onlyvisible", "--name", "^" + EscapeRegex(title) + "$"}));
+		std::vector<std::string> found = WindowsTitled(title);
 		if (!found.empty())
 			return found.front();
 		Pause(0.02);
@@ -72,13 +71,22 @@ Input::WaitForWindow(const std::string& title, double seconds) const
 	return "";
 }
 
+std::vector<std::string>
+Input::WindowsTitled(const std::string& title) const
+{
+	std::vector<std::string> search = {"search", "--onlyvisible", "--name",
+		"^" + EscapeRegex(title) + "$"};
+	if (fPid != 0)
+		search.insert(search.begin() + 1, {"--all", "--pid", std::to_string(fPid)});
+	return Lines(Xdotool(search));
+}
+
 bool
 Input::WaitForNoWindow(const std::string& title, double seconds) const
 {
 	double deadline = MonotonicSeconds() + seconds;
 	do {
-		if (Lines(Xdotool({"search", "--onlyvisible", "--name",
-				"^" + EscapeRegex(title) + "$"})).empty())
+		if (WindowsTitled(title).empty())
 			return true;
 		Pause(0.02);
 	} while (MonotonicSeconds() < deadline);
@@ -130,10 +138,10 @@ Input::Key(const std::string& keys) const
 }
 
 void
-Input::Click(const std::string& window, int x, int y) const
+Input::Click(const std::string& window, int x, int y, int button) const
 {
 	Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y),
-		"click", "1"});
+		"click", std::to_string(button)});
 }
 
 bool

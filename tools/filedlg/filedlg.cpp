@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 // filedlg: asks the user for one file with the desktop's file chooser.
 //
-//   filedlg --open [--parent XID] [--folder DIR]    pick an existing file
-//   filedlg --save [--parent XID] [--folder DIR] [--name NAME]
+//   filedlg --open [--parent OWNER] [--folder DIR]    pick an existing file
+//   filedlg --save [--parent OWNER] [--folder DIR] [--name NAME]
 //                                     name a file to write (asks before
 //                                     replacing one), NAME filled in
 //
-// --parent keeps the chooser above that X window, the one it was asked from.
+// --parent keeps the chooser above the window it was asked from: an X
+// window's id, or on Wayland "wayland:" and the handle that window was
+// exported with (xdg-foreign). On Wayland the compositor places the chooser.
 // The chooser starts in DIR, or in the home folder when DIR is not given or
 // is no folder. It fits the work area of its monitor, and its windows are
 // tapesmith's (WM_CLASS "tapesmith", "Tapesmith"), which task bars group
-// with the app's. On a HiDPI screen it is scaled by GDK_SCALE, else as the app
-// is, by Xft.dpi over 96, with text at the desktop's size.
+// with the app's, with the icons of the window it was asked from. On a HiDPI
+// screen it is scaled by GDK_SCALE, else as the app is, by Xft.dpi over 96:
+// its size as on a 96-dpi screen times that, within most of the work area,
+// and text at the desktop's size.
 //
 // A path longer than 1023 bytes or with a line feed in it is refused.
 //
@@ -19,6 +23,7 @@
 // dialog prints nothing. Exit status: 0 chosen, 1 nothing chosen (cancelled, or
 // no display to show the dialog on), 2 bad usage.
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/Xatom.h>
@@ -37,10 +42,12 @@ enum {
 static int
 Usage()
 {
-	fputs("usage: filedlg --open | --save [--parent XID] [--folder DIR] [--name NAME]\n",
-		stderr);
+	fputs("usage: filedlg --open | --save [--parent XID | --parent wayland:HANDLE]"
+		" [--folder DIR] [--name NAME]\n", stderr);
 	return kExitUsage;
 }
+
+static const char* const kWaylandPrefix = "wayland:";
 
 // The app takes the first line of at most 1023 bytes that filedlg prints, so a
 // longer path, or one with a line feed in it, would reach it as the path of
@@ -84,29 +91,93 @@ ConfirmReplace(GtkWidget* chooser, const char* path)
 	return replace;
 }
 
+// The chooser's size on a 96-dpi screen, in its pixels.
+static const int kWidthAt96Dpi = 760;
+static const int kHeightAt96Dpi = 520;
+// How much of the work area the chooser may take at most, so that it stays a
+// dialog over the app rather than a second desktop.
+static const double kMostOfWorkArea = 0.9;
+
 // GTK takes its text's resolution from Xft.dpi but scales its windows only
 // by GDK_SCALE, a whole number, so on a HiDPI desktop the chooser's text
 // grows and nothing else does, or, with GDK_SCALE set, its text grows twice.
-// The app scales by Xft.dpi over 96 exactly; the chooser follows as near as
-// GTK can: its windows by the whole part of that factor (or GDK_SCALE), its
-// text by the rest, so that text is as large as the app's.
-static void
+// The app scales by Xft.dpi over 96 exactly; the chooser takes GTK's own
+// scale for that: its windows by that factor rounded up to a whole number
+// (or GDK_SCALE), so that its icons are drawn at least that large and
+// sharp, and its text by the factor over that scale, so that its text is as
+// large as the app's. Returns the app's factor, by which the chooser's size
+// grows.
+static double
 ScaleForScreen()
 {
 	GdkDisplay* display = gdk_display_get_default();
 	GtkSettings* settings = gtk_settings_get_default();
 	if (!GDK_IS_X11_DISPLAY(display) || settings == NULL)
-		return;
+		return 1;
 	gint xftDpi = 0;
 	g_object_get(settings, "gtk-xft-dpi", &xftDpi, NULL);
 	double dpi = xftDpi > 0 ? xftDpi / 1024.0 : 96;
+	double factor = fmax(1, dpi / 96);
 	const char* fixed = g_getenv("GDK_SCALE");
-	int scale = fixed != NULL && atoi(fixed) > 0 ? atoi(fixed) : (int)floor(dpi / 96 + 1e-6);
+	int scale = fixed != NULL && atoi(fixed) > 0 ? atoi(fixed) : (int)ceil(factor - 1e-6);
 	if (scale <= 1 || scale > 8)
-		return;
+		return factor;
 	gdk_x11_display_set_window_scale(display, scale);
 	if (g_getenv("GDK_DPI_SCALE") == NULL)
-		g_object_set(settings, "gtk-xft-dpi", (gint)(fmax(96, dpi / scale) * 1024), NULL);
+		g_object_set(settings, "gtk-xft-dpi", (gint)(dpi / scale * 1024), NULL);
+	return factor;
+}
+
+// The app's own icons for every window of the chooser: those its owner shows
+// (_NET_WM_ICON, a run of width, height and ARGB pixels per icon).
+static void
+TakeIconsOf(unsigned long owner)
+{
+	if (owner == 0)
+		return;
+	Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = NULL;
+	gdk_x11_display_error_trap_push(gdk_display_get_default());
+	int status = XGetWindowProperty(display, (Window)owner,
+		XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type,
+		&format, &count, &after, &data);
+	gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+	if (status != Success || data == NULL || format != 32) {
+		if (data != NULL)
+			XFree(data);
+		return;
+	}
+	// Format 32 properties arrive as longs.
+	const unsigned long* values = (const unsigned long*)data;
+	GList* icons = NULL;
+	for (unsigned long at = 0; at + 2 <= count;) {
+		unsigned long width = values[at], height = values[at + 1];
+		if (width == 0 || height == 0 || width > 1024 || height > 1024
+				|| width * height > count - at - 2)
+			break;
+		GdkPixbuf* icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, (int)width, (int)height);
+		guchar* pixels = gdk_pixbuf_get_pixels(icon);
+		int stride = gdk_pixbuf_get_rowstride(icon);
+		for (unsigned long y = 0; y < height; y++) {
+			for (unsigned long x = 0; x < width; x++) {
+				unsigned long argb = values[at + 2 + y * width + x];
+				guchar* pixel = pixels + y * stride + x * 4;
+				pixel[0] = (guchar)(argb >> 16);
+				pixel[1] = (guchar)(argb >> 8);
+				pixel[2] = (guchar)argb;
+				pixel[3] = (guchar)(argb >> 24);
+			}
+		}
+		icons = g_list_append(icons, icon);
+		at += 2 + width * height;
+	}
+	XFree(data);
+	if (icons != NULL)
+		gtk_window_set_default_icon_list(icons);
+	g_list_free_full(icons, g_object_unref);
 }
 
 // The room the window manager's frame takes around the window, in the
@@ -117,6 +188,11 @@ FrameExtents(GdkWindow* window, int* horizontal, int* vertical)
 {
 	*horizontal = 16;
 	*vertical = 48;
+	if (!GDK_IS_X11_WINDOW(window)) {
+		// A Wayland chooser draws its own frame, inside its size.
+		*horizontal = *vertical = 0;
+		return;
+	}
 	Display* display = GDK_WINDOW_XDISPLAY(window);
 	Window xid = GDK_WINDOW_XID(window);
 	Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
@@ -147,12 +223,20 @@ FrameExtents(GdkWindow* window, int* horizontal, int* vertical)
 	}
 }
 
-// GTK sizes the chooser to what it deems comfortable, which on a small
-// screen runs past the bottom edge with the buttons. Its size is held
-// within the work area of the monitor it will show on, frame and all, so
-// the window manager can place it there whole.
 static void
-FitWorkArea(GtkWidget* dialog, GdkWindow* owner)
+KeepFittedSize(GtkWidget* dialog, gpointer)
+{
+	gtk_window_resize(GTK_WINDOW(dialog),
+		GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "fitted-width")),
+		GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "fitted-height")));
+}
+
+// The chooser is its 96-dpi size grown by the app's factor, as the app's
+// windows are, but never more than most of the work area of the monitor it
+// will show on, frame and all; GTK's own idea of a comfortable size would
+// run past a small screen's bottom edge, and fill a HiDPI one.
+static void
+FitWorkArea(GtkWidget* dialog, GdkWindow* owner, double factor)
 {
 	GdkWindow* window = gtk_widget_get_window(dialog);
 	GdkDisplay* display = gdk_window_get_display(window);
@@ -171,6 +255,16 @@ FitWorkArea(GtkWidget* dialog, GdkWindow* owner)
 	limits.max_width = MAX(1, area.width - (horizontal + scale - 1) / scale);
 	limits.max_height = MAX(1, area.height - (vertical + scale - 1) / scale);
 	gtk_window_set_geometry_hints(GTK_WINDOW(dialog), NULL, &limits, GDK_HINT_MAX_SIZE);
+	int width = (int)lround(kWidthAt96Dpi * factor / scale);
+	int height = (int)lround(kHeightAt96Dpi * factor / scale);
+	width = MAX(1, MIN(width, (int)(limits.max_width * kMostOfWorkArea)));
+	height = MAX(1, MIN(height, (int)(limits.max_height * kMostOfWorkArea)));
+	gtk_window_resize(GTK_WINDOW(dialog), width, height);
+	// The chooser sets a size of its own, from its font, when it is shown;
+	// this one is set again then.
+	g_object_set_data(G_OBJECT(dialog), "fitted-width", GINT_TO_POINTER(width));
+	g_object_set_data(G_OBJECT(dialog), "fitted-height", GINT_TO_POINTER(height));
+	g_signal_connect(dialog, "map", G_CALLBACK(KeepFittedSize), NULL);
 }
 
 // Some window managers centre a dialog on its owner wherever that leaves
@@ -181,6 +275,9 @@ KeepInWorkArea(GtkWidget* dialog, GdkEvent*, gpointer)
 {
 	g_signal_handlers_disconnect_by_func(dialog, (gpointer)KeepInWorkArea, NULL);
 	GdkWindow* window = gtk_widget_get_window(dialog);
+	// A Wayland compositor places windows itself.
+	if (!GDK_IS_X11_WINDOW(window))
+		return FALSE;
 	GdkDisplay* display = gdk_window_get_display(window);
 	GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, window);
 	if (monitor == NULL)
@@ -208,13 +305,25 @@ KeepInWorkArea(GtkWidget* dialog, GdkEvent*, gpointer)
 	return FALSE;
 }
 
-// The X window the chooser was asked from, to keep it above; NULL for none.
+// The X window the chooser was asked from, to keep it above; NULL for none
+// and on a Wayland display.
 static GdkWindow*
 Owner(unsigned long parent)
 {
-	if (parent == 0)
+	if (parent == 0 || !GDK_IS_X11_DISPLAY(gdk_display_get_default()))
 		return NULL;
 	return gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), (Window)parent);
+}
+
+// A Wayland toplevel exported by the program that asks, kept below the
+// chooser once it is realized; false when the display is not Wayland's.
+static bool
+SetWaylandOwner(GtkWidget* dialog, const char* handle)
+{
+	GdkWindow* window = gtk_widget_get_window(dialog);
+	if (handle == NULL || !GDK_IS_WAYLAND_WINDOW(window))
+		return false;
+	return gdk_wayland_window_set_transient_for_exported(window, (char*)handle);
 }
 
 int
@@ -227,10 +336,16 @@ main(int argc, char** argv)
 	if (!save && strcmp(argv[1], "--open") != 0)
 		return Usage();
 	unsigned long parent = 0;
+	const char* exported = NULL;
 	const char* folder = NULL;
 	const char* name = NULL;
 	for (int i = 2; i < argc; i += 2) {
-		if (strcmp(argv[i], "--parent") == 0) {
+		if (strcmp(argv[i], "--parent") == 0
+			&& strncmp(argv[i + 1], kWaylandPrefix, strlen(kWaylandPrefix)) == 0) {
+			exported = argv[i + 1] + strlen(kWaylandPrefix);
+			if (exported[0] == '\0')
+				return Usage();
+		} else if (strcmp(argv[i], "--parent") == 0) {
 			char* end;
 			parent = strtoul(argv[i + 1], &end, 0);
 			if (*end != '\0' || parent == 0)
@@ -257,7 +372,8 @@ main(int argc, char** argv)
 		return kExitNothingChosen;
 	}
 
-	ScaleForScreen();
+	double factor = ScaleForScreen();
+	TakeIconsOf(parent);
 
 	GtkWidget* dialog = gtk_file_chooser_dialog_new(
 		save ? "Save Binary As" : "Open BF Source", NULL,
@@ -265,7 +381,6 @@ main(int argc, char** argv)
 		"_Cancel", GTK_RESPONSE_CANCEL,
 		save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT,
 		NULL);
-	gtk_window_set_default_size(GTK_WINDOW(dialog), 760, 520);
 	GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
 	gtk_file_chooser_set_local_only(chooser, TRUE);
 
@@ -290,7 +405,8 @@ main(int argc, char** argv)
 	gtk_widget_realize(dialog);
 	if (owner != NULL)
 		gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
-	FitWorkArea(dialog, owner);
+	SetWaylandOwner(dialog, exported);
+	FitWorkArea(dialog, owner, factor);
 	g_signal_connect(dialog, "map-event", G_CALLBACK(KeepInWorkArea), NULL);
 
 	int status = kExitNothingChosen;

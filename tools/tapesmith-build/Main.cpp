@@ -5,6 +5,7 @@
 // --verbose's command lines come from CShowingRunner.
 
 #include "AppSignature.h"
+#include "BracketWarnings.h"
 
 #include <Application.h>
 #include <BuildPipeline.h>
@@ -14,6 +15,7 @@
 #include <SourceFile.h>
 #include <SystemCommandRunner.h>
 #include <ToolEnvironment.h>
+#include <WorkFolder.h>
 
 #include <errno.h>
 #include <getopt.h>
@@ -64,11 +66,15 @@ PrintText(const char* text, const char* what)
 }
 
 // Shows each stage as it finishes: on a terminal the running stage's line is
-// rewritten in place when it ends; otherwise one plain line per stage.
+// rewritten in place when it ends; otherwise one plain line per stage. At the
+// end, the source's unmatched brackets and a failure go to standard error.
 class CTerminalProgress : public CBuildReceiver {
 public:
-	CTerminalProgress()
-		: fLive(isatty(STDOUT_FILENO))
+	explicit CTerminalProgress(const std::string& source)
+		:
+		fLive(isatty(STDOUT_FILENO)),
+		fSource(source),
+		fWarnings(CBracketWarnings::ColourFor(STDERR_FILENO), getenv("GCC_COLORS"))
 	{
 		ShowRunning();
 	}
@@ -87,6 +93,8 @@ public:
 
 	void BuildFinished(const BuildResult& result) override
 	{
+		fflush(stdout);
+		fputs(fWarnings.Format(fSource, result.brackets).c_str(), stderr);
 		if (!result.built) {
 			fprintf(stderr, "tapesmith-build: the build failed at \"%s\":\n%s\n",
 				BuildStageLabel(result.failedStage), result.message.c_str());
@@ -116,6 +124,8 @@ private:
 	}
 
 	bool fLive;
+	std::string fSource;
+	CBracketWarnings fWarnings;
 	bool fFailed = false;
 	BuildStage fRunning = kStageStripSource;
 };
@@ -258,29 +268,41 @@ main(int argc, char** argv)
 	settings.inputPath = argv[optind];
 	settings.outputPath = argv[optind + 1];
 
+	// A reader of the progress that goes away (tapesmith-build ... | head)
+	// does not stop the build: its lines are lost, the program is not.
+	signal(SIGPIPE, SIG_IGN);
 	CSourceFile source(settings.inputPath);
 	InputRefusal refusal = CheckInput(settings, source);
-	if (refusal) {
-		fprintf(stderr, "tapesmith-build: %s\n", refusal.reason.c_str());
+	std::string refused = refusal ? refusal.reason : CWorkFolder::CheckLocation(kBuilderWorkFolder);
+	if (!refused.empty()) {
+		fprintf(stderr, "tapesmith-build: %s\n", refused.c_str());
 		return 2;
 	}
 
 	StopBuildOn({SIGINT, SIGTERM, SIGHUP});
 	BApplication application(kAppSignature);
 	RuntimeTemplate runtimeTemplate = LoadRuntimeTemplate();
-	CTerminalProgress progress;
+	CTerminalProgress progress(settings.inputPath);
 	CSystemCommandRunner systemRunner;
 	CShowingRunner showingRunner(systemRunner, progress);
 	CCommandRunner& runner = verbose ? static_cast<CCommandRunner&>(showingRunner) : systemRunner;
 	// A work folder of its own, so that builds from the command line (a
 	// parallel make, say) run side by side.
-	BuildResult result = RunBuild({settings, source, runtimeTemplate, kOwnWorkFolder}, progress,
+	BuildResult result = RunBuild({settings, source, runtimeTemplate, kBuilderWorkFolder}, progress,
 		runner);
+	fflush(stdout);
 	int signal = sStopSignal;
-	if (signal != 0) {
-		// The tools and the work files are gone: end as the signal would have.
-		fflush(stdout);
-		return 128 + signal;
+	if (result.built) {
+		// Once the program is in place the build is done, whatever came after.
+		if (!result.message.empty())
+			fprintf(stderr, "tapesmith-build: warning: %s\n", result.message.c_str());
+		if (signal != 0) {
+			fprintf(stderr, "tapesmith-build: SIG%s came after the program was put in place "
+				"as %s; the build is complete.\n", sigabbrev_np(signal),
+				settings.outputPath.c_str());
+		}
+		return 0;
 	}
-	return result.built ? 0 : 1;
+	// The tools and the work files are gone: end as the signal would have.
+	return signal != 0 ? 128 + signal : 1;
 }

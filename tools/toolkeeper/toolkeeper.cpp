@@ -7,15 +7,28 @@
 //
 // A request is a RequestHeader (KeeperRequest.h) and what follows it. The
 // answer is the tool's exit status, 128 + the signal's number when a signal
-// ended it.
+// ended it, or the negated number of the signal that stopped the keeper
+// and with it the tool.
 //
-// The keeper is a child subreaper, so every process a tool leaves behind
-// becomes its child instead of init's. It ends them all:
+// Where the kernel allows it, each tool runs in a PID namespace of its own
+// (inside a user namespace of its own when the keeper is not root, as an
+// unprivileged sandbox does), under a small init, the warden: when the
+// warden ends, the kernel kills every process of the namespace at once, and
+// the warden dies with the keeper (a parent-death signal). So a tool's end,
+// the builder's and the keeper's own, however it dies, leave nothing, and no
+// fork loop can outrun it. The warden has a /proc of its namespace mounted
+// where it can, so that the tools' process ids are their own there.
+//
+// Where no namespace can be made, the keeper is a child subreaper, so every
+// process a tool leaves behind becomes its child instead of init's, and the
+// tool dies with the keeper. Either way it ends them all:
 //   - the builder is gone: KILL to every one of them at once;
 //   - TERM, INT or HUP (the build is abandoned): TERM to the tool's process
-//     group and to the leftovers, KILL to whatever is left after a grace;
-//     the keeper answers and exits then;
-//   - the tool has ended: the same to anything it left running.
+//     group and to the leftovers (the warden passes it to every process of
+//     its namespace), KILL to whatever is left after a grace; the keeper
+//     answers, as the negated signal's number, and exits then;
+//   - the tool has ended: the same to anything it left running (in a
+//     namespace, its end is the warden's, so KILL at once).
 // The descriptor handed on as 3 (the build's lock) is closed only when the
 // last of them is reaped, and the tool's standard error is held by nothing
 // but the tool's processes, so its end tells the builder they are gone.
@@ -29,9 +42,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -354,6 +370,123 @@ ExecTool(const CRequest& request, const sigset_t& mask)
 	_exit(127);
 }
 
+// Writes text to the file path; false when it cannot.
+bool
+WriteFile(const char* path, const char* text)
+{
+	int file = open(path, O_WRONLY | O_CLOEXEC);
+	if (file < 0)
+		return false;
+	size_t length = strlen(text);
+	bool written = write(file, text, length) == (ssize_t)length;
+	return close(file) == 0 && written;
+}
+
+// Maps the keeper's own user and group, and nobody else's, into the user
+// namespace of child, so that what its tools write is the user's.
+bool
+MapIdentity(pid_t child)
+{
+	char path[64], map[64];
+	snprintf(map, sizeof(map), "%u %u 1\n", (unsigned)geteuid(), (unsigned)geteuid());
+	snprintf(path, sizeof(path), "/proc/%d/uid_map", (int)child);
+	if (!WriteFile(path, map))
+		return false;
+	snprintf(path, sizeof(path), "/proc/%d/setgroups", (int)child);
+	if (!WriteFile(path, "deny"))
+		return false;
+	snprintf(map, sizeof(map), "%u %u 1\n", (unsigned)getegid(), (unsigned)getegid());
+	snprintf(path, sizeof(path), "/proc/%d/gid_map", (int)child);
+	return WriteFile(path, map);
+}
+
+// The warden, the first process of a tool's namespace: it starts the tool,
+// reaps every process of the namespace that ends, passes TERM, INT and HUP
+// on to all of them, and ends with the tool's status (128 + the signal's
+// number when a signal ended it), which ends the rest. go is the pipe on
+// which the keeper says that the namespace is ready; it ends empty when the
+// keeper is gone.
+[[noreturn]] void
+Warden(const CRequest& request, const sigset_t& mask, int go, int signals)
+{
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	close(kBuilder);
+	close(signals);
+	char ready;
+	if (read(go, &ready, 1) != 1)
+		_exit(126);
+	close(go);
+	// A /proc of this namespace, in a mount namespace of its own, where the
+	// kernel allows it; the tools run all the same where it does not.
+	if (mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) == 0)
+		mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, NULL);
+
+	// The keeper's own watched signals, still blocked here.
+	sigset_t watched;
+	sigprocmask(SIG_BLOCK, NULL, &watched);
+	pid_t tool = fork();
+	if (tool < 0) {
+		dprintf(request.errorOutput, "cannot run %s: %s", request.program, strerror(errno));
+		_exit(127);
+	}
+	if (tool == 0)
+		ExecTool(request, mask);
+	for (;;) {
+		siginfo_t info;
+		if (sigwaitinfo(&watched, &info) < 0)
+			continue;
+		if (info.si_signo != SIGCHLD) {
+			kill(-1, SIGTERM);
+			continue;
+		}
+		int status;
+		pid_t ended;
+		while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+			if (ended == tool)
+				_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+		}
+	}
+}
+
+// Starts the tool of request: in a namespace of its own under a warden
+// where the kernel allows it, else as a plain child. Returns the id of the
+// keeper's child (the warden or the tool), -1 with errno set on failure.
+pid_t
+StartTool(const CRequest& request, const sigset_t& mask, int signals)
+{
+	int go[2];
+	if (pipe2(go, O_CLOEXEC) == 0) {
+		bool root = geteuid() == 0;
+		unsigned long flags = CLONE_NEWPID | CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER);
+		// A fork into new namespaces; the keeper runs no other thread.
+		pid_t warden = (pid_t)syscall(SYS_clone, flags | SIGCHLD, NULL, NULL, NULL, NULL);
+		if (warden == 0) {
+			close(go[1]);
+			Warden(request, mask, go[0], signals);
+		}
+		close(go[0]);
+		if (warden > 0) {
+			bool ready = (root || MapIdentity(warden)) && write(go[1], "", 1) == 1;
+			close(go[1]);
+			if (ready)
+				return warden;
+			kill(warden, SIGKILL);
+			waitpid(warden, NULL, 0);
+		} else {
+			close(go[1]);
+		}
+	}
+	pid_t keeper = getpid();
+	pid_t tool = fork();
+	if (tool == 0) {
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (getppid() != keeper)
+			_exit(126);
+		ExecTool(request, mask);
+	}
+	return tool;
+}
+
 void
 Answer(int32_t status)
 {
@@ -395,6 +528,8 @@ main(int argc, char** argv)
 	}
 
 	bool abandoned = false;
+	// The signal that abandoned the build, for the answer.
+	int32_t stopSignal = 0;
 	bool builderThere = true;
 	auto readSignals = [&](CKeeper* keeper) {
 		struct signalfd_siginfo info;
@@ -402,6 +537,8 @@ main(int argc, char** argv)
 			if (info.ssi_signo == SIGCHLD)
 				continue;
 			abandoned = true;
+			if (stopSignal == 0)
+				stopSignal = info.ssi_signo;
 			if (keeper != NULL)
 				keeper->Abandon();
 		}
@@ -422,7 +559,7 @@ main(int argc, char** argv)
 			// tools run.
 			break;
 		}
-		pid_t tool = fork();
+		pid_t tool = StartTool(request, previous, signals);
 		if (tool < 0) {
 			dprintf(request.errorOutput, "cannot run %s: %s", request.program, strerror(errno));
 			request.CloseStarted();
@@ -430,8 +567,6 @@ main(int argc, char** argv)
 			Answer(127);
 			continue;
 		}
-		if (tool == 0)
-			ExecTool(request, previous);
 		// Set here too, so the group exists before it may be signalled.
 		setpgid(tool, tool);
 		request.CloseStarted();
@@ -455,7 +590,7 @@ main(int argc, char** argv)
 		// end finds it free.
 		request.ReleaseHeld();
 		if (builderThere)
-			Answer(keeper.ExitStatus());
+			Answer(stopSignal != 0 ? -stopSignal : keeper.ExitStatus());
 	}
 	return 0;
 }

@@ -45,11 +45,23 @@ public:
 	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
 	virtual bool DoAccessibleAction();
 
-	/// A press tracks the pointer; releasing it over the control calls Clicked().
+	/// The letter of the label that Alt activates the control with (0: none),
+	/// matched without regard to case; the label shows it underlined, at its
+	/// first place in the label, only while Alt is held in the window.
+	void SetMnemonic(char letter);
+	char Mnemonic() const;
+	/// What Alt with the mnemonic does while the control is enabled: what a
+	/// click does; a text field takes the focus instead.
+	virtual void MnemonicActivated();
+
+	/// A press of the primary button tracks the pointer; releasing it over the
+	/// control calls Clicked(). Other buttons do nothing.
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
-	/// Space calls Clicked() while the control is enabled.
+	/// Space calls Clicked() while the control is enabled; the arrow keys move
+	/// the focus to the previous (up, left) or next (down, right) control of
+	/// the same parent, and stop at the first and the last.
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 
 protected:
@@ -62,6 +74,9 @@ protected:
 	bool IsPressed() const;
 	/// The colour of the label text: greyed when disabled.
 	rgb_color LabelColor() const;
+	/// Draws label with its baseline's left end at baseline, its mnemonic
+	/// underlined while the window shows mnemonics.
+	void DrawLabel(const char* label, BPoint baseline);
 	/// Underlines a label drawn at baseline, width wide, while the control has
 	/// the focus in the active window.
 	void DrawFocusMark(BPoint baseline, float width);
@@ -79,10 +94,13 @@ protected:
 private:
 	friend class BPrivate::AccessibleViews;
 
+	void FocusSibling(bool backward);
+
 	char* fLabel;
 	BMessage* fMessage;
 	BHandler* fTarget;
 	int32 fValue;
+	char fMnemonic;
 	bool fEnabled;
 	bool fPressed;
 	bool fTracking;

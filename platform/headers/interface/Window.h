@@ -44,6 +44,9 @@ public:
 	virtual void Quit();
 	virtual bool QuitRequested();
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	/// A file dropped on a text field comes as B_SIMPLE_DATA with its "path"
+	/// and the "field" (a BTextControl pointer); this one puts the path in
+	/// the field, and a window that checks what its fields take overrides it.
 	virtual void MessageReceived(BMessage* message);
 
 	BRect Frame() const;
@@ -76,7 +79,9 @@ public:
 	/// none), marks this shown window for the user's attention, as the
 	/// end of a long task asks: the window manager flashes it in its task
 	/// bar until the user comes back to one of the application's windows.
-	void DemandAttention();
+	/// Its owner (SetOwner), whose task-bar entry it shares, is marked too.
+	/// True when the user was elsewhere, so that the window is marked.
+	bool DemandAttention();
 	/// Shows the busy pointer over the window while busy, the default one
 	/// otherwise.
 	void SetBusyPointer(bool busy);
@@ -123,6 +128,7 @@ private:
 	friend class BPrivate::WindowPrivate;
 	void HandleMouse(BMessage* message);
 	void HandleKey(BMessage* message);
+	void HandleDrop(BMessage* message);
 	void SetFocus(BView* view);
 	void ApplicationActivated();
 	void UserCameBack();

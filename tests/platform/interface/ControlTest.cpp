@@ -46,6 +46,11 @@ struct Dialog {
 		top->AddChild(cancel);
 		top->AddChild(ok);
 		ok->MakeDefault(true);
+		text->SetMnemonic('i');
+		box->SetMnemonic('p');
+		about->SetMnemonic('a');
+		cancel->SetMnemonic('c');
+		ok->SetMnemonic('o');
 	}
 
 	BView* Focus()
@@ -216,4 +221,104 @@ TEST_F(ControlTest, LooksLikeAClassicDialog)
 		std::string path = std::string(directory) + "/dialog.png";
 		EXPECT_TRUE(harness::SaveWindowPNG(dialog.window, path.c_str()));
 	}
+}
+
+TEST_F(ControlTest, AltWithALetterOfTheLabelActivatesItsControl)
+{
+	Dialog dialog;
+	ShowAndWait(dialog.window);
+	harness::WithLocked(dialog.window, [&] {
+		dialog.cancel->SetEnabled(false);
+		dialog.about->MakeFocus(true);
+	});
+	harness::Key("p", B_COMMAND_KEY);	// toggles Optimize, which keeps no focus
+	harness::Key("c", B_COMMAND_KEY);	// Cancel is disabled
+	harness::Key("a", B_COMMAND_KEY);
+	harness::Key("O", B_COMMAND_KEY | B_SHIFT_KEY);
+	harness::Key("z", B_COMMAND_KEY);	// nobody's
+	dialog.Sync();
+	EXPECT_EQ(dialog.Commands(), (std::vector<uint32>{kMsgOptimize, kMsgAbout, kMsgOK}));
+	int32 value = -1;
+	std::string text;
+	harness::WithLocked(dialog.window, [&] {
+		value = dialog.box->Value();
+		text = dialog.text->Text();
+	});
+	EXPECT_EQ(value, B_CONTROL_ON);
+	EXPECT_EQ(text, "") << "Alt with a letter was typed into the field";
+
+	// A field's mnemonic gives it the keyboard.
+	harness::Key("i", B_COMMAND_KEY);
+	dialog.Sync();
+	EXPECT_EQ(dialog.Focus(), dialog.text);
+}
+
+TEST_F(ControlTest, LabelsUnderlineTheirMnemonicsOnlyWhileAltIsHeld)
+{
+	Dialog dialog;
+	ShowAndWait(dialog.window);
+	BRect aboutFace, boxFrame;
+	harness::WithLocked(dialog.window, [&] {
+		aboutFace = dialog.about->Frame().InsetByCopy(6, 6);
+		boxFrame = dialog.box->Frame();
+	});
+	dialog.Sync();
+	auto dark = [&](BRect rect) {
+		return harness::CountPixelsWhere(dialog.window, rect, harness::IsDark);
+	};
+	int32 aboutAtRest = dark(aboutFace);
+	int32 boxAtRest = dark(boxFrame);
+
+	harness::HoldModifiers(B_COMMAND_KEY, true);
+	bool underlined = harness::WaitFor([&] {
+		return dark(aboutFace) > aboutAtRest && dark(boxFrame) > boxAtRest;
+	});
+	harness::HoldModifiers(B_COMMAND_KEY, false);
+	EXPECT_TRUE(underlined) << "holding Alt underlined no letter";
+	EXPECT_TRUE(harness::WaitFor([&] {
+		return dark(aboutFace) == aboutAtRest && dark(boxFrame) == boxAtRest;
+	})) << "the underlines stayed after Alt was let go";
+}
+
+TEST_F(ControlTest, ArrowsMoveTheFocusAmongTheControlsOfOneParent)
+{
+	Dialog dialog;
+	ShowAndWait(dialog.window);
+	harness::WithLocked(dialog.window, [&] {
+		dialog.cancel->SetEnabled(false);
+		dialog.box->MakeFocus(true);
+	});
+	struct Step {
+		const char* key;
+		BView* focus;
+	};
+	// The disabled Cancel is stepped over; nothing wraps past the last.
+	const Step steps[] = {{"Down", dialog.about}, {"Right", dialog.ok}, {"Right", dialog.ok},
+		{"Left", dialog.about}, {"Up", dialog.box}, {"Up", dialog.text}};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.key);
+		harness::Key(step.key);
+		dialog.Sync();
+		EXPECT_EQ(dialog.Focus(), step.focus);
+	}
+	// In the field the arrows move the cursor, not the focus.
+	harness::Key("Down");
+	dialog.Sync();
+	EXPECT_EQ(dialog.Focus(), dialog.text);
+}
+
+TEST_F(ControlTest, OnlyThePrimaryButtonPressesButtonsAndCheckBoxes)
+{
+	Dialog dialog;
+	ShowAndWait(dialog.window);
+	for (int button : {2, 3}) {
+		SCOPED_TRACE(button);
+		harness::Click(dialog.cancel, button);
+		harness::Click(dialog.box, BPoint(6, 8), button);
+	}
+	dialog.Sync();
+	EXPECT_TRUE(dialog.Commands().empty());
+	harness::Click(dialog.cancel);
+	dialog.Sync();
+	EXPECT_EQ(dialog.Commands(), (std::vector<uint32>{kMsgCancel}));
 }

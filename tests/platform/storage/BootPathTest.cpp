@@ -216,15 +216,18 @@ TEST_F(PrivateFolderTest, RefusesAChainOthersCouldSteer)
 		{"missing cache base", [&] { setenv("XDG_CACHE_HOME", "/nonexistent/x", 1); },
 			"The folder /nonexistent/x does not exist; set XDG_CACHE_HOME to a folder of your own."},
 		{"cache base is the root", [&] { setenv("XDG_CACHE_HOME", "/", 1); },
-			"The folder / is not a folder of your own; set XDG_CACHE_HOME to a folder of your own."},
+			"The folder / is the root folder, where no cache of yours is made; set XDG_CACHE_HOME to "
+			"a folder of your own."},
 		{"missing home", [&] {
 			unsetenv("XDG_CACHE_HOME");
 			setenv("HOME", "/nonexistent/x", 1);
-		}, "The home folder /nonexistent/x does not exist; set HOME to your home folder."},
+		}, "The home folder /nonexistent/x does not exist; set HOME to your home folder, or "
+			"XDG_CACHE_HOME to a folder of your own."},
 		{"home is the root", [&] {
 			unsetenv("XDG_CACHE_HOME");
 			setenv("HOME", "/", 1);
-		}, "The home folder / is not a folder of your own; set HOME to your home folder."},
+		}, "The home folder / is the root folder, where no cache of yours is made; set HOME to "
+			"your home folder, or XDG_CACHE_HOME to a folder of your own."},
 	};
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.name);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// One X window on a connection of its own: creating it with the window
+// One X window on the process's connection: creating it with the window
 // manager's hints and an input method, placing it (inside the work area when
 // it is larger), sizing and naming it, and painting. Drawing goes to an image
 // back buffer that EndPaint copies to the window (through cairo, or through
 // IndexedColors on a colour-map display), so nothing flickers and an expose
-// needs no redraw. Events are in NativeWindowEvents.cpp, the selections in
-// NativeWindowSelection.cpp.
-#include "NativeWindowData.h"
+// needs no redraw. Events are in X11WindowEvents.cpp, the selections in
+// X11WindowSelection.cpp.
+#include "X11Window.h"
+#include "X11WindowData.h"
 #include "XSupport.h"
 
 #include <X11/Xatom.h>
@@ -15,9 +16,13 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <errno.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <stdint.h>
 #include <string.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +45,7 @@ struct MotifHints {
 
 // The names as UTF-8, which window managers prefer to the locale's WM_NAME.
 void
-SetNetNames(NativeWindowData& data, const char* title)
+SetNetNames(X11WindowData& data, const char* title)
 {
 	Atom names[] = {XInternAtom(data.display, "_NET_WM_NAME", False),
 		XInternAtom(data.display, "_NET_WM_ICON_NAME", False)};
@@ -51,15 +56,19 @@ SetNetNames(NativeWindowData& data, const char* title)
 }
 
 // Xlib's input methods and its WM_LOCALE_NAME need a locale that speaks
-// UTF-8; keep the program's own choice when it made one. Done once, before
-// the first window's properties, since the locale is process-wide.
+// UTF-8; keep the program's own choice when it made one. Otherwise the
+// user's, when it speaks UTF-8: an input method server accepts only the
+// locales it lists, which C.UTF-8 is seldom among. Done once, before the
+// first window's properties, since the locale is process-wide.
 void
 UseUTF8Locale()
 {
 	static std::once_flag chosen;
 	std::call_once(chosen, [] {
 		const char* current = setlocale(LC_CTYPE, NULL);
-		if (current == NULL || strcmp(current, "C") == 0 || strcmp(current, "POSIX") == 0)
+		if (current != NULL && strcmp(current, "C") != 0 && strcmp(current, "POSIX") != 0)
+			return;
+		if (setlocale(LC_CTYPE, "") == NULL || strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
 			setlocale(LC_CTYPE, "C.UTF-8");
 	});
 }
@@ -103,7 +112,7 @@ GetWorkArea(Display* display, int* x, int* y, int* width, int* height)
 // with its frame, so that its title bar and first controls can be reached;
 // a window that fits stays where the program put it. Screen pixels.
 bool
-PlaceInWorkArea(const NativeWindowData& data, int* x, int* y)
+PlaceInWorkArea(const X11WindowData& data, int* x, int* y)
 {
 	int areaX, areaY, areaWidth, areaHeight;
 	GetWorkArea(data.display, &areaX, &areaY, &areaWidth, &areaHeight);
@@ -131,7 +140,7 @@ SetPlacementHints(XSizeHints* size, int x, int y, bool inWorkArea)
 }
 
 void
-SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes, int x, int y,
+SetWindowManagerHints(X11WindowData& data, const WindowAttributes& attributes, int x, int y,
 	bool inWorkArea)
 {
 	Display* display = data.display;
@@ -147,9 +156,11 @@ SetWindowManagerHints(NativeWindowData& data, const WindowAttributes& attributes
 		size->min_height = size->max_height = data.height;
 	}
 	XWMHints* wm = XAllocWMHints();
-	wm->flags = InputHint | StateHint;
+	wm->flags = InputHint | StateHint | WindowGroupHint;
 	wm->input = True;
 	wm->initial_state = NormalState;
+	// One group for the application's windows, led by its first.
+	wm->window_group = data.system->GroupLeader(data.window);
 	// The program's name, with a capital for the class, as X programs do.
 	std::string name = program_invocation_short_name;
 	std::string className = name;
@@ -226,22 +237,14 @@ ServerGone(Display* display)
 // Opening the input method reads and parses the compose table, so it waits
 // until the window is mapped; events call this before the first key.
 void
-NativeWindowData::OpenInputMethod()
+X11WindowData::OpenInputMethod()
 {
 	if (inputMethodOpened)
 		return;
 	inputMethodOpened = true;
 
-	// The locale modifiers are process-wide, hence the mutex.
-	static std::mutex inputMethodMutex;
-	std::lock_guard<std::mutex> lock(inputMethodMutex);
-	XSetLocaleModifiers("");
-	inputMethod = XOpenIM(display, NULL, NULL, NULL);
-	if (inputMethod == nullptr) {
-		// The input method that XMODIFIERS names is not running: use Xlib's own.
-		XSetLocaleModifiers("@im=none");
-		inputMethod = XOpenIM(display, NULL, NULL, NULL);
-	}
+	std::lock_guard<std::mutex> lock(system->EventLock());
+	XIM inputMethod = system->InputMethod();
 	if (inputMethod == nullptr)
 		return;
 	inputContext = XCreateIC(inputMethod,
@@ -258,7 +261,46 @@ NativeWindowData::OpenInputMethod()
 }
 
 void
-NativeWindowData::ResizeBuffers(int newWidth, int newHeight)
+X11WindowData::Enqueue(const XEvent& event)
+{
+	{
+		std::lock_guard<std::mutex> lock(queueLock);
+		queue.push_back(event);
+	}
+	uint64_t one = 1;
+	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
+	}
+}
+
+void
+X11WindowData::WakeForLoss()
+{
+	uint64_t one = 1;
+	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
+	}
+}
+
+bool
+X11WindowData::Dequeue(XEvent* event)
+{
+	std::lock_guard<std::mutex> lock(queueLock);
+	if (queue.empty())
+		return false;
+	*event = queue.front();
+	queue.pop_front();
+	return true;
+}
+
+bool
+X11WindowData::HasQueued(int type)
+{
+	std::lock_guard<std::mutex> lock(queueLock);
+	return std::any_of(queue.begin(), queue.end(),
+		[type](const XEvent& event) { return event.type == type; });
+}
+
+void
+X11WindowData::ResizeBuffers(int newWidth, int newHeight)
 {
 	newWidth = std::max(1, newWidth);
 	newHeight = std::max(1, newHeight);
@@ -280,56 +322,50 @@ NativeWindowData::ResizeBuffers(int newWidth, int newHeight)
 
 
 
-NativeWindow::NativeWindow()
+X11Window::X11Window()
 	:
-	fData(new NativeWindowData)
+	fData(new X11WindowData)
 {
 }
 
-NativeWindow*
-NativeWindow::Create(const WindowAttributes& attributes)
+X11Window*
+X11Window::Create(X11WindowSystem& system, const WindowAttributes& attributes)
 {
-	NativeWindow* native = new NativeWindow;
-	NativeWindowData& data = *native->fData;
-	Display* display = OpenDisplay(&data.connectionLost);
-	if (display == NULL) {
-		delete native;
-		return NULL;
-	}
+	X11Window* native = new X11Window;
+	X11WindowData& data = *native->fData;
+	ConnectionUse use(system);
+	Display* display = system.XDisplay();
 
 	UseUTF8Locale();
+	data.system = &system;
 	data.display = display;
+	data.eventFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 	data.flags = attributes.flags;
-	data.scale = DisplayScale();
+	data.scale = system.DisplayScale();
 	data.width = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Width()) + 1));
 	data.height = data.ToScreen(std::max(1, (int)std::lround(attributes.frame.Height()) + 1));
-	data.visual = DefaultVisual(display, DefaultScreen(display));
-	if (data.visual->c_class != TrueColor && !IndexedColors::Serves(data.visual))
-		ExitUndrawableDisplay(display);
+	data.visual = system.XVisual();
 
-	data.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-	data.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-	data.netWmPing = XInternAtom(display, "_NET_WM_PING", False);
-	data.utf8String = XInternAtom(display, "UTF8_STRING", False);
-	data.netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
-	// The selection's atoms in one round trip.
-	char* selectionNames[] = {(char*)"CLIPBOARD", (char*)"TARGETS", (char*)"TIMESTAMP",
-		(char*)"TEXT", (char*)"text/plain;charset=utf-8", (char*)"INCR",
-		(char*)"TAPESMITH_PASTE_1", (char*)"TAPESMITH_PASTE_2", (char*)"TAPESMITH_PASTE_3",
-		(char*)"TAPESMITH_PASTE_4"};
-	static_assert(sizeof(selectionNames) / sizeof(selectionNames[0])
-		== 6 + NativeWindowData::kPasteProperties);
-	Atom selectionAtoms[sizeof(selectionNames) / sizeof(selectionNames[0])];
-	XInternAtoms(display, selectionNames, sizeof(selectionNames) / sizeof(selectionNames[0]),
-		False, selectionAtoms);
-	data.clipboard = selectionAtoms[0];
-	data.targets = selectionAtoms[1];
-	data.timestamp = selectionAtoms[2];
-	data.text = selectionAtoms[3];
-	data.textPlainUTF8 = selectionAtoms[4];
-	data.incr = selectionAtoms[5];
-	std::copy(selectionAtoms + 6, selectionAtoms + 6 + NativeWindowData::kPasteProperties,
+	const X11Atoms& atoms = system.Atoms();
+	data.wmProtocols = atoms.wmProtocols;
+	data.wmDeleteWindow = atoms.wmDeleteWindow;
+	data.netWmPing = atoms.netWmPing;
+	data.utf8String = atoms.utf8String;
+	data.netWmIcon = atoms.netWmIcon;
+	data.clipboard = atoms.clipboard;
+	data.targets = atoms.targets;
+	data.timestamp = atoms.timestamp;
+	data.text = atoms.text;
+	data.textPlainUTF8 = atoms.textPlainUTF8;
+	data.incr = atoms.incr;
+	std::copy(atoms.pasteProperties, atoms.pasteProperties + X11WindowData::kPasteProperties,
 		data.pasteProperties);
+	data.xdnd = atoms.xdnd;
+	if (use.Lost()) {
+		data.ResizeBuffers(data.width, data.height);
+		data.WakeForLoss();
+		return native;
+	}
 
 	long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
 		| ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask
@@ -345,14 +381,17 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	// A menu is placed and stacked by the program, not the window manager.
 	data.popup = attributes.type == B_POPUP_MENU_WINDOW;
 	settings.override_redirect = data.popup ? True : False;
+	// The window's events go to its queue from its first; none comes
+	// before the server has made it, which is after this request.
 	data.window = XCreateWindow(display, DefaultRootWindow(display), x, y, data.width,
 		data.height, 0, CopyFromParent, InputOutput, CopyFromParent,
 		CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &settings);
-
-	AddLiveWindow(data.window);
+	system.AddWindow(data.window, &data);
 	SetWindowManagerHints(data, attributes, x, y, inWorkArea);
+	if (!data.popup)
+		MakeDropTarget(data);
 	if (!attributes.owner.IsEmpty())
-		XSetTransientForHint(display, data.window, (Window)attributes.owner.fValue);
+		XSetTransientForHint(display, data.window, (Window)attributes.owner.Value());
 	data.eventMask = eventMask;
 
 	data.ResizeBuffers(data.width, data.height);
@@ -367,59 +406,67 @@ NativeWindow::Create(const WindowAttributes& attributes)
 	return native;
 }
 
-NativeWindow::~NativeWindow()
+X11Window::~X11Window()
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	data.painter.reset();
-	if (data.display != nullptr && (data.connectionLost.load() || ServerGone(data.display))) {
-		// Every request would meet the break, and Xlib, meeting it in the
-		// middle of cairo's flush or its own close, can spin there for good:
-		// the server has let go of the window anyway. What lives only in this
-		// process is freed; the connection is left to the process's end.
-		if (data.backBuffer != nullptr)
-			cairo_surface_destroy(data.backBuffer);
-		if (data.window != None)
-			RemoveLiveWindow(data.window);
-		delete fData;
-		return;
+	X11WindowSystem* system = data.system;
+	if (system != nullptr && data.window != None)
+		system->RemoveWindow(data.window);
+	if (system != nullptr) {
+		for (const OutgoingSelection& transfer : data.outgoing)
+			system->Unwatch(transfer.requestor, &data);
 	}
-	if (data.windowSurface != nullptr)
-		cairo_surface_destroy(data.windowSurface);
-	if (data.indexedGC != nullptr)
-		XFreeGC(data.display, data.indexedGC);
+	if (system != nullptr && !system->ConnectionLost() && !ServerGone(data.display)) {
+		ConnectionUse use(*system);
+		if (data.windowSurface != nullptr)
+			cairo_surface_destroy(data.windowSurface);
+		if (data.indexedGC != nullptr)
+			XFreeGC(data.display, data.indexedGC);
+		if (data.inputContext != nullptr) {
+			std::lock_guard<std::mutex> lock(system->EventLock());
+			XDestroyIC(data.inputContext);
+		}
+		if (data.busyCursor != None)
+			XFreeCursor(data.display, data.busyCursor);
+		if (data.window != None)
+			XDestroyWindow(data.display, data.window);
+		XFlush(data.display);
+	}
+	// Over a broken connection every request would meet the break, and
+	// Xlib, meeting it in the middle of cairo's flush, can spin there for
+	// good: the server has let go of the window anyway. What lives only in
+	// this process is freed; what is the connection's is left to the
+	// process's end.
 	if (data.backBuffer != nullptr)
 		cairo_surface_destroy(data.backBuffer);
-	if (data.inputContext != nullptr)
-		XDestroyIC(data.inputContext);
-	if (data.inputMethod != nullptr)
-		XCloseIM(data.inputMethod);
-	if (data.busyCursor != None)
-		XFreeCursor(data.display, data.busyCursor);
-	if (data.window != None) {
-		RemoveLiveWindow(data.window);
-		XDestroyWindow(data.display, data.window);
-	}
-	if (data.display != nullptr)
-		XCloseDisplay(data.display);
+	if (data.eventFD >= 0)
+		close(data.eventFD);
 	delete fData;
 }
 
 int
-NativeWindow::ConnectionFD() const
+X11Window::EventFD() const
 {
-	return fData->connectionLost.load() ? -1 : ConnectionNumber(fData->display);
+	return fData->connectionLossReported ? -1 : fData->eventFD;
 }
 
 void
-NativeWindow::Unmap()
+X11Window::Unmap()
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return;
 	XUnmapWindow(fData->display, fData->window);
 	XFlush(fData->display);
 }
 
 void
-NativeWindow::Activate()
+X11Window::Activate()
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return;
 	XRaiseWindow(fData->display, fData->window);
 	XWindowAttributes attributes;
 	if (XGetWindowAttributes(fData->display, fData->window, &attributes)
@@ -429,9 +476,12 @@ NativeWindow::Activate()
 }
 
 void
-NativeWindow::Move(BPoint leftTop)
+X11Window::Move(BPoint leftTop)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	int x = data.ToScreen(std::lround(leftTop.x));
 	int y = data.ToScreen(std::lround(leftTop.y));
 	bool inWorkArea = PlaceInWorkArea(data, &x, &y);
@@ -446,11 +496,16 @@ NativeWindow::Move(BPoint leftTop)
 }
 
 void
-NativeWindow::Resize(float width, float height)
+X11Window::Resize(float width, float height)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
 	int pixelWidth = data.ToScreen(std::max(1, (int)std::lround(width) + 1));
 	int pixelHeight = data.ToScreen(std::max(1, (int)std::lround(height) + 1));
+	ConnectionUse use(*data.system);
+	if (use.Lost()) {
+		data.ResizeBuffers(pixelWidth, pixelHeight);
+		return;
+	}
 	if ((data.flags & B_NOT_RESIZABLE) != 0) {
 		XSizeHints* size = XAllocSizeHints();
 		long supplied;
@@ -467,8 +522,11 @@ NativeWindow::Resize(float width, float height)
 }
 
 void
-NativeWindow::SetTitle(const char* title)
+X11Window::SetTitle(const char* title)
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return;
 	Xutf8SetWMProperties(fData->display, fData->window, title, title, NULL, 0, NULL, NULL,
 		NULL);
 	SetNetNames(*fData, title);
@@ -476,19 +534,23 @@ NativeWindow::SetTitle(const char* title)
 }
 
 void
-NativeWindow::SetTransientFor(NativeWindowName owner)
+X11Window::SetTransientFor(NativeWindowName owner)
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return;
 	if (!owner.IsEmpty())
-		XSetTransientForHint(fData->display, fData->window, (Window)owner.fValue);
+		XSetTransientForHint(fData->display, fData->window, (Window)owner.Value());
 	else
 		XDeleteProperty(fData->display, fData->window, XA_WM_TRANSIENT_FOR);
 	XFlush(fData->display);
 }
 
 void
-NativeWindow::SetIcon(const uint32* argbPixels, int32 width, int32 height)
+X11Window::SetIcon(const uint32* argbPixels, int32 width, int32 height)
 {
-	if (argbPixels == NULL || width <= 0 || height <= 0)
+	ConnectionUse use(*fData->system);
+	if (argbPixels == NULL || width <= 0 || height <= 0 || use.Lost())
 		return;
 	// Format 32 properties travel as longs, whatever their size. On a
 	// scaled screen a copy enlarged pixel by pixel comes first, so the
@@ -516,7 +578,7 @@ NativeWindow::SetIcon(const uint32* argbPixels, int32 width, int32 height)
 }
 
 Painter&
-NativeWindow::BeginPaint(BRect dirty)
+X11Window::BeginPaint(BRect dirty)
 {
 	cairo_t* context = cairo_create(fData->backBuffer);
 	cairo_scale(context, fData->scale, fData->scale);
@@ -527,7 +589,7 @@ NativeWindow::BeginPaint(BRect dirty)
 }
 
 void
-NativeWindow::EndPaint(BRect dirty)
+X11Window::EndPaint(BRect dirty)
 {
 	fData->painter.reset();
 	cairo_surface_flush(fData->backBuffer);
@@ -535,9 +597,13 @@ NativeWindow::EndPaint(BRect dirty)
 }
 
 void
-NativeWindow::Show(BRect rect)
+X11Window::Show(BRect rect)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
+	// cairo's surface over a broken connection must not be drawn on again.
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	// Every screen pixel that the kit's pixels touch.
 	double scale = data.scale;
 	int left = std::max(0, (int)std::floor(std::floor(rect.left) * scale));
@@ -560,29 +626,23 @@ NativeWindow::Show(BRect rect)
 }
 
 void
-NativeWindow::Flush()
+X11Window::Flush()
 {
-	XFlush(fData->display);
+	ConnectionUse use(*fData->system);
+	if (!use.Lost())
+		XFlush(fData->display);
 }
 
 NativeWindowName
-NativeWindow::Name() const
+X11Window::Name() const
 {
-	NativeWindowName name;
-	name.fValue = fData->window;
-	return name;
-}
-
-unsigned long
-NativeWindow::Handle() const
-{
-	return fData->window;
+	return NativeWindowName(fData->window);
 }
 
 std::string
-NativeWindowName::HelperArgument() const
+X11Window::HelperArgument() const
 {
-	return std::to_string(fValue);
+	return std::to_string(fData->window);
 }
 
 }	// namespace BPrivate

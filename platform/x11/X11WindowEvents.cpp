@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A window's X events become the kit's messages. Start at ProcessEvents:
 // each event goes through kTranslators, a table indexed by event type.
-#include "NativeWindowData.h"
+#include "X11Window.h"
+#include "X11WindowData.h"
 #include "XSupport.h"
 
 #include <AppDefs.h>
@@ -11,10 +12,14 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <errno.h>
+#include <stdint.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,12 +29,12 @@ namespace {
 
 // A point in screen pixels as the kit's pixel that holds it.
 BPoint
-ToKit(const NativeWindowData& data, int x, int y)
+ToKit(const X11WindowData& data, int x, int y)
 {
 	return BPoint(std::floor(x / data.scale), std::floor(y / data.scale));
 }
 
-using Translator = void (*)(NativeWindowData& data, XEvent& event, EventSink& sink,
+using Translator = void (*)(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
 
 int64
@@ -130,13 +135,34 @@ AddKeyFields(BMessage& message, const XEvent& event, KeySym keysym, const std::s
 	message.AddInt32("native_time", (int32)event.xkey.time);
 }
 
+// Alt alone, pressed or released: the window shows its controls' mnemonics
+// while it is held. False for every other key. The key itself goes out too,
+// for assistive tools.
+bool
+TranslateAltKey(XEvent& event, EventSink& sink)
+{
+	KeySym keysym = XLookupKeysym(&event.xkey, 0);
+	if (keysym != XK_Alt_L && keysym != XK_Alt_R && keysym != XK_Meta_L && keysym != XK_Meta_R)
+		return false;
+	// The event's state is the one before the key.
+	int32 modifiers = Modifiers(event.xkey.state) & ~B_COMMAND_KEY;
+	if (event.type == KeyPress)
+		modifiers |= B_COMMAND_KEY;
+	BMessage message(B_MODIFIERS_CHANGED);
+	message.AddInt64("when", Now());
+	message.AddInt32("modifiers", modifiers);
+	sink.Deliver(&message);
+	return true;
+}
+
 void
-TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateKeyPress(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xkey.time;
 	NoteUserInput(event.xkey.time);
 	if (updatesOnly)
 		return;
+	TranslateAltKey(event, sink);
 
 	std::vector<char> text(64);
 	KeySym keysym = NoSymbol;
@@ -178,13 +204,14 @@ TranslateKeyPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool u
 	sink.Deliver(&message);
 }
 
-// A key let go: only assistive tools want it.
+// A key let go: only Alt's mnemonics and assistive tools want it.
 void
-TranslateKeyRelease(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateKeyRelease(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xkey.time;
 	if (updatesOnly)
 		return;
+	TranslateAltKey(event, sink);
 	std::vector<char> text(64);
 	KeySym keysym = NoSymbol;
 	int length = XLookupString(&event.xkey, text.data(), (int)text.size() - 1, &keysym, NULL);
@@ -194,7 +221,7 @@ TranslateKeyRelease(NativeWindowData& data, XEvent& event, EventSink& sink, bool
 }
 
 void
-TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateButtonPress(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xbutton.time;
 	NoteUserInput(event.xbutton.time);
@@ -221,7 +248,7 @@ TranslateButtonPress(NativeWindowData& data, XEvent& event, EventSink& sink, boo
 }
 
 void
-TranslateButtonRelease(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateButtonRelease(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xbutton.time;
 	int32 button = ButtonBit(event.xbutton.button);
@@ -236,12 +263,12 @@ TranslateButtonRelease(NativeWindowData& data, XEvent& event, EventSink& sink, b
 }
 
 void
-TranslateMotion(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateMotion(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
-	// Only the latest position of a burst matters.
-	while (XCheckTypedWindowEvent(data.display, data.window, MotionNotify, &event)) {
-	}
 	data.lastEventTime = event.xmotion.time;
+	// Only the latest position of a burst matters.
+	if (data.HasQueued(MotionNotify))
+		return;
 	if (updatesOnly)
 		return;
 	BMessage message(B_MOUSE_MOVED);
@@ -253,7 +280,7 @@ TranslateMotion(NativeWindowData& data, XEvent& event, EventSink& sink, bool upd
 }
 
 void
-TranslateExpose(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateExpose(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	BMessage message(kMsgUpdate);
 	// Every kit pixel that the exposed screen pixels touch.
@@ -266,10 +293,11 @@ TranslateExpose(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateConfigure(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
-	while (XCheckTypedWindowEvent(data.display, data.window, ConfigureNotify, &event)) {
-	}
+	// Only the latest size and place matter.
+	if (data.HasQueued(ConfigureNotify))
+		return;
 	XConfigureEvent& configure = event.xconfigure;
 	int x = configure.x;
 	int y = configure.y;
@@ -296,7 +324,7 @@ TranslateConfigure(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
+TranslateMap(X11WindowData& data, XEvent&, EventSink& sink, bool)
 {
 	// A menu takes every press, so that one outside closes it, and the keys.
 	// The grabs end when it is unmapped.
@@ -316,12 +344,13 @@ TranslateMap(NativeWindowData& data, XEvent&, EventSink& sink, bool)
 }
 
 void
-TranslateFocus(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
+TranslateFocus(X11WindowData& data, XEvent& event, EventSink& sink, bool)
 {
 	if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
 		return;
 	bool active = event.type == FocusIn;
 	if (data.inputContext != nullptr) {
+		std::lock_guard<std::mutex> lock(data.system->EventLock());
 		if (active)
 			XSetICFocus(data.inputContext);
 		else
@@ -334,9 +363,11 @@ TranslateFocus(NativeWindowData& data, XEvent& event, EventSink& sink, bool)
 }
 
 void
-TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateClientMessage(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	XClientMessageEvent& client = event.xclient;
+	if (TranslateDropMessage(data, client, sink, updatesOnly))
+		return;
 	if (client.message_type != data.wmProtocols || client.format != 32)
 		return;
 	Atom protocol = (Atom)client.data.l[0];
@@ -344,16 +375,11 @@ TranslateClientMessage(NativeWindowData& data, XEvent& event, EventSink& sink, b
 		client.window = DefaultRootWindow(data.display);
 		XSendEvent(data.display, client.window, False,
 			SubstructureNotifyMask | SubstructureRedirectMask, &event);
-	} else if (protocol == data.wmDeleteWindow && !updatesOnly) {
+	} else if (protocol == data.wmDeleteWindow) {
+		// Also while the window waits for a modal one: the kit decides.
 		BMessage message(B_QUIT_REQUESTED);
 		sink.Deliver(&message);
 	}
-}
-
-void
-TranslateMapping(NativeWindowData&, XEvent& event, EventSink&, bool)
-{
-	XRefreshKeyboardMapping(&event.xmapping);
 }
 
 constexpr std::array<Translator, LASTEvent>
@@ -375,7 +401,6 @@ MakeTranslators()
 	table[SelectionNotify] = TranslateSelectionNotify;
 	table[SelectionClear] = TranslateSelectionClear;
 	table[PropertyNotify] = TranslatePropertyNotify;
-	table[MappingNotify] = TranslateMapping;
 	return table;
 }
 
@@ -385,18 +410,26 @@ constexpr std::array<Translator, LASTEvent> kTranslators = MakeTranslators();
 
 
 bool
-NativeWindow::HasPendingEvents() const
+X11Window::HasPendingEvents() const
 {
-	const NativeWindowData& data = *fData;
-	return !data.synthesized.empty() || XEventsQueued(data.display, QueuedAlready) > 0
-		|| (data.connectionLost.load() && !data.connectionLossReported);
+	X11WindowData& data = *fData;
+	if (!data.synthesized.empty() || (data.system->ConnectionLost()
+			&& !data.connectionLossReported))
+		return true;
+	std::lock_guard<std::mutex> lock(data.queueLock);
+	return !data.queue.empty();
 }
 
 void
-NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
+X11Window::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
-	NativeWindowData& data = *fData;
-	ExpireSelectionTransfers(data);
+	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	uint64_t deliveries;
+	while (read(data.eventFD, &deliveries, sizeof(deliveries)) < 0 && errno == EINTR) {
+	}
+	if (!use.Lost())
+		ExpireSelectionTransfers(data);
 	for (;;) {
 		if (!data.synthesized.empty()) {
 			BMessage message = data.synthesized.front();
@@ -405,20 +438,26 @@ NativeWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 				sink.Deliver(&message);
 			continue;
 		}
-		if (XPending(data.display) == 0)
-			break;
 		XEvent event;
-		XNextEvent(data.display, &event);
+		if (!data.Dequeue(&event))
+			break;
+		// Translating asks the server again; over a broken connection the
+		// events left only say what no longer is.
+		if (use.Lost())
+			continue;
 		// The window is on screen, or a key or the focus comes first.
 		if (event.type == MapNotify || event.type == KeyPress || event.type == KeyRelease
 				|| event.type == FocusIn)
 			data.OpenInputMethod();
-		if (XFilterEvent(&event, None))
-			continue;
+		if (data.inputContext != nullptr) {
+			std::lock_guard<std::mutex> lock(data.system->EventLock());
+			if (XFilterEvent(&event, None))
+				continue;
+		}
 		if (event.type >= 0 && event.type < LASTEvent && kTranslators[event.type] != nullptr)
 			kTranslators[event.type](data, event, sink, updatesOnly);
 	}
-	if (data.connectionLost.load() && !data.connectionLossReported) {
+	if (use.Lost() && !data.connectionLossReported) {
 		data.connectionLossReported = true;
 		BMessage message(kMsgConnectionLost);
 		message.AddString("reason", (std::string("the connection to the display ")

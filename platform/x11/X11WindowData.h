@@ -1,23 +1,24 @@
 // SPDX-License-Identifier: MIT
-// What a NativeWindow holds, shared by the files that make up the class:
-// NativeWindow.cpp (creation, hints, painting), NativeWindowEvents.cpp (X
-// events into the kit's messages) and NativeWindowSelection.cpp (the
-// clipboard and the primary selection).
-#ifndef PLATFORM_X11_NATIVE_WINDOW_DATA_H
-#define PLATFORM_X11_NATIVE_WINDOW_DATA_H
+// What an X11Window holds, shared by the files that make up the class:
+// X11Window.cpp (creation, hints, painting), X11WindowEvents.cpp (X events
+// into the kit's messages), X11WindowSelection.cpp (the clipboard and the
+// primary selection) and X11WindowDesktop.cpp.
+#ifndef PLATFORM_X11_X11_WINDOW_DATA_H
+#define PLATFORM_X11_X11_WINDOW_DATA_H
 
-#include <Backend.h>
+#include <NativeWindow.h>
 #include <Drawing.h>
 #include "IndexedColors.h"
+#include "X11WindowSystem.h"
 
 #include <Message.h>
 
 #include <X11/Xlib.h>
 #include <cairo.h>
 
-#include <atomic>
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,15 +56,22 @@ struct OutgoingSelection {
 	int64 deadline = 0;
 };
 
-struct NativeWindowData {
+/// A drag from another program over the window (XDND), from its XdndEnter
+/// to its XdndLeave, or to the end of the transfer its XdndDrop started.
+struct IncomingDrop {
+	Window source = None;
+	int version = 0;
+	Atom type = None;		// the best type it offers, None when none will do
+	BPoint where;			// the latest position, in the window's kit pixels
+	bool accepted = false;	// what the latest XdndStatus said
+};
+
+struct X11WindowData {
+	X11WindowSystem* system = nullptr;
 	Display* display = nullptr;
-	// Set by Xlib's handler when the connection breaks, in whichever thread
-	// made the failing call.
-	std::atomic<bool> connectionLost = false;
 	bool connectionLossReported = false;
 	Window window = None;
 	Visual* visual = nullptr;
-	XIM inputMethod = nullptr;
 	XIC inputContext = nullptr;
 	bool inputMethodOpened = false;
 	long eventMask = 0;
@@ -71,6 +79,12 @@ struct NativeWindowData {
 	int height = 1;
 	double scale = 1;	// screen pixels per kit pixel
 	uint32 flags = 0;
+
+	// What the reader routed to the window, which its thread takes in
+	// order; eventFD counts the deliveries, for the looper's poll.
+	std::mutex queueLock;
+	std::deque<XEvent> queue;
+	int eventFD = -1;
 
 	cairo_surface_t* backBuffer = nullptr;
 	// The back buffer reaches the window through cairo on a TrueColor
@@ -82,9 +96,7 @@ struct NativeWindowData {
 
 	Atom wmProtocols, wmDeleteWindow, netWmPing, utf8String, netWmIcon;
 	Atom clipboard, targets, timestamp, text, textPlainUTF8, incr;
-	// Each paste asks for its answer in the next of these, so that a late
-	// answer to an older one cannot be taken for the newest's.
-	static constexpr int kPasteProperties = 4;
+	static constexpr int kPasteProperties = X11Atoms::kPasteProperties;
 	Atom pasteProperties[kPasteProperties];
 	uint32 pasteCount = 0;
 
@@ -92,6 +104,8 @@ struct NativeWindowData {
 	SelectionOffer primaryOffer;
 	std::optional<IncomingSelection> incoming;
 	std::vector<OutgoingSelection> outgoing;
+	XdndAtoms xdnd;
+	std::optional<IncomingDrop> drop;
 	std::deque<BMessage> synthesized;
 
 	Time lastEventTime = CurrentTime;
@@ -107,32 +121,51 @@ struct NativeWindowData {
 	int ToScreen(double kit) const { return (int)std::lround(kit * scale); }
 
 	void ResizeBuffers(int newWidth, int newHeight);
-	/// Opens the input method and context once, adding the events they
-	/// filter to eventMask.
+	/// Makes the window's input context once, adding the events it filters
+	/// to eventMask.
 	void OpenInputMethod();
+
+	/// The reader's side of the queue: adds the event and wakes the looper.
+	void Enqueue(const XEvent& event);
+	/// Wakes the looper to find the connection broken.
+	void WakeForLoss();
+	/// Takes the queue's first event, false when it is empty.
+	bool Dequeue(XEvent* event);
+	/// Whether the queue holds an event of this type after its first.
+	bool HasQueued(int type);
 };
 
-// The process's windows and the user's last key or button in any of them
-// (NativeWindowDesktop.cpp).
-void AddLiveWindow(Window window);
-void RemoveLiveWindow(Window window);
+// The user's last key or button in any of the process's windows
+// (X11WindowDesktop.cpp).
 void NoteUserInput(Time time);
 
 // The selection events, which the event table hands on.
-void TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink& sink,
+void TranslateSelectionRequest(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
-void TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
+void TranslateSelectionNotify(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
-void TranslateSelectionClear(NativeWindowData& data, XEvent& event, EventSink& sink,
+void TranslateSelectionClear(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
+// Drag and drop from other programs (X11WindowDrop.cpp): the window takes
+// drops on the views the kit says yes to.
+void MakeDropTarget(X11WindowData& data);
+/// An Xdnd client message; false for any other.
+bool TranslateDropMessage(X11WindowData& data, XClientMessageEvent& client, EventSink& sink,
+	bool updatesOnly);
+/// The dropped data arrived whole (bytes), or not at all (NULL): the kit
+/// gets it, and the source hears whether it was taken.
+void FinishDrop(X11WindowData& data, const std::string* bytes, EventSink* sink);
+/// Asks the drag's source for its data as type (X11WindowSelection.cpp):
+/// it arrives as a paste does, and ends in FinishDrop.
+void RequestDropData(X11WindowData& data, Atom type, Time time);
 /// A property changed: the next INCR piece arrived, or another program took
 /// the last one sent.
-void TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
+void TranslatePropertyNotify(X11WindowData& data, XEvent& event, EventSink& sink,
 	bool updatesOnly);
 /// Gives up on the transfers whose deadline has passed.
-void ExpireSelectionTransfers(NativeWindowData& data);
+void ExpireSelectionTransfers(X11WindowData& data);
 /// Until the earliest transfer's deadline; -1 with no transfer under way.
-int MillisecondsToSelectionDeadline(const NativeWindowData& data);
+int MillisecondsToSelectionDeadline(const X11WindowData& data);
 
 }	// namespace BPrivate
 

@@ -3,7 +3,8 @@
 // in another program, which decides whether a window that maps may take the
 // keyboard (_NET_WM_USER_TIME) and whether one that wants the user's eye is
 // marked for it (the urgency hint), and the busy pointer.
-#include "NativeWindowData.h"
+#include "X11Window.h"
+#include "X11WindowData.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -12,42 +13,43 @@
 
 #include <atomic>
 #include <mutex>
-#include <set>
 
 namespace BPrivate {
 
 namespace {
 
-std::mutex sLiveWindowsMutex;
-std::set<Window> sLiveWindows;
-
 std::atomic<Time> sLastUserTime(0);
 std::atomic<bool> sMappedBefore(false);
 
-bool
-IsLiveWindow(Window window)
-{
-	std::lock_guard<std::mutex> lock(sLiveWindowsMutex);
-	return sLiveWindows.count(window) != 0;
-}
-
 // The server's time now, for a window the user asked for before any input
 // reached our windows (the program's start): a property change stamps it.
+// Its PropertyNotify comes before the reply to the XSync; once the events
+// read with that reply are routed, it is in the window's queue, where it is
+// taken out. 0 over a broken connection.
 Time
-ServerTime(NativeWindowData& data)
+ServerTime(X11WindowData& data)
 {
 	Atom stamp = XInternAtom(data.display, "TAPESMITH_TIME_STAMP", False);
-	XSelectInput(data.display, data.window, data.eventMask | PropertyChangeMask);
 	XChangeProperty(data.display, data.window, stamp, XA_INTEGER, 32, PropModeAppend, NULL, 0);
-	XEvent event;
-	XWindowEvent(data.display, data.window, PropertyChangeMask, &event);
-	XSelectInput(data.display, data.window, data.eventMask);
+	XSync(data.display, False);
+	data.system->AfterRequests();
+	Time time = CurrentTime;
+	{
+		std::lock_guard<std::mutex> lock(data.queueLock);
+		for (auto event = data.queue.begin(); event != data.queue.end(); ++event) {
+			if (event->type == PropertyNotify && event->xproperty.atom == stamp) {
+				time = event->xproperty.time;
+				data.queue.erase(event);
+				break;
+			}
+		}
+	}
 	XDeleteProperty(data.display, data.window, stamp);
-	return event.xproperty.time;
+	return time;
 }
 
 void
-ChangeNetState(NativeWindowData& data, bool add, Atom state)
+ChangeNetState(X11WindowData& data, bool add, Atom state)
 {
 	XEvent event = {};
 	event.xclient.type = ClientMessage;
@@ -65,20 +67,6 @@ ChangeNetState(NativeWindowData& data, bool add, Atom state)
 
 
 void
-AddLiveWindow(Window window)
-{
-	std::lock_guard<std::mutex> lock(sLiveWindowsMutex);
-	sLiveWindows.insert(window);
-}
-
-void
-RemoveLiveWindow(Window window)
-{
-	std::lock_guard<std::mutex> lock(sLiveWindowsMutex);
-	sLiveWindows.erase(window);
-}
-
-void
 NoteUserInput(Time time)
 {
 	Time last = sLastUserTime.load();
@@ -90,25 +78,31 @@ NoteUserInput(Time time)
 }
 
 bool
-NativeWindow::UserIsElsewhere() const
+X11Window::UserIsElsewhere() const
 {
+	ConnectionUse use(*fData->system);
+	if (use.Lost())
+		return false;
 	Window focus = None;
 	int revert;
 	XGetInputFocus(fData->display, &focus, &revert);
 	if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(fData->display))
 		return false;
-	return !IsLiveWindow(focus);
+	return !fData->system->IsOwnWindow(focus);
 }
 
 void
-NativeWindow::Map()
+X11Window::Map()
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	// A window the user asked for, by input in one of ours or by starting
 	// the program, carries the time of that; one that comes while they work
 	// elsewhere carries 0, so the window manager leaves their keyboard be.
-	// Before any input, only the first window has a time: its thread has not
-	// started, so nothing else reads its events while the server stamps one.
+	// Before any input, only the first window has a time, which the server
+	// stamps.
 	bool first = !sMappedBefore.exchange(true);
 	bool elsewhere = !first && UserIsElsewhere();
 	Time userTime = elsewhere ? 0 : sLastUserTime.load();
@@ -126,9 +120,12 @@ NativeWindow::Map()
 }
 
 void
-NativeWindow::SetDemandsAttention(bool demands)
+X11Window::SetDemandsAttention(bool demands)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	XWMHints* hints = XGetWMHints(data.display, data.window);
 	if (hints == NULL)
 		hints = XAllocWMHints();
@@ -144,9 +141,12 @@ NativeWindow::SetDemandsAttention(bool demands)
 }
 
 void
-NativeWindow::SetBusyPointer(bool busy)
+X11Window::SetBusyPointer(bool busy)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	if (busy && data.busyCursor == None) {
 		data.busyCursor = XcursorLibraryLoadCursor(data.display, "progress");
 		if (data.busyCursor == None)

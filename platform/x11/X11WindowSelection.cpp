@@ -4,7 +4,8 @@
 // asking for theirs. Both directions are driven by events, never by waiting
 // on the other program: a large text goes in INCR pieces, one per property
 // change, and every transfer has a deadline after which it is given up.
-#include "NativeWindowData.h"
+#include "X11Window.h"
+#include "X11WindowData.h"
 
 #include <Message.h>
 
@@ -73,23 +74,38 @@ MaximumPropertyBytes(Display* display)
 }
 
 SelectionOffer&
-OfferFor(NativeWindowData& data, Atom selection)
+OfferFor(X11WindowData& data, Atom selection)
 {
 	return selection == data.clipboard ? data.clipboardOffer : data.primaryOffer;
 }
 
 bool
-IsPasteProperty(const NativeWindowData& data, Atom property)
+IsPasteProperty(const X11WindowData& data, Atom property)
 {
 	return std::find(data.pasteProperties, data.pasteProperties
-		+ NativeWindowData::kPasteProperties, property)
-		!= data.pasteProperties + NativeWindowData::kPasteProperties;
+		+ X11WindowData::kPasteProperties, property)
+		!= data.pasteProperties + X11WindowData::kPasteProperties;
+}
+
+// Gives up the paste or drop under way; the source of a drop hears that it
+// was not taken.
+void
+GiveUpIncoming(X11WindowData& data)
+{
+	bool drop = data.incoming && data.incoming->selection == data.xdnd.selection;
+	data.incoming.reset();
+	if (drop)
+		FinishDrop(data, nullptr, nullptr);
 }
 
 void
-DeliverPaste(NativeWindowData& data, Atom selection, const std::string& bytes, EventSink& sink,
+DeliverPaste(X11WindowData& data, Atom selection, const std::string& bytes, EventSink& sink,
 	bool updatesOnly)
 {
+	if (selection == data.xdnd.selection) {
+		FinishDrop(data, updatesOnly ? nullptr : &bytes, &sink);
+		return;
+	}
 	if (updatesOnly)
 		return;
 	BMessage message(kMsgPasteText);
@@ -118,7 +134,7 @@ struct TakenProperty {
 };
 
 std::optional<TakenProperty>
-TakeProperty(NativeWindowData& data, Atom property)
+TakeProperty(X11WindowData& data, Atom property)
 {
 	TakenProperty taken;
 	unsigned long remaining;
@@ -136,7 +152,7 @@ TakeProperty(NativeWindowData& data, Atom property)
 }
 
 void
-AskOwner(NativeWindowData& data)
+AskOwner(X11WindowData& data)
 {
 	IncomingSelection& incoming = *data.incoming;
 	XConvertSelection(data.display, incoming.selection, incoming.target, incoming.property,
@@ -145,19 +161,19 @@ AskOwner(NativeWindowData& data)
 }
 
 void
-StopWatching(NativeWindowData& data, Window requestor)
+StopWatching(X11WindowData& data, Window requestor)
 {
 	for (const OutgoingSelection& transfer : data.outgoing) {
 		if (transfer.requestor == requestor)
 			return;
 	}
-	XSelectInput(data.display, requestor, NoEventMask);
+	data.system->Unwatch(requestor, &data);
 }
 
 // Puts the next piece into the requestor's property, or the empty one that
 // ends the transfer; false once that is sent.
 bool
-SendNextPiece(NativeWindowData& data, OutgoingSelection& transfer)
+SendNextPiece(X11WindowData& data, OutgoingSelection& transfer)
 {
 	size_t piece = std::min(transfer.bytes.size() - transfer.sent,
 		MaximumPropertyBytes(data.display));
@@ -172,7 +188,7 @@ SendNextPiece(NativeWindowData& data, OutgoingSelection& transfer)
 // Answers a request for the text in one of its forms; false for a form
 // that is not offered.
 bool
-AnswerWithText(NativeWindowData& data, const XSelectionRequestEvent& request, Atom property,
+AnswerWithText(X11WindowData& data, const XSelectionRequestEvent& request, Atom property,
 	const std::string& text)
 {
 	Atom type;
@@ -195,7 +211,7 @@ AnswerWithText(NativeWindowData& data, const XSelectionRequestEvent& request, At
 	}
 	// Watching the requestor's properties comes first: it may delete this
 	// one as soon as it is written.
-	XSelectInput(data.display, request.requestor, PropertyChangeMask);
+	data.system->Watch(request.requestor, &data);
 	long size = (long)bytes.size();
 	XChangeProperty(data.display, request.requestor, property, data.incr, 32, PropModeReplace,
 		(const unsigned char*)&size, 1);
@@ -213,7 +229,7 @@ AnswerWithText(NativeWindowData& data, const XSelectionRequestEvent& request, At
 
 
 void
-TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink&, bool)
+TranslateSelectionRequest(X11WindowData& data, XEvent& event, EventSink&, bool)
 {
 	XSelectionRequestEvent& request = event.xselectionrequest;
 	const SelectionOffer& offer = OfferFor(data, request.selection);
@@ -253,13 +269,13 @@ TranslateSelectionRequest(NativeWindowData& data, XEvent& event, EventSink&, boo
 }
 
 void
-TranslateSelectionClear(NativeWindowData& data, XEvent& event, EventSink&, bool)
+TranslateSelectionClear(X11WindowData& data, XEvent& event, EventSink&, bool)
 {
 	OfferFor(data, event.xselectionclear.selection) = SelectionOffer();
 }
 
 void
-TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslateSelectionNotify(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	XSelectionEvent& selection = event.xselection;
 	std::optional<IncomingSelection>& incoming = data.incoming;
@@ -280,13 +296,13 @@ TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
 			incoming->target = XA_STRING;
 			AskOwner(data);
 		} else
-			incoming.reset();
+			GiveUpIncoming(data);
 		return;
 	}
 
 	std::optional<TakenProperty> answer = TakeProperty(data, selection.property);
 	if (!answer) {
-		incoming.reset();
+		GiveUpIncoming(data);
 		return;
 	}
 	if (answer->type == data.incr) {
@@ -295,16 +311,18 @@ TranslateSelectionNotify(NativeWindowData& data, XEvent& event, EventSink& sink,
 		incoming->deadline = Now() + kTransferTimeout;
 		return;
 	}
+	if (answer->format != 8) {
+		GiveUpIncoming(data);
+		return;
+	}
 	Atom selectionAtom = incoming->selection;
 	incoming.reset();
-	if (answer->format == 8) {
-		DeliverPaste(data, selectionAtom, TextOfType(answer->type,
-			(const unsigned char*)answer->bytes.data(), answer->bytes.size()), sink, updatesOnly);
-	}
+	DeliverPaste(data, selectionAtom, TextOfType(answer->type,
+		(const unsigned char*)answer->bytes.data(), answer->bytes.size()), sink, updatesOnly);
 }
 
 void
-TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+TranslatePropertyNotify(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	XPropertyEvent& property = event.xproperty;
 	if (property.window != data.window) {
@@ -340,7 +358,7 @@ TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink, 
 		return;
 	std::optional<TakenProperty> piece = TakeProperty(data, property.atom);
 	if (!piece) {
-		incoming.reset();
+		GiveUpIncoming(data);
 		return;
 	}
 	XFlush(data.display);
@@ -355,16 +373,16 @@ TranslatePropertyNotify(NativeWindowData& data, XEvent& event, EventSink& sink, 
 		DeliverPaste(data, arrived.selection, TextOfType(arrived.type,
 			(const unsigned char*)arrived.bytes.data(), arrived.bytes.size()), sink, updatesOnly);
 	} else
-		incoming.reset();
+		GiveUpIncoming(data);
 }
 
 void
-ExpireSelectionTransfers(NativeWindowData& data)
+ExpireSelectionTransfers(X11WindowData& data)
 {
 	int64 now = Now();
 	if (data.incoming && data.incoming->deadline <= now) {
 		XDeleteProperty(data.display, data.window, data.incoming->property);
-		data.incoming.reset();
+		GiveUpIncoming(data);
 	}
 	for (size_t i = 0; i < data.outgoing.size();) {
 		if (data.outgoing[i].deadline > now) {
@@ -378,7 +396,7 @@ ExpireSelectionTransfers(NativeWindowData& data)
 }
 
 int
-MillisecondsToSelectionDeadline(const NativeWindowData& data)
+MillisecondsToSelectionDeadline(const X11WindowData& data)
 {
 	int64 deadline = data.incoming ? data.incoming->deadline : INT64_MAX;
 	for (const OutgoingSelection& transfer : data.outgoing)
@@ -389,9 +407,26 @@ MillisecondsToSelectionDeadline(const NativeWindowData& data)
 }
 
 void
-NativeWindow::OwnSelection(bool clipboard, const char* text)
+RequestDropData(X11WindowData& data, Atom type, Time time)
 {
-	NativeWindowData& data = *fData;
+	GiveUpIncoming(data);
+	IncomingSelection& incoming = data.incoming.emplace();
+	incoming.selection = data.xdnd.selection;
+	incoming.target = type;
+	incoming.property = data.pasteProperties[data.pasteCount++ % X11WindowData::kPasteProperties];
+	incoming.time = time;
+	incoming.deadline = Now() + kTransferTimeout;
+	XDeleteProperty(data.display, data.window, incoming.property);
+	AskOwner(data);
+}
+
+void
+X11Window::OwnSelection(bool clipboard, const char* text)
+{
+	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	Atom selection = clipboard ? data.clipboard : XA_PRIMARY;
 	SelectionOffer& offer = OfferFor(data, selection);
 	XSetSelectionOwner(data.display, selection, data.window, data.lastEventTime);
@@ -402,12 +437,15 @@ NativeWindow::OwnSelection(bool clipboard, const char* text)
 }
 
 void
-NativeWindow::RequestSelection(bool clipboard)
+X11Window::RequestSelection(bool clipboard)
 {
-	NativeWindowData& data = *fData;
+	X11WindowData& data = *fData;
+	ConnectionUse use(*data.system);
+	if (use.Lost())
+		return;
 	Atom selection = clipboard ? data.clipboard : XA_PRIMARY;
 	// A newer paste overtakes one still under way.
-	data.incoming.reset();
+	GiveUpIncoming(data);
 	Window owner = XGetSelectionOwner(data.display, selection);
 	if (owner == data.window) {
 		const SelectionOffer& offer = OfferFor(data, selection);
@@ -422,7 +460,7 @@ NativeWindow::RequestSelection(bool clipboard)
 	IncomingSelection& incoming = data.incoming.emplace();
 	incoming.selection = selection;
 	incoming.target = data.utf8String;
-	incoming.property = data.pasteProperties[data.pasteCount++ % NativeWindowData::kPasteProperties];
+	incoming.property = data.pasteProperties[data.pasteCount++ % X11WindowData::kPasteProperties];
 	incoming.time = data.lastEventTime;
 	incoming.deadline = Now() + kTransferTimeout;
 	// Whatever an earlier paste left there is not this one's answer.
@@ -431,7 +469,7 @@ NativeWindow::RequestSelection(bool clipboard)
 }
 
 int
-NativeWindow::MillisecondsToDeadline() const
+X11Window::MillisecondsToDeadline() const
 {
 	return MillisecondsToSelectionDeadline(*fData);
 }
