@@ -336,6 +336,11 @@ TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
 	Start();
 	SetupDriver secondDriver(sDisplay->Name(), 1, fApp->Pid());
 	ASSERT_TRUE(secondDriver.WaitForSetup());
+	// Its first window takes the focus once the app has seen it mapped, which
+	// may come after the window shows: a click in the first app's window
+	// before then would lose the focus to it again.
+	ASSERT_TRUE(secondDriver.Keys().WaitForFocus(secondDriver.SetupWindow()))
+		<< "the second app's setup window never took the focus";
 	ASSERT_NE(firstDriver.SetupWindow(), secondDriver.SetupWindow());
 	// The second app's windows open where the first's are: moved aside, so
 	// that each app's clicks reach its own.
