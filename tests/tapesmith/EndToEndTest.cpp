@@ -226,7 +226,15 @@ TEST_F(AppEndToEnd, WithoutAWindowSystemTheAppSaysSoUnderItsName)
 		{{{"DISPLAY", "\x01"}}, "tapesmith: cannot open display: DISPLAY is not set\n"},
 		{{{"TAPESMITH_BACKEND", "console"}},
 			"tapesmith: TAPESMITH_BACKEND names no window system this program has: console "
-			"(it has x11, headless)\n"},
+			"(it has wayland, x11, headless)\n"},
+		// The sentence ends with the system's reason, in the locale's words.
+		{{{"WAYLAND_DISPLAY", "tapesmith-no-compositor"}, {"XDG_RUNTIME_DIR", fScratch.Path()},
+			{"DISPLAY", "\x01"}},
+			"tapesmith: cannot open the Wayland display tapesmith-no-compositor ("},
+		{{{"WAYLAND_DISPLAY", "tapesmith-no-compositor"}, {"XDG_RUNTIME_DIR", "\x01"},
+			{"DISPLAY", "\x01"}},
+			"tapesmith: cannot open the Wayland display tapesmith-no-compositor: XDG_RUNTIME_DIR"
+			" is not set\n"},
 	};
 	for (const auto& each : cases) {
 		Process app({TAPESMITH_PATH}, each.environment);
@@ -317,6 +325,8 @@ TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 
 // Two apps of one user on one display build at the same time, each in a
 // work folder of its own: each build's gcc waits until the other's runs.
+// The second app starts once the first one's build runs, so that its windows,
+// which open where the first's are, cover nothing the test still clicks.
 TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
 {
 	std::string marks = fScratch.Path() + "/marks";
@@ -329,50 +339,39 @@ TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
 		"[ \"$(ls '" + marks + "' | wc -l)\" -ge 2 ] || { echo 'the other build never ran beside "
 		"this one' >&2; exit 1; }\n"
 		"exec /usr/bin/gcc \"$@\"\n");
-	Start();
-	std::unique_ptr<Process> first = std::move(fApp);
-	SetupDriver firstDriver(sDisplay->Name(), 1, first->Pid());
-	ASSERT_TRUE(firstDriver.WaitForSetup());
-	Start();
-	SetupDriver secondDriver(sDisplay->Name(), 1, fApp->Pid());
-	ASSERT_TRUE(secondDriver.WaitForSetup());
-	// Its first window takes the focus once the app has seen it mapped, which
-	// may come after the window shows: a click in the first app's window
-	// before then would lose the focus to it again.
-	ASSERT_TRUE(secondDriver.Keys().WaitForFocus(secondDriver.SetupWindow()))
-		<< "the second app's setup window never took the focus";
-	ASSERT_NE(firstDriver.SetupWindow(), secondDriver.SetupWindow());
-	// The second app's windows open where the first's are: moved aside, so
-	// that each app's clicks reach its own.
-	secondDriver.Keys().Xdotool({"windowmove", "--sync", secondDriver.SetupWindow(), "0", "420"});
-
-	SetupDriver* drivers[] = {&firstDriver, &secondDriver};
+	std::unique_ptr<Process> apps[2];
+	std::unique_ptr<SetupDriver> drivers[2];
 	std::string outputs[] = {fScratch.Path() + "/first", fScratch.Path() + "/second"};
 	for (int app = 0; app < 2; app++) {
+		SCOPED_TRACE("app " + std::to_string(app));
+		Start();
+		apps[app] = std::move(fApp);
+		drivers[app] = std::make_unique<SetupDriver>(sDisplay->Name(), 1, apps[app]->Pid());
+		ASSERT_TRUE(drivers[app]->WaitForSetup());
 		drivers[app]->TypeInput(HELLO_BF);
 		drivers[app]->TypeOutput(outputs[app]);
 		drivers[app]->ClickOK();
-		std::string progress = drivers[app]->WaitForProgress();
-		ASSERT_NE(progress, "") << "app " << app << " opened no progress window";
-		if (app == 1)
-			drivers[app]->Keys().Xdotool({"windowmove", "--sync", progress, "0", "420"});
+		ASSERT_NE(drivers[app]->WaitForProgress(), "") << "OK opened no progress window";
 	}
 	for (int app = 0; app < 2; app++) {
 		SCOPED_TRACE("app " + std::to_string(app));
 		for (double deadline = MonotonicSeconds() + 60; !Exists(outputs[app])
 				&& MonotonicSeconds() < deadline;)
 			Pause(0.05);
-		ASSERT_TRUE(Exists(outputs[app])) << "no program at " << outputs[app];
+		ASSERT_TRUE(Exists(outputs[app])) << "no program at " << outputs[app] << "; "
+			<< apps[app]->Errors();
 		EXPECT_EQ(OutputOf(outputs[app]), kHelloOutput);
 		EXPECT_EQ(drivers[app]->Keys().WaitForWindow(kAlertTitle, 0.5), "")
 			<< "a build failed";
-		ASSERT_TRUE(drivers[app]->CloseProgress(drivers[app]->WaitForProgress()));
 	}
 	EXPECT_EQ(FolderEntries(marks).size(), 2u);
-	ASSERT_TRUE(firstDriver.CancelUntilEnded(*first));
-	EXPECT_EQ(first->ExitStatus(), 0) << first->Errors();
-	ASSERT_TRUE(secondDriver.CancelUntilEnded(*fApp));
-	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
+	for (int app = 0; app < 2; app++) {
+		SCOPED_TRACE("app " + std::to_string(app));
+		drivers[app]->Keys().Focus(drivers[app]->SetupWindow());
+		drivers[app]->Keys().Key("ctrl+q");
+		ASSERT_TRUE(apps[app]->Wait(20)) << "Ctrl+Q did not end the app";
+		EXPECT_EQ(apps[app]->ExitStatus(), 0) << apps[app]->Errors();
+	}
 }
 
 // TERM, HUP and INT take the app's normal way out, as Cancel does: the tools
@@ -389,6 +388,22 @@ TEST_F(AppEndToEnd, QuitSignalsStopTheBuildAndSayWhy)
 			<< fApp->Errors();
 		EXPECT_EQ(fApp->ExitStatus(), 128 + signal) << fApp->Errors();
 		ExpectAbandonedBuild("tapesmith was sent " + name);
+	}
+}
+
+// Without a build a signal still ends the app with one line that names it,
+// and with the status the signal would have given it.
+TEST_F(AppEndToEnd, QuitSignalsWithoutABuildSayWhichSignal)
+{
+	for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+		std::string name = std::string("SIG") + sigabbrev_np(signal);
+		SCOPED_TRACE(name);
+		Start();
+		kill(fApp->Pid(), signal);
+		ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end on " << name << "; "
+			<< fApp->Errors();
+		EXPECT_EQ(fApp->ExitStatus(), 128 + signal) << fApp->Errors();
+		EXPECT_EQ(fApp->Errors(), "tapesmith: ended by " + name + ".\n");
 	}
 }
 
