@@ -82,6 +82,8 @@ public:
 			window->BuildFinished(result.built);
 			if (!result.built)
 				window->ShowFailure(FailureSentence(result.failedStage));
+			else if (result.brackets.Count() > 0)
+				window->ShowNote(WarningNote(result.brackets));
 			window->UnlockLooper();
 		}
 	}
@@ -227,6 +229,21 @@ CCompileWindow::ShowFailure(const std::string& sentence)
 	UnlockLooper();
 }
 
+void
+CCompileWindow::ShowNote(const std::vector<std::string>& lines)
+{
+	if (!LockLooper())
+		return;
+	// Between the stages and Close, in the labels' own colour: the program
+	// was built.
+	for (const std::string& line : lines) {
+		MStringView* view = new MStringView(line.c_str(), B_ALIGN_LEFT, kStringLimits);
+		fViews.content->AddItem(view, 1 + fNoteLines.size());
+		fNoteLines.push_back(view);
+	}
+	UnlockLooper();
+}
+
 bool
 CCompileWindow::BuildRunning()
 {
@@ -237,6 +254,25 @@ std::string
 FailureSentence(BuildStage stage)
 {
 	return std::string("The build failed at \u201c") + BuildStageLabel(stage) + "\u201d.";
+}
+
+std::vector<std::string>
+WarningNote(const BracketReport& brackets)
+{
+	std::vector<std::string> lines;
+	std::vector<UnmatchedBracket> shown = brackets.Shown();
+	for (const UnmatchedBracket& bracket : shown) {
+		lines.push_back("line " + std::to_string(bracket.line) + ", column "
+			+ std::to_string(bracket.column) + ": " + bracket.Message());
+	}
+	if (lines.empty())
+		return lines;
+	int64_t count = brackets.Count();
+	lines[0] = "Built, with " + std::to_string(count) + (count == 1 ? " warning: " : " warnings: ")
+		+ lines[0];
+	if (count > (int64_t)shown.size())
+		lines.push_back("and " + std::to_string(count - shown.size()) + " more");
+	return lines;
 }
 
 std::string

@@ -63,6 +63,9 @@ public:
 	/// Adds a line under the stages that says the build failed; locks the
 	/// window itself.
 	void ShowFailure(const std::string& sentence);
+	/// Adds the lines of a built program's note under the stages; locks the
+	/// window itself.
+	void ShowNote(const std::vector<std::string>& lines);
 
 	MStringView* Marker(BuildStage stage) const;
 
@@ -73,6 +76,8 @@ public:
 	const ProgressViews fViews;
 	/// The line under the stages once the build has failed, else NULL.
 	MStringView* fFailureLine = NULL;
+	/// The lines under the stages once a build with warnings is done.
+	std::vector<MStringView*> fNoteLines;
 };
 
 /// The setup window that started the latest build.
@@ -89,6 +94,12 @@ status_t Compiler(void* settings);
 
 /// The failure alert's first sentence, which names the stage that failed.
 std::string FailureSentence(BuildStage stage);
+
+/// The note a build with unmatched brackets leaves under the stages: "Built,
+/// with 1 warning: line 3, column 7: this ‘]’ closes no ‘[’", a line for each
+/// other bracket shown, and "and N more" for those that are not; none when
+/// every bracket matches.
+std::vector<std::string> WarningNote(const BracketReport& brackets);
 
 /// The failure alert's text: the stage's row label and the first
 /// kFailureLines lines of the tool's message.
