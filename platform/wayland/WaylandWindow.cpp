@@ -583,7 +583,6 @@ WaylandWindow::FreeBuffer()
 	buffer->size = size;
 	buffer->width = fWidth;
 	buffer->height = fHeight;
-	buffer->window = this;
 	wl_buffer_add_listener(buffer->buffer, &bufferListener, buffer);
 	fBuffers.push_back(buffer);
 	return buffer;

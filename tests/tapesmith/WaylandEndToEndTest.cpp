@@ -276,6 +276,31 @@ TEST_P(WaylandEndToEnd, BrowseOpensTheChooserAboveTheSetupWindow)
 	EXPECT_EQ(RunProgram({fScratch.Path() + "/browsed"}).output, "Hello World!\n");
 }
 
+// A build that ends while the user works in another program marks its
+// window for attention (xdg-activation).
+TEST_P(WaylandEndToEnd, ABuildEndingElsewhereAsksForAttention)
+{
+	FakeTool("gcc", "sleep 3\nexec /usr/bin/gcc \"$@\"\n");
+	Start();
+	fDriver->TypeInput(HELLO_BF);
+	fDriver->TypeOutput(fScratch.Path() + "/hello");
+	fDriver->ClickOK();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << fApp->Errors();
+	// Another program's window takes the keyboard: GTK's chooser, alone.
+	Environment chooserEnvironment = fServer->ClientEnvironment();
+	chooserEnvironment.push_back({"HOME", fScratch.Path()});
+	Process other({FILEDLG_PATH, "--open"}, chooserEnvironment);
+	std::string chooser = fInput->WaitForWindow("Open BF Source", 30);
+	ASSERT_NE(chooser, "") << other.Errors();
+	ASSERT_TRUE(fInput->WaitForFocus(chooser));
+	double deadline = MonotonicSeconds() + 30;
+	while (!ViewOf(progress).urgent && MonotonicSeconds() < deadline)
+		Pause(0.1);
+	EXPECT_TRUE(ViewOf(progress).urgent) << "the finished build did not ask for attention";
+	EXPECT_TRUE(Exists(fScratch.Path() + "/hello"));
+}
+
 // When the compositor goes mid-build, the app stops the build, says why in
 // one sentence and ends with status 1.
 TEST_P(WaylandEndToEnd, LostCompositorStopsTheBuildAndSaysWhy)
