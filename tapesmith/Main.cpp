@@ -121,6 +121,8 @@ main(int, char**, char**)
 			reason != NULL ? reason : "tapesmith was asked to quit");
 	} else if (displayLost) {
 		fprintf(stderr, "tapesmith: %s.\n", reason);
+	} else if (signal != 0) {
+		fprintf(stderr, "tapesmith: ended by SIG%s.\n", sigabbrev_np(signal));
 	}
 
 	if (be_app != NULL)

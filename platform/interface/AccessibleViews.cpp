@@ -20,6 +20,7 @@
 #include <ViewAccessibility.h>
 #include "AccessibleViewTable.h"
 #include "TextEditState.h"
+#include "WindowPrivate.h"
 #include "WindowSystemChoice.h"
 
 #include <algorithm>
@@ -172,6 +173,18 @@ public:
 	BTextControl* Field() const
 	{
 		return fLabelPart ? NULL : dynamic_cast<BTextControl*>(View());
+	}
+	/// The field, if its window takes input now: NULL while the window waits
+	/// for a modal alert or menu, which holds back every other input too.
+	BTextControl* EditableField() const
+	{
+		BTextControl* field = Field();
+		return field != NULL && field->IsEnabled() && !Blocked(field) ? field : NULL;
+	}
+	/// Whether the view's window waits for a modal window.
+	static bool Blocked(BView* view)
+	{
+		return WindowPrivate::IsWaitingModally(view->Window());
 	}
 
 private:
@@ -367,6 +380,7 @@ AccessibleViews::DoAction(accessible_id id)
 	LockedObject object(id);
 	BControl* control = dynamic_cast<BControl*>(object.View());
 	if (control == NULL || object.LabelPart() || !control->IsEnabled()
+		|| LockedObject::Blocked(control)
 		|| (KindOf(control) != ViewKind::Button && KindOf(control) != ViewKind::CheckBox))
 		return false;
 	// A click runs in the window's thread, where it may open an alert and
@@ -414,8 +428,8 @@ bool
 AccessibleViews::ReplaceText(accessible_id id, int32 start, int32 end, const std::string& text)
 {
 	LockedObject object(id);
-	BTextControl* field = object.Field();
-	if (field == NULL || !field->IsEnabled())
+	BTextControl* field = object.EditableField();
+	if (field == NULL)
 		return false;
 	const std::string& current = field->fEdit->text;
 	int32 from = ByteOffsetOfCharacter(current, start);
@@ -447,8 +461,8 @@ bool
 AccessibleViews::Copy(accessible_id id, int32 start, int32 end, bool cut)
 {
 	LockedObject object(id);
-	BTextControl* field = object.Field();
-	if (field == NULL || (cut && !field->IsEnabled()))
+	BTextControl* field = cut ? object.EditableField() : object.Field();
+	if (field == NULL || LockedObject::Blocked(field))
 		return false;
 	SelectCharacters(field, start, end);
 	// The clipboard is the window's to own, from its own thread.
@@ -460,8 +474,8 @@ bool
 AccessibleViews::Paste(accessible_id id, int32 offset)
 {
 	LockedObject object(id);
-	BTextControl* field = object.Field();
-	if (field == NULL || !field->IsEnabled())
+	BTextControl* field = object.EditableField();
+	if (field == NULL)
 		return false;
 	int32 byte = ByteOffsetOfCharacter(field->fEdit->text, offset);
 	field->Select(byte, byte);

@@ -8,6 +8,7 @@
 #include <AppDefs.h>
 #include <Font.h>
 #include <MenuItem.h>
+#include <Messenger.h>
 #include <Message.h>
 #include <Screen.h>
 #include <View.h>
@@ -283,9 +284,18 @@ BPopUpMenu::Go(BPoint where)
 	window->MoveTo(std::max(screen.left, left), std::max(screen.top, upper));
 
 	BWindow* caller = BPrivate::WindowPrivate::CallingWindow(window);
+	BMessenger menu(window);
 	window->Show();
-	// From here on the window may be gone at any moment: only answer is used.
-	BPrivate::WindowPrivate::WaitForModal(caller, answer->fd,
-		[&answer] { return answer->done.load(); });
+	// From here on the window may be gone at any moment: only answer and
+	// the messenger are used.
+	bool closing = BPrivate::WindowPrivate::WaitForModal(caller, answer->fd,
+		[&answer] { return answer->done.load(); }, true);
+	if (closing) {
+		// The window was asked to close while its menu was open: the menu
+		// goes at once, and the window takes the request once this returns.
+		menu.SendMessage(B_QUIT_REQUESTED);
+		BMessenger(caller).SendMessage(B_QUIT_REQUESTED);
+		return NULL;
+	}
 	return ItemAt(answer->result);
 }

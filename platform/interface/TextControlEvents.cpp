@@ -16,7 +16,18 @@
 #include "WindowPrivate.h"
 #include <NativeWindow.h>
 
+#include <malloc.h>
+
 #include <string>
+
+namespace {
+
+// Posted to the field after a large paste, to run once the paste's message
+// is freed: the allocator keeps freed pages unless asked to give them back.
+constexpr uint32 kMsgReleaseFreedMemory = '_RFM';
+constexpr ssize_t kLargePaste = 1024 * 1024;
+
+}	// namespace
 
 using BPrivate::NextBoundary;
 using BPrivate::NextWordEnd;
@@ -242,10 +253,18 @@ BTextControl::MessageReceived(BMessage* message)
 		{
 			const void* text;
 			ssize_t length;
-			if (message->FindData("text", B_RAW_TYPE, &text, &length) == B_OK)
-				InsertLine((const char*)text, length);
+			if (message->FindData("text", B_RAW_TYPE, &text, &length) != B_OK)
+				return;
+			InsertLine((const char*)text, length);
+			if (length > kLargePaste && Looper() != NULL) {
+				BMessage release(kMsgReleaseFreedMemory);
+				Looper()->PostMessage(&release, this);
+			}
 			return;
 		}
+		case kMsgReleaseFreedMemory:
+			malloc_trim(0);
+			return;
 		case B_SELECT_ALL:
 			Select(0, (int32)fEdit->text.size());
 			ExportPrimary();

@@ -93,8 +93,12 @@ BWindow::ServiceUpdatesOnly()
 	if (state.native == nullptr)
 		return;
 	WindowSink sink(this);
+	// A close request waits for the modal window's end, which decides.
 	sink.fDispatch = [](BWindow* window, BMessage* message) {
-		window->DispatchMessage(message, window);
+		if (message->what == B_QUIT_REQUESTED)
+			window->fWindowState->closeRequested = true;
+		else
+			window->DispatchMessage(message, window);
 	};
 	state.native->ProcessEvents(sink, true);
 	PresentUpdates();

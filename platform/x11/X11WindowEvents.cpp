@@ -342,7 +342,8 @@ TranslateClientMessage(X11WindowData& data, XEvent& event, EventSink& sink, bool
 		client.window = DefaultRootWindow(data.display);
 		XSendEvent(data.display, client.window, False,
 			SubstructureNotifyMask | SubstructureRedirectMask, &event);
-	} else if (protocol == data.wmDeleteWindow && !updatesOnly) {
+	} else if (protocol == data.wmDeleteWindow) {
+		// Also while the window waits for a modal one: the kit decides.
 		BMessage message(B_QUIT_REQUESTED);
 		sink.Deliver(&message);
 	}

@@ -10,12 +10,15 @@
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace xsession;
@@ -648,6 +651,84 @@ TEST_F(Accessibility, AboutPressedByItsActionShowsAReadableModalAlert)
 	EXPECT_TRUE(log.WaitFor([](const Event& event) {
 		return event.type == "window:activate" && event.sourceName == kSetupTitle;
 	})) << "the setup window was not active again; " << log.Summary();
+}
+
+// While About's alert is up the setup window takes no input from the bus
+// either: its actions and edits fail at once, and none of them happens once
+// the alert has gone.
+TEST_F(Accessibility, ActionsAndEditsUnderAModalAlertFailAndAreNotReplayed)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Object box = Control(ATSPI_ROLE_CHECK_BOX, "Leave C Sources");
+	Object field = Control(ATSPI_ROLE_ENTRY, "BF Source Input:");
+	ASSERT_TRUE(box && field);
+	ASSERT_TRUE(DoAction(Control(ATSPI_ROLE_PUSH_BUTTON, "About"), "press"));
+	Object alert;
+	ASSERT_TRUE(WaitUntil([&] {
+		alert = Find(fApplication, ATSPI_ROLE_ALERT, kAboutTitle);
+		return (bool)alert;
+	})) << "About showed no alert";
+
+	EXPECT_FALSE(DoAction(box, "toggle"));
+	for (const char* button : {"OK", "Cancel", "About"}) {
+		SCOPED_TRACE(button);
+		EXPECT_FALSE(DoAction(Control(ATSPI_ROLE_PUSH_BUTTON, button), "press"));
+	}
+	AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(field.Get());
+	ASSERT_NE(editable, nullptr);
+	EXPECT_FALSE(atspi_editable_text_set_text_contents(editable, "/under/the/alert", NULL));
+	EXPECT_FALSE(atspi_editable_text_insert_text(editable, 0, "x", 1, NULL));
+	EXPECT_FALSE(atspi_editable_text_paste_text(editable, 0, NULL));
+	g_object_unref(editable);
+
+	ASSERT_TRUE(DoAction(Find(alert, ATSPI_ROLE_PUSH_BUTTON, "OK"), "press"));
+	ASSERT_TRUE(WaitUntil([&] { return !Find(fApplication, ATSPI_ROLE_ALERT); }))
+		<< "the alert stayed after its OK was pressed";
+	// What was refused would have shown by now: OK's alert, a checked box,
+	// an ended app.
+	Pause(1);
+	EXPECT_FALSE(Find(fApplication, ATSPI_ROLE_ALERT)) << "a refused press ran after the alert";
+	EXPECT_FALSE(HasState(box, ATSPI_STATE_CHECKED)) << "a refused toggle ran after the alert";
+	EXPECT_TRUE(fApp->Running()) << "a refused Cancel ended the app; " << fApp->Errors();
+	EXPECT_EQ(TextOf(field), "");
+	// And the window takes input again.
+	EXPECT_TRUE(DoAction(box, "toggle"));
+	EXPECT_TRUE(WaitUntil([&] { return HasState(box, ATSPI_STATE_CHECKED); }));
+}
+
+// A million characters of mixed scripts set through the bus: the field keeps
+// the start that fits a path, cut between characters, and the window goes
+// on answering the window manager meanwhile.
+TEST_F(Accessibility, AMillionCharactersThroughTheBusAreCutToAPath)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Object field = Control(ATSPI_ROLE_ENTRY, "BF Source Input:");
+	ASSERT_TRUE(field);
+	const std::string kPiece = "\u00e9\u20ac\U0001F600x";	// 2 + 3 + 4 + 1 bytes
+	std::string text;
+	for (int i = 0; i < 250000; i++)
+		text += kPiece;
+	std::string setup = Input(sDisplay->Name()).WaitForWindow(kSetupTitle);
+	ASSERT_NE(setup, "");
+	std::atomic<bool> setting(true);
+	std::atomic<int> pings(0), unanswered(0);
+	std::thread pinger([&] {
+		while (setting.load()) {
+			if (RunOnDisplay({XPROBE_PATH, "ping", setup}, sDisplay->Name()) != "answered\n")
+				unanswered++;
+			pings++;
+		}
+	});
+	SetText(field, text);
+	SetText(field, text);
+	setting.store(false);
+	pinger.join();
+	EXPECT_EQ(unanswered.load(), 0) << "of " << pings.load() << " pings";
+	std::string held = TextOf(field);
+	EXPECT_LE(held.size(), (size_t)PATH_MAX - 1);
+	EXPECT_GT(held.size(), (size_t)PATH_MAX - 1 - kPiece.size());
+	EXPECT_EQ(held, text.substr(0, held.size())) << "the field does not hold the text's start";
+	EXPECT_TRUE(g_utf8_validate(held.c_str(), -1, NULL)) << "cut inside a character";
 }
 
 TEST_F(Accessibility, TheFocusIsReportedAsTabMovesIt)

@@ -6,6 +6,7 @@
 
 namespace BPrivate {
 class AccessibleViews;
+struct TextChange;
 struct TextEditState;
 enum TextEditKind : int;
 }
@@ -33,6 +34,13 @@ public:
 	/// not UTF-8 become U+FFFD and NUL bytes are dropped, here and wherever
 	/// text enters the field, so Text() is always valid UTF-8.
 	virtual void SetText(const char* text);
+
+	/// The most bytes the text may hold; none but the largest int32 at
+	/// first. Whatever would take the text past it (typing, a paste, Insert,
+	/// SetText, an assistive tool's edit) is cut after the last whole
+	/// character that fits; a longer text already there is cut the same way.
+	void SetMaxBytes(int32 maxBytes);
+	int32 MaxBytes() const;
 
 	/// Where the field begins, in the control's coordinates.
 	virtual void SetDivider(float position);
@@ -78,6 +86,8 @@ private:
 	void Edit(BPrivate::TextEditKind kind, const char* text, int32 length);
 	void Undo();
 	void Redo();
+	/// Takes a step back (undoing) or does it again, as a change of the text.
+	void ApplyStep(const BPrivate::TextChange& step, bool undoing);
 	void SelectWordAt(int32 offset);
 	void ShowCommandMenu(BPoint where);
 	void MoveCursor(int32 offset, bool extend);
