@@ -239,6 +239,23 @@ TEST_P(WaylandEndToEnd, TheFieldsMenuOpensAtThePointer)
 	EXPECT_EQ(primary, "/after/the/menu.bf") << "the menu kept the keyboard";
 }
 
+// The compositor's close request for the setup window, made while the
+// field's menu is open, closes the menu and the window, which ends the app.
+TEST_P(WaylandEndToEnd, ClosingTheSetupWindowWithItsMenuOpenEndsTheApp)
+{
+	Start();
+	std::string setup = fDriver->SetupWindow();
+	SwayInput::View view = ViewOf(setup);
+	fInput->Run({"swaymsg", "seat - cursor set " + std::to_string(view.x + view.width / 2 + 50)
+		+ " " + std::to_string(view.y + 39)});
+	fInput->Run({"swaymsg", "seat - cursor press button3"});
+	fInput->Run({"swaymsg", "seat - cursor release button3"});
+	Pause(0.5);
+	fInput->Run({"swaymsg", "[con_id=" + setup + "] kill"});
+	ASSERT_TRUE(fApp->Wait(10)) << "the close request was lost while the menu was open";
+	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
+}
+
 // Browse opens GTK's chooser as a Wayland client above the setup window
 // (exported to it through xdg-foreign), and the chosen path fills the field.
 TEST_P(WaylandEndToEnd, BrowseOpensTheChooserAboveTheSetupWindow)
