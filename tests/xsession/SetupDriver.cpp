@@ -54,6 +54,9 @@ void
 SetupDriver::TypeInto(const Spot& spot, const std::string& text) const
 {
 	ClickSpot(fSetup, spot);
+	// Keys go to the window that has the focus when the server gets them,
+	// which the click gives the setup window only once the app has handled it.
+	fInput->WaitForFocus(fSetup, 5);
 	fInput->Key("ctrl+a");
 	fInput->Key("BackSpace");
 	if (!text.empty())
