@@ -275,7 +275,7 @@ AccessibleKeyEvent
 AccessibleViews::KeyEventOf(const BMessage* message)
 {
 	AccessibleKeyEvent key;
-	key.pressed = message->what == B_KEY_DOWN;
+	key.pressed = message->what == B_KEY_DOWN || message->what == B_UNMAPPED_KEY_DOWN;
 	key.keysym = message->GetInt32("keysym", 0);
 	key.keycode = (uint32)message->GetInt32("key", 0);
 	key.modifiers = (uint32)message->GetInt32("native_modifiers", 0);

@@ -65,8 +65,9 @@ BWindow::ProcessDisplayEvents()
 		if (window->IsQuitting())
 			return;
 		int32 keysym;
-		if ((message->what == B_KEY_DOWN || message->what == B_KEY_UP)
-			&& message->FindInt32("keysym", &keysym) == B_OK
+		bool key = message->what == B_KEY_DOWN || message->what == B_KEY_UP
+			|| message->what == B_UNMAPPED_KEY_DOWN || message->what == B_UNMAPPED_KEY_UP;
+		if (key && message->FindInt32("keysym", &keysym) == B_OK
 			&& BPrivate::AccessibilityBridgeActive()) {
 			// A screen reader hears every key first and may keep it for
 			// itself. The lock is let go while it decides, as between two

@@ -196,9 +196,9 @@ TranslateKeyPress(X11WindowData& data, XEvent& event, EventSink& sink, bool upda
 	} else if (length > 0 && (unsigned char)text[0] >= 0x20 && text[0] != 0x7f)
 		bytes.assign(text.data(), length);
 
-	// Every key goes out, a bare Shift or Menu too: assistive tools hear them
-	// all, and the window acts on those that carry bytes.
-	BMessage message(B_KEY_DOWN);
+	// Every key goes out, a bare Shift too: assistive tools hear them all,
+	// and the window acts on those that carry bytes.
+	BMessage message(bytes.empty() ? B_UNMAPPED_KEY_DOWN : B_KEY_DOWN);
 	AddKeyFields(message, event, keysym != NoSymbol ? keysym : XLookupKeysym(&event.xkey, 0),
 		bytes, length > 0 ? std::string(text.data(), length) : std::string());
 	sink.Deliver(&message);
@@ -215,8 +215,10 @@ TranslateKeyRelease(X11WindowData& data, XEvent& event, EventSink& sink, bool up
 	std::vector<char> text(64);
 	KeySym keysym = NoSymbol;
 	int length = XLookupString(&event.xkey, text.data(), (int)text.size() - 1, &keysym, NULL);
-	BMessage message(B_KEY_UP);
-	AddKeyFields(message, event, keysym, "", std::string(text.data(), std::max(0, length)));
+	std::string typed(text.data(), std::max(0, length));
+	bool mapped = SpecialKeyByte(keysym) != 0 || (!typed.empty() && (unsigned char)typed[0] >= 0x20);
+	BMessage message(mapped ? B_KEY_UP : B_UNMAPPED_KEY_UP);
+	AddKeyFields(message, event, keysym, "", typed);
 	sink.Deliver(&message);
 }
 

@@ -11,6 +11,9 @@ enum {
 	B_MOUSE_MOVED = '_MMV',
 	B_KEY_DOWN = '_KYD',
 	B_KEY_UP = '_KYU',
+	// A key that types nothing (Shift, Alt, Insert alone), pressed or let go.
+	B_UNMAPPED_KEY_DOWN = '_UKD',
+	B_UNMAPPED_KEY_UP = '_UKU',
 	B_MODIFIERS_CHANGED = '_MCH',
 	B_SIMPLE_DATA = 'DATA',
 	B_WINDOW_ACTIVATED = '_ACT',
