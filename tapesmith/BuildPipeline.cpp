@@ -13,6 +13,7 @@
 #include "InputCheck.h"
 #include "RuntimeTemplate.h"
 #include "SourceFile.h"
+#include "SourceSift.h"
 #include "SystemCommandRunner.h"
 
 #include <BootPath.h>
@@ -124,8 +125,10 @@ private:
 	CBuildReceiver& fReceiver;
 	CCommandRunner& fRunner;
 	std::unique_ptr<CWorkFolder> fWork;
-	// The bytes of the source that were read: the program text is cut to it.
+	// The length of the source that was read: the program text is cut to it.
 	off_t fSourceSize = 0;
+	// Its brackets that match nothing, which the result reports.
+	BracketReport fBrackets;
 	// The program is at the output path; nothing after that fails the build.
 	bool fDelivered = false;
 };
@@ -180,9 +183,20 @@ CBuildRun::Prepare()
 std::string
 CBuildRun::StripSource()
 {
-	std::string problem = fWork->CopyIn(fRequest.source.Descriptor(), fRequest.source.Path(),
-		kSourceCopy, &fSourceSize);
-	return problem.empty() ? RunTool({"opsift", kSourceCopy}) : problem;
+	std::string problem;
+	int copy = fWork->CreateFile(kSourceCopy, &problem);
+	if (copy < 0)
+		return problem;
+	SourceSift sift;
+	problem = SiftSource(fRequest.source.Descriptor(), fRequest.source.Path(), copy,
+		fWork->PathOf(kSourceCopy), &sift);
+	if (close(copy) != 0 && problem.empty())
+		problem = "cannot write " + fWork->PathOf(kSourceCopy) + ": " + strerror(errno);
+	if (!problem.empty())
+		return problem;
+	fSourceSize = sift.size;
+	fBrackets = sift.brackets;
+	return RunTool({"opsift", kSourceCopy});
 }
 
 std::string
@@ -312,6 +326,7 @@ CBuildRun::Finish(BuildStage stage, std::string problem)
 	std::string closing = fWork != nullptr ? fWork->Close() : "";
 	if (fDelivered) {
 		BuildResult result{true, kStageCount, closing};
+		result.brackets = fBrackets;
 		fReceiver.BuildFinished(result);
 		return result;
 	}
@@ -320,6 +335,7 @@ CBuildRun::Finish(BuildStage stage, std::string problem)
 	for (int later = stage; later < kStageCount; later++)
 		fReceiver.StageDone(static_cast<BuildStage>(later), false);
 	BuildResult result{false, stage, problem};
+	result.brackets = fBrackets;
 	fReceiver.BuildFinished(result);
 	return result;
 }

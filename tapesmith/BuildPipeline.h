@@ -2,6 +2,7 @@
 #ifndef BUILD_PIPELINE_H
 #define BUILD_PIPELINE_H
 
+#include "BracketReport.h"
 #include "BuildStage.h"
 #include "WorkFolder.h"
 
@@ -40,6 +41,9 @@ struct BuildResult {
 	/// not a command; for a build that was made, "" or what went wrong after
 	/// its program was in place (the work folder could not be emptied).
 	std::string message;
+	/// The source's brackets that match nothing, found while it was stripped:
+	/// warnings, which change nothing in the build.
+	BracketReport brackets = {};
 };
 
 /// Receives a build's progress, on the thread that runs the build.
@@ -60,14 +64,15 @@ public:
 	virtual void BuildFinished(const BuildResult& result) = 0;
 };
 
-/// Builds the executable for the request: copies the BF source into the work
-/// folder and strips it there, writes the runtime template and the program
-/// header, compiles, strips and types the result, leaves the sources in
-/// "/boot/home" when asked, moves the program to the output path (the last
-/// thing it changes, and not once the build was abandoned), and empties the
-/// work folder. Every tool runs inside the work folder, on relative names. Runs on
-/// the calling thread and reports to receiver. Each build makes a work
-/// folder of its own, so builds run side by side.
+/// Builds the executable for the request: copies the BF source's commands
+/// into the work folder (from one whole version of it) and strips them
+/// there, writes the runtime template and the program header, compiles,
+/// strips and types the result, leaves the sources in "/boot/home" when
+/// asked, moves the program to the output path (the last thing it changes,
+/// and not once the build was abandoned), and empties the work folder. Every
+/// tool runs inside the work folder, on relative names. Runs on the calling
+/// thread and reports to receiver. Each build makes a work folder of its
+/// own, so builds run side by side.
 BuildResult RunBuild(const BuildRequest& request, CBuildReceiver& receiver);
 
 /// The same, with the outside commands run through runner.

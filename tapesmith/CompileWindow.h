@@ -8,6 +8,7 @@
 #include <MWindow.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class CFilenameWindow;
@@ -58,11 +59,15 @@ public:
 
 	/// Colours the stage's marker black (ok) or red; locks the window itself.
 	void StageDone(BuildStage stage, bool ok);
-	/// Enables Close and ends the busy pointer; locks the window itself.
+	/// Enables Close, gives it the keyboard and ends the busy pointer; locks
+	/// the window itself. After ShowFailure when the build failed.
 	void BuildFinished(bool ok);
-	/// Adds a line under the stages that says the build failed; locks the
-	/// window itself.
+	/// Adds a line under the stages that says the build failed, which Close
+	/// and the window also tell assistive tools; locks the window itself.
 	void ShowFailure(const std::string& sentence);
+	/// Adds the lines of a built program's note under the stages; locks the
+	/// window itself.
+	void ShowNote(const std::vector<std::string>& lines);
 
 	MStringView* Marker(BuildStage stage) const;
 
@@ -73,6 +78,10 @@ public:
 	const ProgressViews fViews;
 	/// The line under the stages once the build has failed, else NULL.
 	MStringView* fFailureLine = NULL;
+	/// What that line says.
+	std::string fFailureSentence;
+	/// The lines under the stages once a build with warnings is done.
+	std::vector<MStringView*> fNoteLines;
 };
 
 /// The setup window that started the latest build.
@@ -89,6 +98,12 @@ status_t Compiler(void* settings);
 
 /// The failure alert's first sentence, which names the stage that failed.
 std::string FailureSentence(BuildStage stage);
+
+/// The note a build with unmatched brackets leaves under the stages: "Built,
+/// with 1 warning: line 3, column 7: this ‘]’ closes no ‘[’", a line for each
+/// other bracket shown, and "and N more" for those that are not; none when
+/// every bracket matches.
+std::vector<std::string> WarningNote(const BracketReport& brackets);
 
 /// The failure alert's text: the stage's row label and the first
 /// kFailureLines lines of the tool's message.

@@ -27,6 +27,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -169,6 +170,10 @@ AddSetupTree(MWindow* window)
 	SetupViews views;
 	views.input = new MTextControl("BF Source Input:", "");
 	views.output = new MTextControl("Binary Output:", "");
+	// Each field holds a path: as many bytes as a path the system takes,
+	// which leaves room for its NUL in PATH_MAX.
+	views.input->SetMaxBytes(PATH_MAX - 1);
+	views.output->SetMaxBytes(PATH_MAX - 1);
 	views.browseInput = Button("Browse\u2026", kMsgBrowseInput);
 	views.browseOutput = Button("Browse\u2026", kMsgBrowseOutput);
 	views.optimize = new MCheckBox("Optimize", 0, false);

@@ -93,9 +93,6 @@ main(int, char**, char**)
 	// A launcher's startup notification is for this window, not for the file
 	// dialog's, which would otherwise end it.
 	unsetenv("DESKTOP_STARTUP_ID");
-	// A closed standard output or error is no reason to end: what is written
-	// there is only lost.
-	signal(SIGPIPE, SIG_IGN);
 
 	new BApplication(kAppSignature);
 	static BMessenger application(be_app);
@@ -121,6 +118,8 @@ main(int, char**, char**)
 			reason != NULL ? reason : "tapesmith was asked to quit");
 	} else if (displayLost) {
 		fprintf(stderr, "tapesmith: %s.\n", reason);
+	} else if (signal != 0) {
+		fprintf(stderr, "tapesmith: ended by SIG%s.\n", sigabbrev_np(signal));
 	}
 
 	if (be_app != NULL)

@@ -147,41 +147,32 @@ RemoveAbandoned(int folder, int openFlags, bool marked, Accept accept)
 	}
 }
 
-// Copies from to its end into to; *size is what was read.
-std::string
-CopyData(int from, const std::string& fromPath, int to, const std::string& toPath,
-	off_t* size)
+// Copies from to its end into to; a failure sets errno.
+bool
+CopyData(int from, int to)
 {
 	// The kernel copies what it can without passing it through this process;
-	// from the first byte it cannot (a pipe, a file of /proc, a file system
-	// that does not copy so), the rest is read and written here.
-	off_t copied = 0;
+	// from the first byte it cannot (a file system that does not copy so),
+	// the rest is read and written here.
 	for (;;) {
 		ssize_t count = copy_file_range(from, NULL, to, NULL, 1 << 30, 0);
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0 && (errno == EFBIG || errno == ENOSPC || errno == EDQUOT))
-			return SystemProblem("write", toPath);
+			return false;
 		if (count <= 0)
 			break;
-		copied += count;
 	}
 	std::vector<char> buffer(128 * 1024);
 	for (;;) {
 		ssize_t count = read(from, buffer.data(), buffer.size());
 		if (count < 0 && errno == EINTR)
 			continue;
-		if (count < 0)
-			return SystemProblem("read", fromPath);
-		if (count == 0)
-			break;
+		if (count <= 0)
+			return count == 0;
 		if (!WriteAll(to, buffer.data(), count))
-			return SystemProblem("write", toPath);
-		copied += count;
+			return false;
 	}
-	if (size != NULL)
-		*size = copied;
-	return "";
 }
 
 // The bytes, the permissions and the file type attribute of from, on disk
@@ -192,7 +183,7 @@ CopyFileContents(int from, int to)
 	struct stat info;
 	if (fstat(from, &info) != 0 || fchmod(to, info.st_mode & 07777) != 0)
 		return false;
-	if (!CopyData(from, "", to, "", NULL).empty())
+	if (!CopyData(from, to))
 		return false;
 	char type[256];
 	ssize_t length = fgetxattr(from, "user.mime_type", type, sizeof(type));
@@ -417,19 +408,6 @@ CWorkFolder::Write(const char* name, const std::string& data)
 		return problem;
 	bool written = WriteAll(file, data.data(), data.size());
 	if (close(file) != 0 || !written)
-		problem = SystemProblem("write", PathOf(name));
-	return problem;
-}
-
-std::string
-CWorkFolder::CopyIn(int from, const std::string& fromPath, const char* name, off_t* size)
-{
-	std::string problem;
-	int to = CreateFile(name, &problem);
-	if (to < 0)
-		return problem;
-	problem = CopyData(from, fromPath, to, PathOf(name), size);
-	if (close(to) != 0 && problem.empty())
 		problem = SystemProblem("write", PathOf(name));
 	return problem;
 }

@@ -57,9 +57,6 @@ public:
 	/// Writes data as the new file name.
 	std::string Write(const char* name, const std::string& data);
 
-	/// Copies the open file from (fromPath in messages) to its end into the
-	/// new file name; *size is how many bytes that was.
-	std::string CopyIn(int from, const std::string& fromPath, const char* name, off_t* size);
 	/// Puts the file name in place of destination, a path outside, so that
 	/// destination is either what it was or the whole file: renamed on the
 	/// same file system, else copied into an unnamed file beside destination

@@ -3,7 +3,9 @@
 // window is drawn on the server, CPU used by idle windows, messages handled
 // per second, the cost of locking a window from another thread, and the time
 // a text field takes to show a long paste (posted, and from another program
-// through the clipboard) and a keystroke at the end of a long text.
+// through the clipboard) and a keystroke at the end of a long text, and the
+// memory a path field holds after 100,000 keystrokes and after a 50 MB paste
+// that was emptied again.
 #include <Application.h>
 #include <Button.h>
 #include <CheckBox.h>
@@ -18,9 +20,11 @@
 #include <NativeWindow.h>
 #include <TestDriver.h>
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <string.h>
 
@@ -285,6 +289,90 @@ TextFieldEditing()
 	window->Quit();
 }
 
+// The resident set of the process, in MB.
+double
+ResidentMB()
+{
+	FILE* statm = fopen("/proc/self/statm", "re");
+	long pages = 0, resident = 0;
+	if (statm == NULL || fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+		fprintf(stderr, "kit_bench: cannot read /proc/self/statm\n");
+		exit(1);
+	}
+	fclose(statm);
+	return resident * (double)sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// Waits until the window has handled everything posted before this call:
+// it holds its lock while it handles a batch.
+void
+Drain(BWindow* window)
+{
+	while (window->CountMessages() > 0)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	window->Lock();
+	window->Unlock();
+}
+
+// A path field as the setup window has it: the memory after 100,000 typed
+// keys (a field emptied whenever it is full), and after a 50 MB paste that
+// is then emptied.
+void
+PathFieldMemory()
+{
+	BWindow* window = new BWindow(BRect(50, 50, 375, 100), "Compiler Setup", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
+	BTextControl* field = new BTextControl(BRect(10, 10, 315, 33), "in", "BF Source Input:",
+		"", NULL);
+	field->SetMaxBytes(PATH_MAX - 1);
+	window->AddChild(field);
+	window->Show();
+	harness::WaitUntilOnScreen(window);
+	window->Lock();
+	field->MakeFocus(true);
+	window->Unlock();
+	double start = ResidentMB();
+
+	constexpr int kKeys = 100000;
+	const char kBackspace[] = {B_BACKSPACE, 0};
+	for (int i = 0; i < kKeys; i++) {
+		BMessage key(B_KEY_DOWN);
+		key.AddString("bytes", i % 7 == 6 ? " " : i % 11 == 10 ? kBackspace : "x");
+		window->PostMessage(&key);
+		if (i % 5000 == 4999) {
+			BMessage selectAll(B_SELECT_ALL);
+			BMessage clear(B_CLEAR);
+			window->PostMessage(&selectAll, field);
+			window->PostMessage(&clear, field);
+		}
+		if (i % 1000 == 999)
+			Drain(window);
+	}
+	Drain(window);
+	double afterKeys = ResidentMB();
+
+	{
+		BMessage paste(BPrivate::kMsgPasteText);
+		std::string pasted(50 * 1024 * 1024, 'x');
+		paste.AddData("text", B_RAW_TYPE, pasted.data(), (ssize_t)pasted.size());
+		window->Lock();
+		field->SetText("");
+		window->Unlock();
+		window->PostMessage(&paste);
+	}
+	Drain(window);
+	window->Lock();
+	size_t held = strlen(field->Text());
+	field->SetText("");
+	window->Unlock();
+	Drain(window);
+	double afterPaste = ResidentMB();
+	printf("Path field memory: %.1f MB at start, %.1f MB after %d keys, %.1f MB after a 50 MB"
+		" paste (%zu bytes kept) was emptied\n", start, afterKeys, kKeys, afterPaste, held);
+	window->Lock();
+	window->Quit();
+}
+
 }	// namespace
 
 int
@@ -300,5 +388,6 @@ main()
 	IdleCPU();
 	MessageThroughput();
 	TextFieldEditing();
+	PathFieldMemory();
 	return 0;
 }

@@ -4,6 +4,7 @@
 #include <Application.h>
 #include <AppDefs.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Roster.h>
 
 #include <Registry.h>
@@ -12,8 +13,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 BApplication* be_app = NULL;
 
@@ -75,13 +74,15 @@ BApplication::Quit()
 bool
 BApplication::QuitRequested()
 {
+	// Newest first, so an alert that a window waits for goes before it. A
+	// window may close itself at any moment, so each one is locked through
+	// a messenger, which finds it by address in the registry, before any
+	// call reaches it.
 	std::vector<BPrivate::RegisteredWindow> windows = BPrivate::LiveWindows();
-	std::reverse(windows.begin(), windows.end());
-	// Newest first, so an alert that a window waits for goes before it.
-	for (const BPrivate::RegisteredWindow& entry : windows) {
-		BLooper* window = entry.looper;
-		if (!window->Lock())
+	for (auto entry = windows.rbegin(); entry != windows.rend(); ++entry) {
+		if (!BMessenger(entry->looper).LockTarget())
 			continue;	// it went away meanwhile
+		BLooper* window = entry->looper;
 		if (!window->QuitRequested()) {
 			window->Unlock();
 			return false;

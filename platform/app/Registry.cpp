@@ -176,6 +176,20 @@ UnregisterWindow(BWindow* window)
 	});
 }
 
+BWindow*
+WindowOfThread(thread_id thread, const BWindow* except)
+{
+	// A window stays listed until its destructor has begun, and its looper
+	// part lives until after that, so each one is safe to ask here.
+	std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+	BWindow* found = NULL;
+	for (const RegisteredWindow& entry : TheRegistry().windows) {
+		if (entry.window != except && entry.looper->Thread() == thread)
+			found = entry.window;
+	}
+	return found;
+}
+
 std::vector<RegisteredWindow>
 LiveWindows()
 {

@@ -53,13 +53,14 @@ Bounds(BRect frame)
 }
 
 // What a looper waiting for something else (a modal alert) still takes:
-// everything but input and close requests, as the X11 backend does.
+// everything but input, as the X11 backend does; a close request goes to
+// the kit, which decides when the modal window ends.
 bool
 IsInput(uint32 what)
 {
 	switch (what) {
 		case B_KEY_DOWN: case B_KEY_UP: case B_MOUSE_DOWN: case B_MOUSE_UP:
-		case B_MOUSE_MOVED: case B_QUIT_REQUESTED: case kMsgPasteText:
+		case B_MOUSE_MOVED: case kMsgPasteText:
 			return true;
 	}
 	return false;

@@ -7,6 +7,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
+#include "AccessibleViewTable.h"
 #include "AccessibleViews.h"
 #include "TextEditState.h"
 #include "ValidUTF8.h"
@@ -21,7 +22,7 @@
 using BPrivate::IsContinuationByte;
 using BPrivate::IsWordByte;
 using BPrivate::TextEditKind;
-using BPrivate::TextSnapshot;
+using BPrivate::TextChange;
 using BPrivate::kFieldPadding;
 using BPrivate::MakeValidUTF8;
 using BPrivate::NextBoundary;
@@ -31,6 +32,27 @@ namespace {
 
 constexpr float kLabelGap = 6;
 constexpr float kMinimumFieldWidth = 120;
+
+// Drops the oldest steps until the history is within its bounds.
+void
+TrimHistory(BPrivate::TextEditState& edit)
+{
+	while (!edit.undo.empty() && (edit.undo.size() > BPrivate::kMaxUndoSteps
+			|| edit.undoBytes > BPrivate::kMaxUndoBytes)) {
+		edit.undoBytes -= edit.undo.front().Bytes();
+		edit.undo.pop_front();
+	}
+}
+
+// A new step: what was undone can no longer be redone.
+void
+RecordStep(BPrivate::TextEditState& edit, TextChange step)
+{
+	edit.redo.clear();
+	edit.undoBytes += step.Bytes();
+	edit.undo.push_back(std::move(step));
+	TrimHistory(edit);
+}
 
 }	// namespace
 
@@ -59,11 +81,12 @@ BTextControl::Text() const
 void
 BTextControl::SetText(const char* text)
 {
-	std::string replacement = text != NULL ? MakeValidUTF8(text, strlen(text)) : "";
+	std::string replacement = text != NULL
+		? MakeValidUTF8(text, strlen(text), (size_t)fEdit->maxBytes) : "";
 	// A program's new text is a step the user can undo, as a chooser's answer.
 	if (replacement != fEdit->text) {
-		fEdit->undo.push_back({fEdit->text, fEdit->anchor, fEdit->caret});
-		fEdit->redo.clear();
+		int32 end = (int32)replacement.size();
+		RecordStep(*fEdit, {0, fEdit->text, replacement, fEdit->anchor, fEdit->caret, end, end});
 	}
 	fEdit->runKind = BPrivate::kSingleEdit;
 	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, 0, (int32)fEdit->text.size(),
@@ -74,6 +97,20 @@ BTextControl::SetText(const char* text)
 	fEdit->scroll = 0;
 	ScrollToCursor();
 	Invalidate();
+}
+
+void
+BTextControl::SetMaxBytes(int32 maxBytes)
+{
+	fEdit->maxBytes = std::max((int32)0, maxBytes);
+	if ((int32)fEdit->text.size() > fEdit->maxBytes)
+		SetText(std::string(fEdit->text).c_str());
+}
+
+int32
+BTextControl::MaxBytes() const
+{
+	return fEdit->maxBytes;
 }
 
 void
@@ -154,11 +191,15 @@ BTextControl::Insert(const char* text)
 }
 
 // One line only: a path copied from a terminal brings its line feed along,
-// and what follows a line break is not part of it.
+// and what follows a line break is not part of it. Only as much of the bytes
+// as the field has room for is read.
 void
 BTextControl::InsertLine(const char* bytes, size_t length)
 {
-	std::string line = MakeValidUTF8(bytes, length);
+	int32 start, end;
+	GetSelection(&start, &end);
+	int32 room = fEdit->maxBytes - ((int32)fEdit->text.size() - (end - start));
+	std::string line = MakeValidUTF8(bytes, length, (size_t)std::max((int32)0, room));
 	line.resize(std::min(line.find_first_of("\n\r"), line.size()));
 	Edit(BPrivate::kSingleEdit, line.c_str(), (int32)line.size());
 }
@@ -180,58 +221,103 @@ void
 BTextControl::Edit(TextEditKind kind, const char* text, int32 length)
 {
 	BPrivate::TextEditState& edit = *fEdit;
+	int32 start, end;
+	GetSelection(&start, &end);
+	// What would take the text past its maximum is left out, from the
+	// first character that does not fit.
+	int32 room = std::max((int32)0, edit.maxBytes - ((int32)edit.text.size() - (end - start)));
+	if (length > room) {
+		length = room;
+		while (length > 0 && IsContinuationByte(text[length]))
+			length--;
+	}
+	if (length == 0 && start == end)
+		return;
+
 	// A step gathers the edits of its kind that follow on where the last
 	// one left the caret, with nothing selected or moved between (which
 	// ends the run); a typed word after a space begins a step of its own.
+	TextChange* latest = edit.undo.empty() ? NULL : &edit.undo.back();
 	bool continues = kind != BPrivate::kSingleEdit && kind == edit.runKind
-		&& edit.caret == edit.runEnd && !edit.undo.empty()
+		&& edit.caret == edit.runEnd && latest != NULL
 		&& (kind != BPrivate::kTypingEdit || edit.anchor == edit.caret)
 		&& !(kind == BPrivate::kTypingEdit && length > 0 && text[0] != ' ' && edit.caret > 0
 			&& edit.text[edit.caret - 1] == ' ');
-	if (!continues)
-		edit.undo.push_back({edit.text, edit.anchor, edit.caret});
-	edit.redo.clear();
+	if (continues) {
+		int32 latestEnd = latest->start + (int32)latest->inserted.size();
+		continues = kind == BPrivate::kTypingEdit ? start == latestEnd
+			: latest->inserted.empty()
+				&& (kind == BPrivate::kDeleteBackwardEdit ? end == latest->start
+					: start == latest->start);
+	}
+	std::string removed = edit.text.substr(start, end - start);
+	int32 anchorBefore = edit.anchor;
+	int32 caretBefore = edit.caret;
 	ReplaceSelection(text, length);
+	if (continues) {
+		edit.undoBytes -= latest->Bytes();
+		if (kind == BPrivate::kTypingEdit)
+			latest->inserted.append(text, length);
+		else if (kind == BPrivate::kDeleteBackwardEdit) {
+			latest->removed.insert(0, removed);
+			latest->start = start;
+		} else
+			latest->removed += removed;
+		latest->anchorAfter = edit.anchor;
+		latest->caretAfter = edit.caret;
+		edit.undoBytes += latest->Bytes();
+		edit.redo.clear();
+		TrimHistory(edit);
+	} else {
+		RecordStep(edit, {start, std::move(removed), std::string(text, length), anchorBefore,
+			caretBefore, edit.anchor, edit.caret});
+	}
 	edit.runKind = kind;
 	edit.runEnd = edit.caret;
 }
 
-// Puts the text and selection of snapshot back, keeping the present in into;
-// assistive tools hear of the whole text replaced.
-static void
-Restore(BTextControl* control, BPrivate::TextEditState& edit, std::vector<TextSnapshot>& from,
-	std::vector<TextSnapshot>& into)
+void
+BTextControl::ApplyStep(const TextChange& step, bool undoing)
 {
-	into.push_back({edit.text, edit.anchor, edit.caret});
-	TextSnapshot snapshot = std::move(from.back());
-	from.pop_back();
-	BPrivate::AccessibleViews::TextReplaced(control, edit.text, 0, (int32)edit.text.size(),
-		snapshot.text.c_str(), (int32)snapshot.text.size());
-	edit.text = std::move(snapshot.text);
-	edit.anchor = snapshot.anchor;
-	edit.caret = snapshot.caret;
-	edit.positions.clear();
+	BPrivate::TextEditState& edit = *fEdit;
+	const std::string& gone = undoing ? step.inserted : step.removed;
+	const std::string& back = undoing ? step.removed : step.inserted;
+	BPrivate::AccessibleViews::TextReplaced(this, edit.text, step.start, (int32)gone.size(),
+		back.c_str(), (int32)back.size());
+	edit.text.replace(step.start, gone.size(), back);
+	MeasureChange(step.start, (int32)gone.size(), (int32)back.size());
+	edit.anchor = undoing ? step.anchorBefore : step.anchorAfter;
+	edit.caret = undoing ? step.caretBefore : step.caretAfter;
 	edit.runKind = BPrivate::kSingleEdit;
+	ScrollToCursor();
+	Invalidate();
 }
 
 void
 BTextControl::Undo()
 {
-	if (fEdit->undo.empty())
+	BPrivate::TextEditState& edit = *fEdit;
+	if (edit.undo.empty())
 		return;
-	Restore(this, *fEdit, fEdit->undo, fEdit->redo);
-	ScrollToCursor();
-	Invalidate();
+	TextChange step = std::move(edit.undo.back());
+	edit.undo.pop_back();
+	edit.undoBytes -= step.Bytes();
+	ApplyStep(step, true);
+	edit.redo.push_back(std::move(step));
 }
 
 void
 BTextControl::Redo()
 {
-	if (fEdit->redo.empty())
+	BPrivate::TextEditState& edit = *fEdit;
+	if (edit.redo.empty())
 		return;
-	Restore(this, *fEdit, fEdit->redo, fEdit->undo);
-	ScrollToCursor();
-	Invalidate();
+	TextChange step = std::move(edit.redo.back());
+	edit.redo.pop_back();
+	ApplyStep(step, false);
+	edit.undoBytes += step.Bytes();
+	edit.undo.push_back(std::move(step));
+	TrimHistory(edit);
 }
 
 // The run of word bytes, of spaces or of other bytes at offset.
@@ -304,4 +390,27 @@ BTextControl::ExportPrimary()
 		return;
 	std::string selected = fEdit->text.substr(start, end - start);
 	BPrivate::WindowPrivate::OwnSelection(Window(), false, selected.c_str());
+}
+
+bool
+BTextControl::DescribeAccessible(BPrivate::AccessibleNode* node) const
+{
+	// The field; its label is an object of its own (AccessibleViews).
+	BControl::DescribeAccessible(node);
+	node->role = BPrivate::AccessibleRole::Entry;
+	node->states |= BPrivate::kStateSingleLine | BPrivate::kStateSelectableText;
+	if (IsEnabled())
+		node->states |= BPrivate::kStateEditable;
+	const BPrivate::TextEditState& edit = *fEdit;
+	node->hasText = true;
+	node->text = edit.text;
+	node->caret = BPrivate::CountCharacters(edit.text.c_str(), edit.caret);
+	node->selectionStart = BPrivate::CountCharacters(edit.text.c_str(),
+		std::min(edit.anchor, edit.caret));
+	node->selectionEnd = BPrivate::CountCharacters(edit.text.c_str(),
+		std::max(edit.anchor, edit.caret));
+	BRect field = TextRect();
+	node->extents = {(int32)std::lround(field.left), (int32)std::lround(field.top),
+		(int32)std::lround(field.Width() + 1), (int32)std::lround(field.Height() + 1)};
+	return true;
 }

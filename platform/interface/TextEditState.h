@@ -8,6 +8,8 @@
 
 #include <SupportDefs.h>
 
+#include <deque>
+#include <stdint.h>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,25 @@ enum TextEditKind : int {
 	kDeleteForwardEdit
 };
 
-struct TextSnapshot {
-	std::string text;
-	int32 anchor;
-	int32 caret;
+// One undo step: the bytes removed at start and those put in their place,
+// with the selection before and after. Undo puts removed back, redo
+// inserted, so a step costs what it changed, not a copy of the text.
+struct TextChange {
+	int32 start;
+	std::string removed;
+	std::string inserted;
+	int32 anchorBefore;
+	int32 caretBefore;
+	int32 anchorAfter;
+	int32 caretAfter;
+
+	size_t Bytes() const { return removed.size() + inserted.size(); }
 };
+
+// The undo history keeps at most this many steps and bytes of changed text;
+// the oldest steps go first.
+inline constexpr size_t kMaxUndoSteps = 200;
+inline constexpr size_t kMaxUndoBytes = 256 * 1024;
 
 struct TextEditState {
 	std::string text;
@@ -38,8 +54,10 @@ struct TextEditState {
 	std::vector<double> positions;	// x of each byte offset; empty when stale
 	bool leftToRight = true;	// all of the measured text runs left to right
 
-	std::vector<TextSnapshot> undo;	// the states before each step, latest last
-	std::vector<TextSnapshot> redo;	// the states undone, latest last
+	int32 maxBytes = INT32_MAX;	// the most bytes the text may hold
+	std::deque<TextChange> undo;	// the steps done, latest last
+	std::vector<TextChange> redo;	// the steps undone, latest last
+	size_t undoBytes = 0;	// the changed bytes that undo holds
 	TextEditKind runKind = kSingleEdit;	// what the latest step may still gather
 	int32 runEnd = -1;		// where the caret stood after it
 };

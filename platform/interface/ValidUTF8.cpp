@@ -4,6 +4,8 @@
 // next one.
 #include "ValidUTF8.h"
 
+#include <algorithm>
+
 namespace BPrivate {
 
 namespace {
@@ -38,17 +40,20 @@ ContinuationsAfter(unsigned char lead, unsigned char* lowest, unsigned char* hig
 }	// namespace
 
 std::string
-MakeValidUTF8(const char* bytes, size_t length)
+MakeValidUTF8(const char* bytes, size_t length, size_t maxBytes)
 {
 	std::string valid;
-	valid.reserve(length);
+	valid.reserve(std::min(length, maxBytes));
 	const unsigned char* text = (const unsigned char*)bytes;
 	size_t i = 0;
 	while (i < length) {
 		unsigned char lead = text[i];
 		if (lead < 0x80) {
-			if (lead != 0)
+			if (lead != 0) {
+				if (valid.size() + 1 > maxBytes)
+					break;
 				valid += (char)lead;
+			}
 			i++;
 			continue;
 		}
@@ -62,7 +67,10 @@ MakeValidUTF8(const char* bytes, size_t length)
 			end++;
 			found++;
 		}
-		if (needed > 0 && found == needed)
+		bool whole = needed > 0 && found == needed;
+		if (valid.size() + (whole ? end - i : sizeof(kReplacement) - 1) > maxBytes)
+			break;
+		if (whole)
 			valid.append(bytes + i, end - i);
 		else
 			valid += kReplacement;

@@ -41,21 +41,25 @@ WindowPrivate::ShowsMnemonics(const BWindow* window)
 BWindow*
 WindowPrivate::CallingWindow(BWindow* except)
 {
-	BWindow* caller = NULL;
-	thread_id self = find_thread(NULL);
-	for (const RegisteredWindow& entry : LiveWindows()) {
-		if (entry.window != except && entry.looper->Thread() == self)
-			caller = entry.window;
-	}
-	return caller;
+	return WindowOfThread(find_thread(NULL), except);
 }
 
-void
-WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done)
+bool
+WindowPrivate::IsWaitingModally(BWindow* window)
 {
-	if (caller != NULL)
+	return window->fWindowState->waitingModally;
+}
+
+bool
+WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done,
+	bool endOnClose)
+{
+	if (caller != NULL) {
 		caller->fWindowState->waitingModally = true;
+		caller->fWindowState->closeRequested = false;
+	}
 	int32 lockCount = caller != NULL ? caller->UnlockFully() : 0;
+	bool closing = false;
 	while (!done()) {
 		int connectionFD = -1;
 		int wakeFD = -1;
@@ -63,6 +67,7 @@ WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<b
 		if (caller != NULL && caller->Lock()) {
 			caller->DrainWakeFD();
 			caller->ServiceUpdatesOnly();
+			closing = endOnClose && caller->fWindowState->closeRequested;
 			if (caller->fWindowState->native != nullptr) {
 				connectionFD = caller->fWindowState->native->EventFD();
 				wakeFD = caller->WakeFD();
@@ -70,14 +75,16 @@ WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<b
 			}
 			caller->Unlock();
 		}
-		if (done())
+		if (closing || done())
 			break;
 		WaitForInput({answerFD, connectionFD, wakeFD}, timeout);
 	}
 	if (caller != NULL) {
 		caller->RelockFully(lockCount);
 		caller->fWindowState->waitingModally = false;
+		caller->fWindowState->closeRequested = false;
 	}
+	return closing;
 }
 
 }	// namespace BPrivate

@@ -28,8 +28,11 @@ public:
 	/// Sleeps until done() holds, waking when answerFD can be read. The
 	/// caller (the window whose thread is waiting, or NULL) is unlocked
 	/// meanwhile and keeps drawing but gets no input; it is locked again as
-	/// often as before when done() holds.
-	static void WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done);
+	/// often as before when done() holds. A close request for the caller
+	/// meanwhile is dropped, or with endOnClose ends the wait at once: then
+	/// the result is true.
+	static bool WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done,
+		bool endOnClose = false);
 
 	/// True while the labels of window's controls underline their mnemonics:
 	/// while Alt is held in it.
@@ -38,8 +41,8 @@ public:
 	/// True once the shown window is mapped and drawn; call with it locked.
 	/// Defined in the test driver library, for tests and benchmarks.
 	static bool IsOnScreen(BWindow* window);
-	/// True while the window's thread waits in WaitForModal; call with the
-	/// window locked. Defined in the test driver library.
+	/// True while the window's thread waits in WaitForModal, when the window
+	/// takes no input; call with the window locked.
 	static bool IsWaitingModally(BWindow* window);
 };
 

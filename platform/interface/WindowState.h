@@ -64,6 +64,7 @@ struct WindowState {
 	BMessenger ownerMessenger;	// the owner itself, which may have gone
 	bool demandsAttention = false;
 	bool waitingModally = false;	// its thread waits for an alert or another program
+	bool closeRequested = false;	// its close box was pressed while it waited
 	bool busyPointer = false;
 	bool mnemonicsShown = false;	// Alt is held: labels underline their letters
 

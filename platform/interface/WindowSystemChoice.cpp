@@ -5,6 +5,7 @@
 
 #include <WindowSystem.h>
 #include <HeadlessBackend.h>
+#include <WaylandBackend.h>
 #include <X11Backend.h>
 
 #include <stdio.h>
@@ -20,7 +21,8 @@ namespace {
 
 // The headless display has no variable of its own: only TAPESMITH_BACKEND
 // chooses it.
-const WindowSystemEntry* const kWindowSystems[] = {&kX11Backend, &kHeadlessBackend};
+const WindowSystemEntry* const kWindowSystems[] = {&kWaylandBackend, &kX11Backend,
+	&kHeadlessBackend};
 
 WindowSystem* sWindowSystem = nullptr;
 std::string sFailure;
@@ -33,8 +35,7 @@ IsSet(const char* variable)
 }
 
 // TAPESMITH_BACKEND names the one to use; otherwise each whose display's
-// variable is set is tried in turn, and with none set, the first says why
-// it cannot start.
+// variable is set is tried in turn, Wayland before X11.
 void
 Choose()
 {
@@ -63,8 +64,10 @@ Choose()
 		if (sFailure.empty())
 			sFailure = failure;
 	}
+	// With no variable set, X11 says why, and its library may still find a
+	// display of its own.
 	if (sFailure.empty())
-		sWindowSystem = kWindowSystems[0]->open(&sFailure);
+		sWindowSystem = kX11Backend.open(&sFailure);
 }
 
 }	// namespace

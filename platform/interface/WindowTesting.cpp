@@ -15,10 +15,4 @@ WindowPrivate::IsOnScreen(BWindow* window)
 	return !state.hidden && state.mapped && state.drawnSinceMapped;
 }
 
-bool
-WindowPrivate::IsWaitingModally(BWindow* window)
-{
-	return window->fWindowState->waitingModally;
-}
-
 }	// namespace BPrivate

@@ -17,6 +17,7 @@
 #include <cairo.h>
 
 #include <errno.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
 #include <stdint.h>
@@ -55,15 +56,19 @@ SetNetNames(X11WindowData& data, const char* title)
 }
 
 // Xlib's input methods and its WM_LOCALE_NAME need a locale that speaks
-// UTF-8; keep the program's own choice when it made one. Done once, before
-// the first window's properties, since the locale is process-wide.
+// UTF-8; keep the program's own choice when it made one. Otherwise the
+// user's, when it speaks UTF-8: an input method server accepts only the
+// locales it lists, which C.UTF-8 is seldom among. Done once, before the
+// first window's properties, since the locale is process-wide.
 void
 UseUTF8Locale()
 {
 	static std::once_flag chosen;
 	std::call_once(chosen, [] {
 		const char* current = setlocale(LC_CTYPE, NULL);
-		if (current == NULL || strcmp(current, "C") == 0 || strcmp(current, "POSIX") == 0)
+		if (current != NULL && strcmp(current, "C") != 0 && strcmp(current, "POSIX") != 0)
+			return;
+		if (setlocale(LC_CTYPE, "") == NULL || strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
 			setlocale(LC_CTYPE, "C.UTF-8");
 	});
 }
@@ -262,7 +267,6 @@ X11WindowData::Enqueue(const XEvent& event)
 		std::lock_guard<std::mutex> lock(queueLock);
 		queue.push_back(event);
 	}
-	queueChanged.notify_all();
 	uint64_t one = 1;
 	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
 	}
@@ -271,11 +275,6 @@ X11WindowData::Enqueue(const XEvent& event)
 void
 X11WindowData::WakeForLoss()
 {
-	{
-		// Taking the lock orders the wake-up after a waiter's last look.
-		std::lock_guard<std::mutex> lock(queueLock);
-	}
-	queueChanged.notify_all();
 	uint64_t one = 1;
 	while (write(eventFD, &one, sizeof(one)) < 0 && errno == EINTR) {
 	}

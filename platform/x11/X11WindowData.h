@@ -17,7 +17,6 @@
 #include <cairo.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -84,7 +83,6 @@ struct X11WindowData {
 	// What the reader routed to the window, which its thread takes in
 	// order; eventFD counts the deliveries, for the looper's poll.
 	std::mutex queueLock;
-	std::condition_variable queueChanged;
 	std::deque<XEvent> queue;
 	int eventFD = -1;
 
@@ -129,8 +127,7 @@ struct X11WindowData {
 
 	/// The reader's side of the queue: adds the event and wakes the looper.
 	void Enqueue(const XEvent& event);
-	/// Wakes the looper (and a Map waiting for the server's time) to find
-	/// the connection broken.
+	/// Wakes the looper to find the connection broken.
 	void WakeForLoss();
 	/// Takes the queue's first event, false when it is empty.
 	bool Dequeue(XEvent* event);

@@ -12,7 +12,6 @@
 #include <X11/cursorfont.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 
 namespace BPrivate {
@@ -22,37 +21,30 @@ namespace {
 std::atomic<Time> sLastUserTime(0);
 std::atomic<bool> sMappedBefore(false);
 
-// How long Map waits for the server to stamp a property change.
-constexpr auto kStampTimeout = std::chrono::seconds(2);
-
 // The server's time now, for a window the user asked for before any input
-// reached our windows (the program's start): a property change stamps it,
-// and its PropertyNotify comes through the window's queue, where it is
-// taken out; the window's thread has not started. 0 when no answer comes.
+// reached our windows (the program's start): a property change stamps it.
+// Its PropertyNotify comes before the reply to the XSync; once the events
+// read with that reply are routed, it is in the window's queue, where it is
+// taken out. 0 over a broken connection.
 Time
 ServerTime(X11WindowData& data)
 {
 	Atom stamp = XInternAtom(data.display, "TAPESMITH_TIME_STAMP", False);
 	XChangeProperty(data.display, data.window, stamp, XA_INTEGER, 32, PropModeAppend, NULL, 0);
-	XFlush(data.display);
+	XSync(data.display, False);
 	data.system->AfterRequests();
 	Time time = CurrentTime;
 	{
-		std::unique_lock<std::mutex> lock(data.queueLock);
-		auto stamped = [&] {
-			for (auto event = data.queue.begin(); event != data.queue.end(); ++event) {
-				if (event->type == PropertyNotify && event->xproperty.atom == stamp) {
-					time = event->xproperty.time;
-					data.queue.erase(event);
-					return true;
-				}
+		std::lock_guard<std::mutex> lock(data.queueLock);
+		for (auto event = data.queue.begin(); event != data.queue.end(); ++event) {
+			if (event->type == PropertyNotify && event->xproperty.atom == stamp) {
+				time = event->xproperty.time;
+				data.queue.erase(event);
+				break;
 			}
-			return data.system->ConnectionLost();
-		};
-		data.queueChanged.wait_for(lock, kStampTimeout, stamped);
+		}
 	}
-	if (!data.system->ConnectionLost())
-		XDeleteProperty(data.display, data.window, stamp);
+	XDeleteProperty(data.display, data.window, stamp);
 	return time;
 }
 

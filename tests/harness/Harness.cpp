@@ -7,6 +7,7 @@
 
 #include <Application.h>
 #include <Button.h>
+#include <Messenger.h>
 
 #include <WindowPrivate.h>
 
@@ -231,7 +232,7 @@ WaitForAlert(double seconds)
 	WaitFor([&] {
 		for (int32 i = be_app->CountWindows() - 1; i >= 0 && found == NULL; i--) {
 			BWindow* window = be_app->WindowAt(i);
-			if (window == NULL || !window->Lock())
+			if (window == NULL || !BMessenger(window).LockTarget())
 				continue;
 			BAlert* alert = dynamic_cast<BAlert*>(window);
 			if (alert != NULL && !alert->IsHidden())
@@ -303,7 +304,13 @@ PressCloseBox(BWindow* window)
 {
 	std::string title;
 	WithLocked(window, [&] { title = window->Title(); });
-	return input::RequestClose(title.c_str());
+	return PressCloseBoxOf(title.c_str());
+}
+
+bool
+PressCloseBoxOf(const char* title)
+{
+	return input::RequestClose(title);
 }
 
 bool

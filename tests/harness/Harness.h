@@ -95,6 +95,8 @@ int32 CountPixelsWhere(BWindow* window, BRect windowRect,
 bool IsDark(rgb_color color);
 /// Presses the window's close box: sends the window manager's close request.
 bool PressCloseBox(BWindow* window);
+/// The same for the shown window with exactly this title; false if there is none.
+bool PressCloseBoxOf(const char* title);
 /// Saves what the screen shows of the window's content as a PNG file.
 bool SaveWindowPNG(BWindow* window, const char* path);
 

@@ -10,12 +10,15 @@
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace xsession;
@@ -385,9 +388,9 @@ protected:
 
 	// Fills in both paths and presses OK, all through the accessibility bus;
 	// returns the progress window's frame.
-	Object StartBuild(const std::string& output)
+	Object StartBuild(const std::string& output, const std::string& source = HELLO_BF)
 	{
-		SetText(Control(ATSPI_ROLE_ENTRY, "BF Source Input:"), HELLO_BF);
+		SetText(Control(ATSPI_ROLE_ENTRY, "BF Source Input:"), source);
 		SetText(Control(ATSPI_ROLE_ENTRY, "Binary Output:"), output);
 		EXPECT_TRUE(DoAction(Control(ATSPI_ROLE_PUSH_BUTTON, "OK"), "press"));
 		Object progress;
@@ -650,6 +653,84 @@ TEST_F(Accessibility, AboutPressedByItsActionShowsAReadableModalAlert)
 	})) << "the setup window was not active again; " << log.Summary();
 }
 
+// While About's alert is up the setup window takes no input from the bus
+// either: its actions and edits fail at once, and none of them happens once
+// the alert has gone.
+TEST_F(Accessibility, ActionsAndEditsUnderAModalAlertFailAndAreNotReplayed)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Object box = Control(ATSPI_ROLE_CHECK_BOX, "Leave C Sources");
+	Object field = Control(ATSPI_ROLE_ENTRY, "BF Source Input:");
+	ASSERT_TRUE(box && field);
+	ASSERT_TRUE(DoAction(Control(ATSPI_ROLE_PUSH_BUTTON, "About"), "press"));
+	Object alert;
+	ASSERT_TRUE(WaitUntil([&] {
+		alert = Find(fApplication, ATSPI_ROLE_ALERT, kAboutTitle);
+		return (bool)alert;
+	})) << "About showed no alert";
+
+	EXPECT_FALSE(DoAction(box, "toggle"));
+	for (const char* button : {"OK", "Cancel", "About"}) {
+		SCOPED_TRACE(button);
+		EXPECT_FALSE(DoAction(Control(ATSPI_ROLE_PUSH_BUTTON, button), "press"));
+	}
+	AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(field.Get());
+	ASSERT_NE(editable, nullptr);
+	EXPECT_FALSE(atspi_editable_text_set_text_contents(editable, "/under/the/alert", NULL));
+	EXPECT_FALSE(atspi_editable_text_insert_text(editable, 0, "x", 1, NULL));
+	EXPECT_FALSE(atspi_editable_text_paste_text(editable, 0, NULL));
+	g_object_unref(editable);
+
+	ASSERT_TRUE(DoAction(Find(alert, ATSPI_ROLE_PUSH_BUTTON, "OK"), "press"));
+	ASSERT_TRUE(WaitUntil([&] { return !Find(fApplication, ATSPI_ROLE_ALERT); }))
+		<< "the alert stayed after its OK was pressed";
+	// What was refused would have shown by now: OK's alert, a checked box,
+	// an ended app.
+	Pause(1);
+	EXPECT_FALSE(Find(fApplication, ATSPI_ROLE_ALERT)) << "a refused press ran after the alert";
+	EXPECT_FALSE(HasState(box, ATSPI_STATE_CHECKED)) << "a refused toggle ran after the alert";
+	EXPECT_TRUE(fApp->Running()) << "a refused Cancel ended the app; " << fApp->Errors();
+	EXPECT_EQ(TextOf(field), "");
+	// And the window takes input again.
+	EXPECT_TRUE(DoAction(box, "toggle"));
+	EXPECT_TRUE(WaitUntil([&] { return HasState(box, ATSPI_STATE_CHECKED); }));
+}
+
+// A million characters of mixed scripts set through the bus: the field keeps
+// the start that fits a path, cut between characters, and the window goes
+// on answering the window manager meanwhile.
+TEST_F(Accessibility, AMillionCharactersThroughTheBusAreCutToAPath)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Object field = Control(ATSPI_ROLE_ENTRY, "BF Source Input:");
+	ASSERT_TRUE(field);
+	const std::string kPiece = "\u00e9\u20ac\U0001F600x";	// 2 + 3 + 4 + 1 bytes
+	std::string text;
+	for (int i = 0; i < 250000; i++)
+		text += kPiece;
+	std::string setup = Input(sDisplay->Name()).WaitForWindow(kSetupTitle);
+	ASSERT_NE(setup, "");
+	std::atomic<bool> setting(true);
+	std::atomic<int> pings(0), unanswered(0);
+	std::thread pinger([&] {
+		while (setting.load()) {
+			if (RunOnDisplay({XPROBE_PATH, "ping", setup}, sDisplay->Name()) != "answered\n")
+				unanswered++;
+			pings++;
+		}
+	});
+	SetText(field, text);
+	SetText(field, text);
+	setting.store(false);
+	pinger.join();
+	EXPECT_EQ(unanswered.load(), 0) << "of " << pings.load() << " pings";
+	std::string held = TextOf(field);
+	EXPECT_LE(held.size(), (size_t)PATH_MAX - 1);
+	EXPECT_GT(held.size(), (size_t)PATH_MAX - 1 - kPiece.size());
+	EXPECT_EQ(held, text.substr(0, held.size())) << "the field does not hold the text's start";
+	EXPECT_TRUE(g_utf8_validate(held.c_str(), -1, NULL)) << "cut inside a character";
+}
+
 TEST_F(Accessibility, TheFocusIsReportedAsTabMovesIt)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
@@ -728,6 +809,103 @@ TEST_F(Accessibility, AFailedStageAndThoseAfterItSayFailed)
 	Object text = Find(alert, ATSPI_ROLE_LABEL);
 	ASSERT_TRUE(text);
 	EXPECT_NE(NameOf(text).find("the compiler is broken"), std::string::npos) << NameOf(text);
+}
+
+TEST_F(Accessibility, AClickAtTheMiddleOfEveryControlActsOnIt)
+{
+	// Browse… runs this instead of the file chooser, which leaves a mark.
+	std::string marks = fScratch.Path() + "/browsed";
+	mkdir((fScratch.Path() + "/boot/home/config").c_str(), 0700);
+	mkdir((fScratch.Path() + "/boot/home/config/bin").c_str(), 0700);
+	WriteFile(fScratch.Path() + "/boot/home/config/bin/filedlg", "#!/bin/sh\necho \"$1\" >> '"
+		+ marks + "'\n", true);
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Input mouse(sDisplay->Name());
+	std::string root = RunOnDisplay({"xdotool", "search", "--maxdepth", "0", "--name", ""},
+		sDisplay->Name());
+	auto clickMiddle = [&](const Object& control) {
+		AtspiRect extents = ExtentsOf(control);
+		mouse.Xdotool({"mousemove", std::to_string(extents.x + extents.width / 2),
+			std::to_string(extents.y + extents.height / 2), "click", "1"});
+	};
+	auto dismissAlert = [&](const char* title) {
+		Object alert;
+		bool shown = WaitUntil([&] {
+			alert = Find(fApplication, ATSPI_ROLE_ALERT, title);
+			return (bool)alert;
+		});
+		if (shown)
+			DoAction(Find(alert, ATSPI_ROLE_PUSH_BUTTON, "OK"), "press");
+		WaitUntil([&] { return !Find(fApplication, ATSPI_ROLE_ALERT); });
+		return shown;
+	};
+
+	for (const char* name : {"Optimize", "Leave C Sources"}) {
+		SCOPED_TRACE(name);
+		Object box = Control(ATSPI_ROLE_CHECK_BOX, name);
+		bool before = HasState(box, ATSPI_STATE_CHECKED);
+		clickMiddle(box);
+		EXPECT_TRUE(WaitUntil([&] { return HasState(box, ATSPI_STATE_CHECKED) != before; }))
+			<< "the click did not toggle it";
+	}
+	for (const char* name : {"Binary Output:", "BF Source Input:"}) {
+		SCOPED_TRACE(name);
+		Object field = Control(ATSPI_ROLE_ENTRY, name);
+		clickMiddle(field);
+		EXPECT_TRUE(WaitUntil([&] { return HasState(field, ATSPI_STATE_FOCUSED); }))
+			<< "the click did not give it the keyboard";
+	}
+	std::vector<Object> browse = FindAll(fSetup, ATSPI_ROLE_PUSH_BUTTON, "Browse\u2026");
+	ASSERT_EQ(browse.size(), 2u);
+	clickMiddle(browse[0]);
+	EXPECT_TRUE(WaitUntil([&] { return Exists(marks) && ReadFile(marks) == "--open\n"; }))
+		<< "the first Browse\u2026 did not run the chooser";
+	clickMiddle(browse[1]);
+	EXPECT_TRUE(WaitUntil([&] { return Exists(marks) && ReadFile(marks).find("--save") !=
+		std::string::npos; })) << "the second Browse\u2026 did not run the chooser";
+	clickMiddle(Control(ATSPI_ROLE_PUSH_BUTTON, "About"));
+	EXPECT_TRUE(dismissAlert(kAboutTitle)) << "the click on About showed no alert";
+	clickMiddle(Control(ATSPI_ROLE_PUSH_BUTTON, "OK"));
+	EXPECT_TRUE(dismissAlert(kAlertTitle)) << "the click on OK checked nothing";
+	clickMiddle(Control(ATSPI_ROLE_PUSH_BUTTON, "Cancel"));
+	EXPECT_TRUE(fApp->Wait(20)) << "the click on Cancel did not end the app";
+}
+
+// A screen reader that has stopped answering holds no key for longer than
+// the time limit, and the window goes on taking keys.
+TEST_F(Accessibility, TypingWorksWhileAKeystrokeListenerNeverAnswers)
+{
+	Process listener({STALLED_KEY_LISTENER_PATH}, {{"DISPLAY", sDisplay->Name()},
+		{"DBUS_SESSION_BUS_ADDRESS", sBus->SessionAddress()}});
+	ASSERT_TRUE(WaitUntil([&] { return listener.Output() == "listening\n"; }))
+		<< "the listener did not register: " << listener.Errors();
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Object field = Control(ATSPI_ROLE_ENTRY, "BF Source Input:");
+	Input keys(sDisplay->Name());
+	ASSERT_TRUE(keys.WaitForFocus(keys.WaitForWindow(kSetupTitle)));
+	keys.Type("typed");
+	EXPECT_TRUE(WaitUntil([&] { return TextOf(field) == "typed"; }, 30))
+		<< "the field holds \"" << TextOf(field) << "\"";
+	EXPECT_TRUE(listener.Running()) << "the listener ended: " << listener.Errors();
+	listener.Kill();
+}
+
+// A build with a stray bracket finishes with a note under the stages that a
+// screen reader reads, and no alert.
+TEST_F(Accessibility, AStrayBracketsNoteIsReadInTheFinishedWindow)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	std::string source = fScratch.Path() + "/stray.bf";
+	WriteFile(source, "+++\n\ncomm\u00e9 ]\n");
+	Object progress = StartBuild(fScratch.Path() + "/stray", source);
+	ASSERT_TRUE(progress);
+	const std::string kNote = "Built, with 1 warning: line 3, column 7: this \u2018]\u2019 closes "
+		"no \u2018[\u2019";
+	EXPECT_TRUE(WaitUntil([&] { return (bool)Find(progress, ATSPI_ROLE_LABEL, kNote); }, 60))
+		<< "the finished window has no note \"" << kNote << "\"";
+	EXPECT_EQ(RowStates(progress), std::vector<std::string>(5, "done"));
+	EXPECT_FALSE(Find(fApplication, ATSPI_ROLE_ALERT, kAlertTitle)) << "a warning showed an alert";
+	EXPECT_TRUE(Exists(fScratch.Path() + "/stray")) << "the program was not built";
 }
 
 // What the registry of the bus lists as its applications, as dbus-send

@@ -7,6 +7,7 @@
 #include <BootPath.h>
 #include <InputCheck.h>
 #include <ToolEnvironment.h>
+#include <SourceSift.h>
 #include <SystemCommandRunner.h>
 #include <File.h>
 #include <Resources.h>
@@ -23,10 +24,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <new>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -696,6 +699,62 @@ TEST_F(BuildTest, SourceSavedDuringBuildsGivesOneWholeVersion)
 	stop.store(true);
 	editor.join();
 	EXPECT_EQ(seen.size(), 2u) << "the saves never came between two builds";
+}
+
+// An editor that saves in place truncates the source and writes it again.
+// Whenever that happens during builds, each build's program is one whole
+// version, or the build fails naming the source: never empty, never a mix.
+TEST_F(BuildTest, SourceRewrittenInPlaceGivesOneWholeVersionOrAFailure)
+{
+	const std::string versions[] = {"+." + std::string(3000, ' ') + "+.",
+		"++++++++++.++++++++++.[-]" + std::string(5000, 'x') + "--.."};
+	const std::set<std::string> headers = {ProgramHeader("+.+."),
+		ProgramHeader("++++++++++.++++++++++.[-]--..")};
+	WriteFile(Input(), versions[0]);
+	std::atomic<bool> stop(false);
+	// Saves come in bursts, with a pause after each, as when an editor saves
+	// on every keystroke; then without a pause.
+	std::atomic<bool> pauses(true);
+	std::thread editor([&] {
+		std::mt19937 random(29);
+		for (int saves = 0; !stop.load(); saves++) {
+			if (saves % 50 == 49 && pauses.load())
+				std::this_thread::sleep_for(std::chrono::milliseconds(30 + random() % 90));
+			int file = open(Input().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+			const std::string& version = versions[random() % 2];
+			// Written in two pieces, as an editor's buffered writes come.
+			size_t half = version.size() / 2;
+			if (file < 0 || write(file, version.data(), half) != (ssize_t)half
+				|| write(file, version.data() + half, version.size() - half)
+					!= (ssize_t)(version.size() - half)) {
+				ADD_FAILURE() << "the editor cannot write " << Input();
+				break;
+			}
+			close(file);
+		}
+	});
+	const std::string failure = Input() + " changed while it was read, "
+		+ std::to_string(kSourceReadings) + " times in a row; build it again once it has been saved.";
+	int built = 0, failed = 0;
+	for (int build = 0; build < 100; build++) {
+		if (build == 80)
+			pauses.store(false);
+		CScriptedRunner runner;
+		SkipCompiling(runner);
+		if (Build(CompileSettings{Input(), Output(), false, true}, &runner)) {
+			std::string header = ReadFile(Home() + "/bf.h");
+			EXPECT_TRUE(headers.count(header) == 1) << header;
+			built++;
+		} else {
+			EXPECT_EQ(fResult.failedStage, kStageStripSource);
+			EXPECT_EQ(fResult.message, failure);
+			failed++;
+		}
+	}
+	stop.store(true);
+	editor.join();
+	EXPECT_GT(built, 0) << "no build came between the bursts of saves";
+	EXPECT_GT(failed, 0) << "every build found a pause in saves that had none";
 }
 
 // A source is refused when what is open is no regular file, and a name

@@ -7,6 +7,8 @@
 
 #include <Alert.h>
 #include <AppDefs.h>
+#include <AppSignature.h>
+#include <Application.h>
 #include <Button.h>
 #include <CompileWindow.h>
 #include <FilenameWindow.h>
@@ -14,6 +16,7 @@
 #include <MCheckBox.h>
 #include <MStringView.h>
 #include <MTextControl.h>
+#include <Messenger.h>
 #include <Placement.h>
 #include <Screen.h>
 
@@ -22,7 +25,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <algorithm>
 #include <array>
+#include <set>
 #include <thread>
 
 namespace {
@@ -319,6 +324,39 @@ TEST(FailureText, NamesTheStageAndShowsAtMostTwentyLines)
 		EXPECT_EQ(FailureText(each.stage, each.message), each.text);
 }
 
+// The note names the first brackets shown, in the source's order, and counts
+// the rest.
+TEST(WarningNote, NamesEachShownBracketAndCountsTheRest)
+{
+	auto bracket = [](char kind, off_t offset, int64_t line, int64_t column) {
+		UnmatchedBracket found;
+		found.bracket = kind;
+		found.offset = offset;
+		found.line = line;
+		found.column = column;
+		return found;
+	};
+	BracketReport none;
+	EXPECT_EQ(WarningNote(none), std::vector<std::string>{});
+
+	BracketReport one;
+	one.unclosed = {bracket('[', 40, 9, 2)};
+	one.unclosedCount = 1;
+	EXPECT_EQ(WarningNote(one), std::vector<std::string>{
+		"Built, with 1 warning: line 9, column 2: this \u2018[\u2019 is never closed"});
+
+	BracketReport many;
+	many.strays = {bracket(']', 50, 12, 1), bracket(']', 60, 13, 4)};
+	many.strayCount = 7;
+	many.unclosed = {bracket('[', 5, 1, 6)};
+	many.unclosedCount = 1;
+	EXPECT_EQ(WarningNote(many), (std::vector<std::string>{
+		"Built, with 8 warnings: line 1, column 6: this \u2018[\u2019 is never closed",
+		"line 12, column 1: this \u2018]\u2019 closes no \u2018[\u2019",
+		"line 13, column 4: this \u2018]\u2019 closes no \u2018[\u2019",
+		"and 5 more"}));
+}
+
 TEST_F(ProgressWindow, OKDuringABuildStartsNoSecondOne)
 {
 	CloseGate();
@@ -374,6 +412,39 @@ TEST_F(ProgressWindow, AFailureAfterTheStagesStaysWrittenInTheFinishedWindow)
 	EXPECT_FALSE(Exists(fOutput)) << "the program was delivered by a failed build";
 }
 
+// A stray bracket is a warning: the program is built as always, and the
+// finished window says where the bracket is, under the stages, with no alert.
+TEST_F(ProgressWindow, ABuildWithAStrayBracketIsBuiltAndItsWindowSaysWhere)
+{
+	WriteFile(fSource, ReadFile(HELLO_BF) + "\n\n+++++ ]\n");
+	CCompileWindow* window = StartBuild();
+	ASSERT_NE(window, nullptr);
+	ASSERT_TRUE(WaitForClose(window)) << "the build did not finish";
+	EXPECT_EQ(harness::WaitForAlert(0.5), nullptr) << "a build with a warning showed an alert";
+	Progress progress = ReadProgress(window);
+	EXPECT_EQ(progress.marks, (std::array<Mark, 5>{kBlack, kBlack, kBlack, kBlack, kBlack}));
+	int helloLines = 0;
+	for (char byte : ReadFile(HELLO_BF))
+		helloLines += byte == '\n';
+	harness::WithLocked(window, [&] {
+		EXPECT_EQ(window->fFailureLine, nullptr) << "a build with a warning reads as failed";
+		ASSERT_EQ(window->fNoteLines.size(), 1u);
+		MStringView* note = window->fNoteLines[0];
+		EXPECT_EQ(std::string(note->Text()), "Built, with 1 warning: line "
+			+ std::to_string(helloLines + 3) + ", column 7: this \u2018]\u2019 closes no \u2018[\u2019");
+		EXPECT_NE(note->HighColor(), kFailedColor);
+		BRect line = note->ConvertToScreen(note->Bounds());
+		BRect close = window->fViews.close->ConvertToScreen(window->fViews.close->Bounds());
+		BRect lastRow = window->fViews.markers[kStageMimeset]->ConvertToScreen(
+			window->fViews.markers[kStageMimeset]->Bounds());
+		EXPECT_GT(line.top, lastRow.bottom);
+		EXPECT_LT(line.bottom, close.top);
+		EXPECT_TRUE(window->Frame().Contains(line)) << "the note is cut off";
+	});
+	// Run, it would start over at the stray bracket, as the rules say.
+	EXPECT_EQ(access(fOutput.c_str(), X_OK), 0) << "no program at " << fOutput;
+}
+
 TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetupWindow)
 {
 	FakeTool("gcc", "touch '" + Scratch() + "/compiled'\necho broken >&2\nexit 1\n");
@@ -398,4 +469,129 @@ TEST_F(ProgressWindow, ClosedMidBuildTheBuildGoesOnAndItsFailureShowsOverTheSetu
 	EXPECT_TRUE(harness::WaitFor([] { return harness::CountWindows() == 1; }));
 }
 
+}
+
+namespace {
+
+// Whether a live window of the application has this title, looked up
+// through the application's own list and each window's lock.
+bool
+WindowTitled(const std::string& title)
+{
+	for (int32 i = 0; be_app != NULL && i < be_app->CountWindows(); i++) {
+		BWindow* window = be_app->WindowAt(i);
+		if (window == NULL || !BMessenger(window).LockTarget())
+			continue;
+		bool same = !window->IsHidden() && title == window->Title();
+		window->Unlock();
+		if (same)
+			return true;
+	}
+	return false;
+}
+
+}
+
+// Whichever window closes first, with or without a build and an alert over
+// either window, the application ends, every window goes, and nothing
+// touches a window after its thread deleted it (which AddressSanitizer
+// reports). The setup window's close box is taken only once its alert has
+// gone; a quit from elsewhere closes everything at once.
+TEST_F(ProgressWindow, EveryOrderOfClosingTheWindowsEndsTheApplication)
+{
+	enum Build { kNoBuild, kRunningBuild, kFailedBuild };
+	const char* const kQuit = "quit";
+	struct Case {
+		Build build;
+		bool about;
+		std::vector<const char*> order;	// titles closed by their close box, or kQuit
+	};
+	const char* setup = "Compiler Setup";
+	const char* progress = "Compiler";
+	const char* about = "About tapesmith";
+	const char* failure = "tapesmith";
+	std::vector<Case> cases = {
+		{kNoBuild, false, {setup}},
+		{kNoBuild, false, {kQuit}},
+		{kNoBuild, true, {about, setup}},
+		{kNoBuild, true, {kQuit}},
+	};
+	for (Build build : {kRunningBuild, kFailedBuild}) {
+		std::vector<const char*> others = {progress};
+		if (build == kFailedBuild)
+			others.push_back(failure);
+		for (bool withAbout : {false, true}) {
+			std::vector<const char*> closing = others;
+			if (withAbout)
+				closing.push_back(about);
+			cases.push_back({build, withAbout, {kQuit}});
+			// Every order of the other windows, each prefix followed by the
+			// setup window, which the About alert keeps from closing.
+			std::sort(closing.begin(), closing.end());
+			std::set<std::vector<const char*>> orders;
+			do {
+				for (size_t length = 0; length <= closing.size(); length++) {
+					std::vector<const char*> order(closing.begin(), closing.begin() + length);
+					bool aboutGone = !withAbout
+						|| std::find(order.begin(), order.end(), about) != order.end();
+					if (!aboutGone)
+						continue;
+					order.push_back(setup);
+					orders.insert(order);
+				}
+			} while (std::next_permutation(closing.begin(), closing.end()));
+			for (const std::vector<const char*>& order : orders)
+				cases.push_back({build, withAbout, order});
+		}
+	}
+	FakeTool("gcc", "echo broken >&2\nexit 1\n");
+
+	for (int round = 0; round < 3; round++) {
+		for (const Case& each : cases) {
+			std::string trace = std::string(each.build == kNoBuild ? "no build"
+				: each.build == kRunningBuild ? "a running build" : "a failed build")
+				+ (each.about ? ", About's alert" : "") + ", closing";
+			for (const char* title : each.order)
+				trace += std::string(" \"") + title + "\"";
+			SCOPED_TRACE(trace);
+			if (fSetup != NULL) {
+				delete fRunner;
+				delete fApp;
+				fApp = new BApplication(kAppSignature);
+				fRunner = new harness::AppRunner();
+			}
+			if (each.build == kRunningBuild)
+				CloseGate();
+			fSetup = ShowSetupWindow();
+			if (each.build != kNoBuild) {
+				SetPaths(fSetup, fSource, fOutput);
+				ASSERT_NE(PressOK(), nullptr);
+			}
+			if (each.build == kFailedBuild) {
+				ASSERT_TRUE(harness::WaitFor([&] { return WindowTitled(failure); }, 90))
+					<< "the failed build showed no alert";
+			}
+			if (each.about) {
+				fSetup->PostMessage(kMsgAbout);
+				ASSERT_TRUE(harness::WaitFor([&] { return WindowTitled(about); }))
+					<< "About showed no alert";
+			}
+			for (const char* title : each.order) {
+				if (title == kQuit) {
+					be_app->PostMessage(B_QUIT_REQUESTED);
+					break;
+				}
+				ASSERT_TRUE(harness::PressCloseBoxOf(title)) << title << " is not shown";
+				if (title == setup)
+					break;
+				EXPECT_TRUE(harness::WaitFor([&] { return !WindowTitled(title); }))
+					<< "\"" << title << "\" stayed after its close box";
+			}
+			EXPECT_TRUE(harness::WaitFor([this] { return fRunner->Finished(); }))
+				<< "the application loop went on";
+			EXPECT_EQ(harness::CountWindows(), 0) << "windows outlived the application";
+			OpenGate();
+			ASSERT_TRUE(WaitForBuildEnd());
+		}
+	}
 }

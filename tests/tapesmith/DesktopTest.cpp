@@ -815,7 +815,7 @@ LineColours(const std::vector<std::vector<int>>& runs)
 	return colours;
 }
 
-TEST(Chooser, WhateverEndsTheAppEndsItsOpenChooserWithinASecond)
+TEST(Chooser, WhateverEndsTheAppEndsItsOpenChooserAtOnce)
 {
 	XvfbServer display(1280, 800);
 	ASSERT_TRUE(display.Ready()) << display.Problem();
@@ -825,12 +825,15 @@ TEST(Chooser, WhateverEndsTheAppEndsItsOpenChooserWithinASecond)
 	std::string tools = scratch.Path() + "/boot/home/config/bin";
 	ASSERT_EQ(system(("mkdir -p '" + tools + "'").c_str()), 0);
 	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	const double kEndLimit = 5;
 	struct Ending {
 		int signal;
 		int status;	// the app's exit status
 	};
 	// TERM is a quit the app carries out; KILL leaves the chooser to the
-	// signal it gets when the app is gone.
+	// signal it gets when the app is gone. Both end in a tenth of a second
+	// or so; the limit leaves the sanitizer builds their slowness, and a
+	// chooser that kept the app would keep it for good.
 	for (Ending ending : {Ending{SIGTERM, 128 + SIGTERM}, Ending{SIGKILL, 128 + SIGKILL}}) {
 		SCOPED_TRACE(sigabbrev_np(ending.signal));
 		App app(display.Name(), scratch);
@@ -840,12 +843,13 @@ TEST(Chooser, WhateverEndsTheAppEndsItsOpenChooserWithinASecond)
 			<< "Browse opened no file dialog";
 		int session = app.Program().Pid();
 		kill(app.Program().Pid(), ending.signal);
-		EXPECT_TRUE(app.Program().Wait(1)) << "the app still runs a second after SIG"
-			<< sigabbrev_np(ending.signal);
+		EXPECT_TRUE(app.Program().Wait(kEndLimit)) << "the app still runs " << kEndLimit
+			<< " s after SIG" << sigabbrev_np(ending.signal);
 		EXPECT_EQ(app.Program().ExitStatus(), ending.status);
-		std::vector<FoundProcess> left = ProcessesLeftAfter(session, 1);
-		EXPECT_TRUE(left.empty()) << left.front().name << " still runs a second after the app";
-		EXPECT_TRUE(app.Keys().WaitForNoWindow("Open BF Source", 1)) << "the chooser stayed";
+		std::vector<FoundProcess> left = ProcessesLeftAfter(session, kEndLimit);
+		EXPECT_TRUE(left.empty()) << left.front().name << " still runs after the app";
+		EXPECT_TRUE(app.Keys().WaitForNoWindow("Open BF Source", kEndLimit))
+			<< "the chooser stayed";
 	}
 }
 

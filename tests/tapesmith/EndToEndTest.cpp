@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 using namespace xsession;
 
@@ -225,7 +226,15 @@ TEST_F(AppEndToEnd, WithoutAWindowSystemTheAppSaysSoUnderItsName)
 		{{{"DISPLAY", "\x01"}}, "tapesmith: cannot open display: DISPLAY is not set\n"},
 		{{{"TAPESMITH_BACKEND", "console"}},
 			"tapesmith: TAPESMITH_BACKEND names no window system this program has: console "
-			"(it has x11, headless)\n"},
+			"(it has wayland, x11, headless)\n"},
+		// The sentence ends with the system's reason, in the locale's words.
+		{{{"WAYLAND_DISPLAY", "tapesmith-no-compositor"}, {"XDG_RUNTIME_DIR", fScratch.Path()},
+			{"DISPLAY", "\x01"}},
+			"tapesmith: cannot open the Wayland display tapesmith-no-compositor ("},
+		{{{"WAYLAND_DISPLAY", "tapesmith-no-compositor"}, {"XDG_RUNTIME_DIR", "\x01"},
+			{"DISPLAY", "\x01"}},
+			"tapesmith: cannot open the Wayland display tapesmith-no-compositor: XDG_RUNTIME_DIR"
+			" is not set\n"},
 	};
 	for (const auto& each : cases) {
 		Process app({TAPESMITH_PATH}, each.environment);
@@ -316,6 +325,8 @@ TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 
 // Two apps of one user on one display build at the same time, each in a
 // work folder of its own: each build's gcc waits until the other's runs.
+// The second app starts once the first one's build runs, so that its windows,
+// which open where the first's are, cover nothing the test still clicks.
 TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
 {
 	std::string marks = fScratch.Path() + "/marks";
@@ -328,45 +339,39 @@ TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
 		"[ \"$(ls '" + marks + "' | wc -l)\" -ge 2 ] || { echo 'the other build never ran beside "
 		"this one' >&2; exit 1; }\n"
 		"exec /usr/bin/gcc \"$@\"\n");
-	Start();
-	std::unique_ptr<Process> first = std::move(fApp);
-	SetupDriver firstDriver(sDisplay->Name(), 1, first->Pid());
-	ASSERT_TRUE(firstDriver.WaitForSetup());
-	Start();
-	SetupDriver secondDriver(sDisplay->Name(), 1, fApp->Pid());
-	ASSERT_TRUE(secondDriver.WaitForSetup());
-	ASSERT_NE(firstDriver.SetupWindow(), secondDriver.SetupWindow());
-	// The second app's windows open where the first's are: moved aside, so
-	// that each app's clicks reach its own.
-	secondDriver.Keys().Xdotool({"windowmove", "--sync", secondDriver.SetupWindow(), "0", "420"});
-
-	SetupDriver* drivers[] = {&firstDriver, &secondDriver};
+	std::unique_ptr<Process> apps[2];
+	std::unique_ptr<SetupDriver> drivers[2];
 	std::string outputs[] = {fScratch.Path() + "/first", fScratch.Path() + "/second"};
 	for (int app = 0; app < 2; app++) {
+		SCOPED_TRACE("app " + std::to_string(app));
+		Start();
+		apps[app] = std::move(fApp);
+		drivers[app] = std::make_unique<SetupDriver>(sDisplay->Name(), 1, apps[app]->Pid());
+		ASSERT_TRUE(drivers[app]->WaitForSetup());
 		drivers[app]->TypeInput(HELLO_BF);
 		drivers[app]->TypeOutput(outputs[app]);
 		drivers[app]->ClickOK();
-		std::string progress = drivers[app]->WaitForProgress();
-		ASSERT_NE(progress, "") << "app " << app << " opened no progress window";
-		if (app == 1)
-			drivers[app]->Keys().Xdotool({"windowmove", "--sync", progress, "0", "420"});
+		ASSERT_NE(drivers[app]->WaitForProgress(), "") << "OK opened no progress window";
 	}
 	for (int app = 0; app < 2; app++) {
 		SCOPED_TRACE("app " + std::to_string(app));
 		for (double deadline = MonotonicSeconds() + 60; !Exists(outputs[app])
 				&& MonotonicSeconds() < deadline;)
 			Pause(0.05);
-		ASSERT_TRUE(Exists(outputs[app])) << "no program at " << outputs[app];
+		ASSERT_TRUE(Exists(outputs[app])) << "no program at " << outputs[app] << "; "
+			<< apps[app]->Errors();
 		EXPECT_EQ(OutputOf(outputs[app]), kHelloOutput);
 		EXPECT_EQ(drivers[app]->Keys().WaitForWindow(kAlertTitle, 0.5), "")
 			<< "a build failed";
-		ASSERT_TRUE(drivers[app]->CloseProgress(drivers[app]->WaitForProgress()));
 	}
 	EXPECT_EQ(FolderEntries(marks).size(), 2u);
-	ASSERT_TRUE(firstDriver.CancelUntilEnded(*first));
-	EXPECT_EQ(first->ExitStatus(), 0) << first->Errors();
-	ASSERT_TRUE(secondDriver.CancelUntilEnded(*fApp));
-	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
+	for (int app = 0; app < 2; app++) {
+		SCOPED_TRACE("app " + std::to_string(app));
+		drivers[app]->Keys().Focus(drivers[app]->SetupWindow());
+		drivers[app]->Keys().Key("ctrl+q");
+		ASSERT_TRUE(apps[app]->Wait(20)) << "Ctrl+Q did not end the app";
+		EXPECT_EQ(apps[app]->ExitStatus(), 0) << apps[app]->Errors();
+	}
 }
 
 // TERM, HUP and INT take the app's normal way out, as Cancel does: the tools
@@ -386,6 +391,22 @@ TEST_F(AppEndToEnd, QuitSignalsStopTheBuildAndSayWhy)
 	}
 }
 
+// Without a build a signal still ends the app with one line that names it,
+// and with the status the signal would have given it.
+TEST_F(AppEndToEnd, QuitSignalsWithoutABuildSayWhichSignal)
+{
+	for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+		std::string name = std::string("SIG") + sigabbrev_np(signal);
+		SCOPED_TRACE(name);
+		Start();
+		kill(fApp->Pid(), signal);
+		ASSERT_TRUE(fApp->Wait(20)) << "tapesmith did not end on " << name << "; "
+			<< fApp->Errors();
+		EXPECT_EQ(fApp->ExitStatus(), 128 + signal) << fApp->Errors();
+		EXPECT_EQ(fApp->Errors(), "tapesmith: ended by " + name + ".\n");
+	}
+}
+
 // The X server going away mid-build ends the app the same way, with a failure
 // status, instead of Xlib's exit that left the tools running.
 TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
@@ -399,6 +420,59 @@ TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
 		<< fApp->Errors();
 	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
 	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
+}
+
+// A UTF-8 locale of the machine's other than C.UTF-8, which input method
+// servers list; "" when there is none.
+std::string
+NamedUTF8Locale()
+{
+	std::regex utf8(R"(^([A-Za-z_]+)\.(utf8|UTF-8)$)");
+	std::istringstream locales(RunProgram({"locale", "-a"}).output);
+	for (std::string line; std::getline(locales, line);) {
+		std::smatch found;
+		if (std::regex_match(line, found, utf8) && found[1] != "C")
+			return line;
+	}
+	return "";
+}
+
+// With an input method server running (uim's XIM bridge, passing keys on
+// unchanged), every key typed goes to the server and comes back over the
+// app's one X connection, which the setup and progress windows share: the
+// typed paths build as typed. The app speaks the user's UTF-8 locale to the
+// server, since it does not take C.UTF-8.
+TEST_F(AppEndToEnd, TypedPathsGoThroughARunningInputMethod)
+{
+	std::string locale = NamedUTF8Locale();
+	if (locale.empty())
+		GTEST_SKIP() << "no UTF-8 locale besides C.UTF-8 is installed (locale -a)";
+	std::string trace = fScratch.Path() + "/uim-trace";
+	Process server({"sh", "-c", "exec stdbuf -oL uim-xim --engine=direct --trace-xim > '"
+		+ trace + "'"}, {{"DISPLAY", sDisplay->Name()}, {"LC_ALL", locale},
+		{"HOME", fScratch.Path()}});
+	bool registered = false;
+	for (int waited = 0; !registered && waited < 500; waited++) {
+		registered = RunOnDisplay({"xprop", "-root", "XIM_SERVERS"}, sDisplay->Name())
+			.find("@server=uim") != std::string::npos;
+		if (!registered)
+			usleep(10000);
+	}
+	ASSERT_TRUE(registered) << "uim-xim did not register as an input method; " << server.Errors();
+	Start({}, {{"XMODIFIERS", "@im=uim"}, {"LC_ALL", locale}});
+	std::string output = fScratch.Path() + "/hello";
+	fDriver->TypeInput(HELLO_BF);
+	fDriver->TypeOutput(output);
+	fDriver->ClickOK();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window; " << fApp->Errors();
+	ASSERT_TRUE(fDriver->CloseProgress(progress)) << "Close never closed the progress window";
+	ASSERT_TRUE(Exists(output)) << "no executable at " << output;
+	EXPECT_EQ(OutputOf(output), kHelloOutput);
+	CancelAndExpectExit();
+	EXPECT_NE(ReadFile(trace).find("XIM_FORWARD_EVENT"), std::string::npos)
+		<< "the keys did not go through uim-xim:\n" << ReadFile(trace);
+	EXPECT_TRUE(server.Running()) << "uim-xim ended: " << server.Errors();
 }
 
 // All of the app's windows share one connection to the X server: with the

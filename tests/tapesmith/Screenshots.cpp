@@ -5,11 +5,15 @@
 // gcc (to catch a build half-way), one that fails as a broken compile would.
 //
 //   app_screenshots <folder> [dpi]
+//   app_screenshots --wayland <folder>
 //
 // With a dpi the server's Xft.dpi says so, as on a HiDPI desktop: at 144 the
-// windows are one and a half times the size, at 192 twice.
+// windows are one and a half times the size, at 192 twice. With --wayland the
+// app runs as a native Wayland client of a private headless sway instead, and
+// grim takes the pictures.
 
 #include <SetupDriver.h>
+#include <SwaySession.h>
 #include <XSession.h>
 
 #include <stdio.h>
@@ -17,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 using namespace xsession;
@@ -25,8 +30,8 @@ namespace {
 
 class Shooter {
 public:
-	Shooter(const std::string& display, const std::string& folder, double scale)
-		: fDriver(display, scale), fFolder(folder) {}
+	Shooter(std::unique_ptr<Input> input, const std::string& folder, double scale)
+		: fDriver(std::move(input), scale), fFolder(folder) {}
 
 	bool Save(const std::string& window, const char* name)
 	{
@@ -90,43 +95,27 @@ WaitForFile(const std::string& path)
 	return Exists(path);
 }
 
-}
-
-int
-main(int argc, char** argv)
+// Every picture, from the app running on the session that input drives.
+bool
+ShootAll(std::unique_ptr<Input> input, const std::string& folder, double scale,
+	const Environment& session)
 {
-	int dpi = argc == 3 ? atoi(argv[2]) : 96;
-	if ((argc != 2 && argc != 3) || dpi < 96 || dpi > 768) {
-		fputs("usage: app_screenshots <folder> [dpi, 96 to 768]\n", stderr);
-		return 2;
-	}
-	std::string folder = argv[1];
-	double scale = dpi / 96.0;
-	XvfbServer server(int(1024 * scale), int(768 * scale));
-	if (!server.Ready()) {
-		fprintf(stderr, "app_screenshots: %s\n", server.Problem().c_str());
-		return 1;
-	}
-	if (dpi != 96 && !SetResourceDpi(server.Name(), dpi)) {
-		fputs("app_screenshots: cannot set Xft.dpi with xrdb\n", stderr);
-		return 1;
-	}
 	ScratchFolder scratch;
 	std::string bin = scratch.Path() + "/bin";
 	mkdir(bin.c_str(), 0700);
 	std::string gcc = bin + "/gcc";
 	const char* path = getenv("PATH");
-	Environment environment = {{"DISPLAY", server.Name()},
-		{"TAPESMITH_BOOT", scratch.Path() + "/boot"}, {"HOME", scratch.Path()},
-		{"PATH", bin + ":" + (path != NULL ? path : "/usr/bin:/bin")}};
+	Environment environment = session;
+	environment.insert(environment.end(), {{"TAPESMITH_BOOT", scratch.Path() + "/boot"},
+		{"HOME", scratch.Path()}, {"PATH", bin + ":" + (path != NULL ? path : "/usr/bin:/bin")}});
 
 	Process app({TAPESMITH_PATH}, environment, scratch.Path());
-	Shooter shooter(server.Name(), folder, scale);
+	Shooter shooter(std::move(input), folder, scale);
 	SetupDriver& driver = shooter.Driver();
 	if (!driver.WaitForSetup()) {
 		fprintf(stderr, "app_screenshots: the setup window did not appear\n%s",
 			app.Errors().c_str());
-		return 1;
+		return false;
 	}
 	bool ok = shooter.Save(driver.SetupWindow(), "setup-window.png");
 	ok &= shooter.SaveWithAlt(driver.SetupWindow(), "setup-window-alt.png");
@@ -178,5 +167,40 @@ main(int argc, char** argv)
 
 	driver.ClickCancel();
 	ok &= app.Wait(20);
-	return ok ? 0 : 1;
+	return ok;
+}
+
+}
+
+int
+main(int argc, char** argv)
+{
+	if (argc == 3 && std::string(argv[1]) == "--wayland") {
+		wsession::SwayServer server(1024, 768, 1);
+		if (!server.Ready()) {
+			fprintf(stderr, "app_screenshots: %s\n", server.Problem().c_str());
+			return 1;
+		}
+		// Wayland's positions are the layout's pixels.
+		return ShootAll(std::make_unique<wsession::SwayInput>(server), argv[2], 1,
+			server.ClientEnvironment()) ? 0 : 1;
+	}
+	int dpi = argc == 3 ? atoi(argv[2]) : 96;
+	if ((argc != 2 && argc != 3) || dpi < 96 || dpi > 768) {
+		fputs("usage: app_screenshots <folder> [dpi, 96 to 768]\n"
+			"       app_screenshots --wayland <folder>\n", stderr);
+		return 2;
+	}
+	double scale = dpi / 96.0;
+	XvfbServer server(int(1024 * scale), int(768 * scale));
+	if (!server.Ready()) {
+		fprintf(stderr, "app_screenshots: %s\n", server.Problem().c_str());
+		return 1;
+	}
+	if (dpi != 96 && !SetResourceDpi(server.Name(), dpi)) {
+		fputs("app_screenshots: cannot set Xft.dpi with xrdb\n", stderr);
+		return 1;
+	}
+	return ShootAll(std::make_unique<Input>(server.Name()), argv[1], scale,
+		{{"DISPLAY", server.Name()}, {"WAYLAND_DISPLAY", "\x01"}}) ? 0 : 1;
 }

@@ -23,6 +23,7 @@ TEST(FiledlgUsage, BadArgumentsExitTwoWithoutOutput)
 	const std::vector<std::vector<std::string>> cases = {
 		{}, {"--bogus"}, {"open"}, {"--open", "--save"}, {"--save", "extra"},
 		{"--open", "--parent"}, {"--open", "--parent", "0"}, {"--open", "--parent", "12x"},
+		{"--open", "--parent", "wayland:"},
 		{"--save", "--folder", "/tmp", "--bogus", "x"}, {"--parent", "12", "--open"}};
 	for (const auto& arguments : cases) {
 		std::vector<std::string> argv = {FILEDLG_PATH};
@@ -31,8 +32,8 @@ TEST(FiledlgUsage, BadArgumentsExitTwoWithoutOutput)
 		ASSERT_TRUE(process.Wait(10)) << "filedlg did not end on bad usage";
 		EXPECT_EQ(process.ExitStatus(), 2) << "arguments: " << arguments.size();
 		EXPECT_EQ(process.Output(), "");
-		EXPECT_NE(process.Errors().find("usage: filedlg --open | --save [--parent XID] [--folder DIR]"),
-			std::string::npos);
+		EXPECT_NE(process.Errors().find("usage: filedlg --open | --save [--parent XID"
+			" | --parent wayland:HANDLE] [--folder DIR]"), std::string::npos);
 	}
 }
 

@@ -342,6 +342,114 @@ TEST_F(BuilderTest, OutputOnAFullOrReadOnlyFileSystemStaysAsItWas)
 	}
 }
 
+// Brackets that match nothing are warnings on standard error, as gcc words
+// them: the build goes on, exits with 0, and its program is the one the
+// commands alone make.
+TEST_F(BuilderTest, UnmatchedBracketsAreWarnedOfAsGccDoes)
+{
+	std::string source = fScratch / "odd.bf";
+	WriteFile(source, "+.\n  \u00e9 ]\n" + Repeated("]", 5) + "\n[\t[]");
+	ProgramRun build = Builder({"--no-optimize", source, fScratch / "odd"});
+	EXPECT_EQ(build.exitStatus, 0);
+	EXPECT_EQ(build.output, kAllStagesDone);
+	EXPECT_EQ(build.errorOutput,
+		source + ":2:5: warning: this \u2018]\u2019 closes no \u2018[\u2019\n"
+		"    2 |   \u00e9 ]\n"
+		"      |     ^\n" +
+		source + ":3:1: warning: this \u2018]\u2019 closes no \u2018[\u2019\n"
+		"    3 | ]]]]]\n"
+		"      | ^\n" +
+		source + ":3:2: warning: this \u2018]\u2019 closes no \u2018[\u2019\n"
+		"    3 | ]]]]]\n"
+		"      |  ^\n" +
+		source + ":4:1: warning: this \u2018[\u2019 is never closed\n"
+		"    4 | [\t[]\n"
+		"      | ^\n" +
+		source + ": note: 3 more \u2018]\u2019 close no \u2018[\u2019\n");
+
+	WriteFile(fScratch / "commands.bf", "+.]]]]]][[]");
+	ASSERT_EQ(Builder({"--no-optimize", fScratch / "commands.bf", fScratch / "commands"})
+		.exitStatus, 0);
+	EXPECT_TRUE(ReadFile(fScratch / "odd") == ReadFile(fScratch / "commands"))
+		<< "the warnings changed the program";
+}
+
+// On a terminal the warnings are coloured as gcc colours them, with
+// GCC_COLORS's colours; NO_COLOR, an empty GCC_COLORS or TERM=dumb turn the
+// colour off.
+TEST_F(BuilderTest, WarningsOnATerminalAreColouredAsGccColoursThem)
+{
+	std::string source = fScratch / "odd.bf";
+	WriteFile(source, "+]");
+	const std::string plain = source + ":1:2: warning: this \u2018]\u2019 closes no \u2018[\u2019";
+	const std::string coloured = "\033[01m\033[K" + source + ":1:2:\033[m\033[K \033[01;35m\033[K"
+		"warning:\033[m\033[K this \u2018\033[01m\033[K]\033[m\033[K\u2019 closes no "
+		"\u2018\033[01m\033[K[\033[m\033[K\u2019";
+	const struct {
+		const char* title;
+		std::vector<std::string> environment;
+		std::string line;
+	} cases[] = {
+		{"gcc's colours", {"TERM=xterm"}, coloured},
+		{"GCC_COLORS's", {"TERM=xterm", "GCC_COLORS=warning=01;33:locus=:quote=4"},
+			source + ":1:2: \033[01;33m\033[Kwarning:\033[m\033[K this \u2018\033[4m\033[K]"
+			"\033[m\033[K\u2019 closes no \u2018\033[4m\033[K[\033[m\033[K\u2019"},
+		{"NO_COLOR", {"TERM=xterm", "NO_COLOR=1"}, plain},
+		{"an empty GCC_COLORS", {"TERM=xterm", "GCC_COLORS="}, plain},
+		{"TERM=dumb", {"TERM=dumb"}, plain},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.title);
+		std::vector<std::string> environment = fEnvironment;
+		environment.insert(environment.end(), testCase.environment.begin(),
+			testCase.environment.end());
+		// script gives the builder a terminal for its standard output and error.
+		ProgramRun run = RunProgram({"script", "-qec", BuiltProgram("tapesmith-build")
+			+ " --no-optimize " + source + " " + fScratch / "odd", "/dev/null"}, "", 60, 0,
+			&environment);
+		EXPECT_EQ(run.exitStatus, 0) << run.output;
+		EXPECT_NE(run.output.find(testCase.line + "\r\n"), std::string::npos) << run.output;
+	}
+	// Into a pipe, never.
+	ProgramRun build = Builder({"--no-optimize", source, fScratch / "odd"});
+	EXPECT_EQ(build.errorOutput.find('\033'), std::string::npos) << build.errorOutput;
+}
+
+// The work folder needs room for the source's commands alone: neither 100 MB
+// of comments nor a sparse source of 20 GB fills a cache of 16 MB, and the
+// program is right.
+TEST_F(BuilderTest, ASmallCacheTakesSourcesOfFewCommandsWhateverTheirSize)
+{
+	std::string refusal = MountNamespaceRefusal();
+	if (!refusal.empty())
+		GTEST_SKIP() << "cannot mount a small file system in a namespace of its own: " << refusal;
+	// $1 the cache on a small tmpfs, $2 the builder, $3 how the source is made.
+	const char* script =
+		"mount -t tmpfs -o size=16m,mode=0700 none \"$1\" || exit 9\n"
+		"program='++++++++[>++++++++<-]>+.'\n"
+		"case $3 in\n"
+		"comments) yes 'a line of comment without a command in it' | head -c 100M > src\n"
+		"  printf '%s' \"$program\" >> src ;;\n"
+		"sparse) truncate -s 20G \"$1/src\" && ln -s \"$1/src\" src\n"
+		"  printf 'text\\n%s\\n' \"$program\" | dd of=src bs=1M seek=10240 conv=notrunc"
+		" status=none ;;\n"
+		"esac\n"
+		"\"$2\" --no-optimize src \"$1/prog\" > /dev/null || exit\n"
+		"\"$1/prog\"\n";
+	std::string cache = fScratch / "boot/var";
+	mkdir(cache.c_str(), 0700);
+	for (const char* kind : {"comments", "sparse"}) {
+		SCOPED_TRACE(kind);
+		ProgramRun run = RunProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+			std::string("cd \"$4\" && ") + script, "sh", cache, BuiltProgram("tapesmith-build"),
+			kind, fScratch.Path()}, "", 120, 0, &fEnvironment);
+		EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+		EXPECT_EQ(run.output, "A");
+		EXPECT_EQ(run.errorOutput, "");
+		std::filesystem::remove(fScratch / "src");
+	}
+}
+
 // An output inside a work folder would be removed with the work files: it is
 // refused before anything is built, naming the path.
 TEST_F(BuilderTest, OutputInsideAWorkFolderExitsWithTwo)

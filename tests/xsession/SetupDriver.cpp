@@ -41,10 +41,10 @@ void
 SetupDriver::ClickSpot(const std::string& window, const Spot& spot, int button) const
 {
 	int x, y, width, height;
-	if (!fInput.Geometry(window, &x, &y, &width, &height))
+	if (!fInput->Geometry(window, &x, &y, &width, &height))
 		return;
-	fInput.Focus(window);
-	fInput.Click(window, int(width * spot.xFraction + spot.xOffset * fScale),
+	fInput->Focus(window);
+	fInput->Click(window, int(width * spot.xFraction + spot.xOffset * fScale),
 		int(spot.yFromTop >= 0 ? spot.yFromTop * fScale : height + spot.yFromTop * fScale),
 		button);
 }
@@ -54,16 +54,19 @@ void
 SetupDriver::TypeInto(const Spot& spot, const std::string& text) const
 {
 	ClickSpot(fSetup, spot);
-	fInput.Key("ctrl+a");
-	fInput.Key("BackSpace");
+	// Keys go to the window that has the focus when the server gets them,
+	// which the click gives the setup window only once the app has handled it.
+	fInput->WaitForFocus(fSetup, 5);
+	fInput->Key("ctrl+a");
+	fInput->Key("BackSpace");
 	if (!text.empty())
-		fInput.Type(text);
+		fInput->Type(text);
 }
 
 bool
 SetupDriver::WaitForSetup(double seconds)
 {
-	fSetup = fInput.WaitForWindow(kSetupTitle, seconds);
+	fSetup = fInput->WaitForWindow(kSetupTitle, seconds);
 	return !fSetup.empty();
 }
 
@@ -93,14 +96,14 @@ void SetupDriver::ClickLeaveSources() { ClickSpot(fSetup, kLeaveSources); }
 void
 SetupDriver::PressReturn()
 {
-	fInput.Focus(fSetup);
-	fInput.Key("Return");
+	fInput->Focus(fSetup);
+	fInput->Key("Return");
 }
 
 std::string
 SetupDriver::WaitForProgress(double seconds)
 {
-	return fInput.WaitForWindow(kProgressTitle, seconds);
+	return fInput->WaitForWindow(kProgressTitle, seconds);
 }
 
 bool
@@ -109,12 +112,12 @@ SetupDriver::CloseProgress(const std::string& window, bool byReturn, double seco
 	double deadline = MonotonicSeconds() + seconds;
 	while (MonotonicSeconds() < deadline) {
 		if (byReturn) {
-			fInput.Focus(window);
-			fInput.Key("Return");
+			fInput->Focus(window);
+			fInput->Key("Return");
 		} else {
 			ClickSpot(window, kClose);
 		}
-		if (fInput.WaitForNoWindow(kProgressTitle, 0.25))
+		if (fInput->WaitForNoWindow(kProgressTitle, 0.25))
 			return true;
 	}
 	return false;

@@ -8,6 +8,7 @@
 
 #include "XSession.h"
 
+#include <memory>
 #include <string>
 
 namespace xsession {
@@ -25,9 +26,12 @@ public:
 	/// scale: screen pixels per pixel of the app's layout (Xft.dpi / 96);
 	/// with pid, only that app's windows are driven.
 	explicit SetupDriver(const std::string& display, double scale = 1, int pid = 0)
-		: fInput(display, pid), fScale(scale) {}
+		: fInput(std::make_unique<Input>(display, pid)), fScale(scale) {}
+	/// Drives the app through another desktop's tools; scale as above.
+	SetupDriver(std::unique_ptr<Input> input, double scale)
+		: fInput(std::move(input)), fScale(scale) {}
 
-	const Input& Keys() const { return fInput; }
+	const Input& Keys() const { return *fInput; }
 
 	/// Waits for the setup window; false if it did not appear.
 	bool WaitForSetup(double seconds = 20);
@@ -70,7 +74,7 @@ private:
 	void ClickSpot(const std::string& window, const Spot& spot, int button = 1) const;
 	void TypeInto(const Spot& spot, const std::string& text) const;
 
-	Input fInput;
+	std::unique_ptr<Input> fInput;
 	double fScale;
 	std::string fSetup;
 };

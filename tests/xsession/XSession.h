@@ -26,38 +26,42 @@ struct Image {
 	bool Contains(unsigned char red, unsigned char green, unsigned char blue) const;
 };
 
-/// xdotool (and ImageMagick's import, for snapshots) on the given display.
+/// A desktop's windows driven as a user would: here xdotool (and
+/// ImageMagick's import, for snapshots) on the given X display; a Wayland
+/// session overrides the calls with its compositor's tools. A window is
+/// named by the id these calls return.
 class Input {
 public:
 	/// With pid, the windows searched for by title are only that process's.
 	explicit Input(const std::string& display, int pid = 0) : fDisplay(display), fPid(pid) {}
+	virtual ~Input() {}
 
 	/// Waits until a visible window whose title is exactly `title` exists; "" on time-out.
-	std::string WaitForWindow(const std::string& title, double seconds = 10) const;
+	virtual std::string WaitForWindow(const std::string& title, double seconds = 10) const;
 
 	/// True once no visible window has exactly this title (within `seconds`).
-	bool WaitForNoWindow(const std::string& title, double seconds = 10) const;
+	virtual bool WaitForNoWindow(const std::string& title, double seconds = 10) const;
 
 	/// True once window has the keyboard focus (within `seconds`).
-	bool WaitForFocus(const std::string& window, double seconds = 10) const;
+	virtual bool WaitForFocus(const std::string& window, double seconds = 10) const;
 
 	/// Titles of all visible windows.
-	std::vector<std::string> VisibleTitles() const;
+	virtual std::vector<std::string> VisibleTitles() const;
 
-	void Focus(const std::string& window) const;
-	void Type(const std::string& text) const;
-	void Key(const std::string& keys) const;
+	virtual void Focus(const std::string& window) const;
+	virtual void Type(const std::string& text) const;
+	virtual void Key(const std::string& keys) const;
 	/// Clicks at a point of the window given in its own coordinates, with
 	/// button 1 (left), 2 (middle) or 3 (right).
-	void Click(const std::string& window, int x, int y, int button = 1) const;
+	virtual void Click(const std::string& window, int x, int y, int button = 1) const;
 
 	/// Position and size of a window on the screen.
-	bool Geometry(const std::string& window, int* x, int* y, int* width, int* height) const;
+	virtual bool Geometry(const std::string& window, int* x, int* y, int* width, int* height) const;
 
 	/// The window's pixels as they are on the screen now.
-	bool Snapshot(const std::string& window, Image* image) const;
+	virtual bool Snapshot(const std::string& window, Image* image) const;
 	/// Writes the window's pixels as a PNG file.
-	bool SavePng(const std::string& window, const std::string& path) const;
+	virtual bool SavePng(const std::string& window, const std::string& path) const;
 
 	std::string Xdotool(const std::vector<std::string>& arguments, int* status = nullptr) const;
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // filedlg: asks the user for one file with the desktop's file chooser.
 //
-//   filedlg --open [--parent XID] [--folder DIR]    pick an existing file
-//   filedlg --save [--parent XID] [--folder DIR] [--name NAME]
+//   filedlg --open [--parent OWNER] [--folder DIR]    pick an existing file
+//   filedlg --save [--parent OWNER] [--folder DIR] [--name NAME]
 //                                     name a file to write (asks before
 //                                     replacing one), NAME filled in
 //
-// --parent keeps the chooser above that X window, the one it was asked from.
+// --parent keeps the chooser above the window it was asked from: an X
+// window's id, or on Wayland "wayland:" and the handle that window was
+// exported with (xdg-foreign). On Wayland the compositor places the chooser.
 // The chooser starts in DIR, or in the home folder when DIR is not given or
 // is no folder. It fits the work area of its monitor, and its windows are
 // tapesmith's (WM_CLASS "tapesmith", "Tapesmith"), which task bars group
@@ -21,6 +23,7 @@
 // dialog prints nothing. Exit status: 0 chosen, 1 nothing chosen (cancelled, or
 // no display to show the dialog on), 2 bad usage.
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/Xatom.h>
@@ -39,10 +42,12 @@ enum {
 static int
 Usage()
 {
-	fputs("usage: filedlg --open | --save [--parent XID] [--folder DIR] [--name NAME]\n",
-		stderr);
+	fputs("usage: filedlg --open | --save [--parent XID | --parent wayland:HANDLE]"
+		" [--folder DIR] [--name NAME]\n", stderr);
 	return kExitUsage;
 }
+
+static const char* const kWaylandPrefix = "wayland:";
 
 // The app takes the first line of at most 1023 bytes that filedlg prints, so a
 // longer path, or one with a line feed in it, would reach it as the path of
@@ -183,6 +188,11 @@ FrameExtents(GdkWindow* window, int* horizontal, int* vertical)
 {
 	*horizontal = 16;
 	*vertical = 48;
+	if (!GDK_IS_X11_WINDOW(window)) {
+		// A Wayland chooser draws its own frame, inside its size.
+		*horizontal = *vertical = 0;
+		return;
+	}
 	Display* display = GDK_WINDOW_XDISPLAY(window);
 	Window xid = GDK_WINDOW_XID(window);
 	Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
@@ -265,6 +275,9 @@ KeepInWorkArea(GtkWidget* dialog, GdkEvent*, gpointer)
 {
 	g_signal_handlers_disconnect_by_func(dialog, (gpointer)KeepInWorkArea, NULL);
 	GdkWindow* window = gtk_widget_get_window(dialog);
+	// A Wayland compositor places windows itself.
+	if (!GDK_IS_X11_WINDOW(window))
+		return FALSE;
 	GdkDisplay* display = gdk_window_get_display(window);
 	GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, window);
 	if (monitor == NULL)
@@ -292,13 +305,25 @@ KeepInWorkArea(GtkWidget* dialog, GdkEvent*, gpointer)
 	return FALSE;
 }
 
-// The X window the chooser was asked from, to keep it above; NULL for none.
+// The X window the chooser was asked from, to keep it above; NULL for none
+// and on a Wayland display.
 static GdkWindow*
 Owner(unsigned long parent)
 {
-	if (parent == 0)
+	if (parent == 0 || !GDK_IS_X11_DISPLAY(gdk_display_get_default()))
 		return NULL;
 	return gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), (Window)parent);
+}
+
+// A Wayland toplevel exported by the program that asks, kept below the
+// chooser once it is realized; false when the display is not Wayland's.
+static bool
+SetWaylandOwner(GtkWidget* dialog, const char* handle)
+{
+	GdkWindow* window = gtk_widget_get_window(dialog);
+	if (handle == NULL || !GDK_IS_WAYLAND_WINDOW(window))
+		return false;
+	return gdk_wayland_window_set_transient_for_exported(window, (char*)handle);
 }
 
 int
@@ -311,10 +336,16 @@ main(int argc, char** argv)
 	if (!save && strcmp(argv[1], "--open") != 0)
 		return Usage();
 	unsigned long parent = 0;
+	const char* exported = NULL;
 	const char* folder = NULL;
 	const char* name = NULL;
 	for (int i = 2; i < argc; i += 2) {
-		if (strcmp(argv[i], "--parent") == 0) {
+		if (strcmp(argv[i], "--parent") == 0
+			&& strncmp(argv[i + 1], kWaylandPrefix, strlen(kWaylandPrefix)) == 0) {
+			exported = argv[i + 1] + strlen(kWaylandPrefix);
+			if (exported[0] == '\0')
+				return Usage();
+		} else if (strcmp(argv[i], "--parent") == 0) {
 			char* end;
 			parent = strtoul(argv[i + 1], &end, 0);
 			if (*end != '\0' || parent == 0)
@@ -374,6 +405,7 @@ main(int argc, char** argv)
 	gtk_widget_realize(dialog);
 	if (owner != NULL)
 		gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
+	SetWaylandOwner(dialog, exported);
 	FitWorkArea(dialog, owner, factor);
 	g_signal_connect(dialog, "map-event", G_CALLBACK(KeepInWorkArea), NULL);
 

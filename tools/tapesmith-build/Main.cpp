@@ -5,6 +5,7 @@
 // --verbose's command lines come from CShowingRunner.
 
 #include "AppSignature.h"
+#include "BracketWarnings.h"
 
 #include <Application.h>
 #include <BuildPipeline.h>
@@ -65,11 +66,15 @@ PrintText(const char* text, const char* what)
 }
 
 // Shows each stage as it finishes: on a terminal the running stage's line is
-// rewritten in place when it ends; otherwise one plain line per stage.
+// rewritten in place when it ends; otherwise one plain line per stage. At the
+// end, the source's unmatched brackets and a failure go to standard error.
 class CTerminalProgress : public CBuildReceiver {
 public:
-	CTerminalProgress()
-		: fLive(isatty(STDOUT_FILENO))
+	explicit CTerminalProgress(const std::string& source)
+		:
+		fLive(isatty(STDOUT_FILENO)),
+		fSource(source),
+		fWarnings(CBracketWarnings::ColourFor(STDERR_FILENO), getenv("GCC_COLORS"))
 	{
 		ShowRunning();
 	}
@@ -88,6 +93,8 @@ public:
 
 	void BuildFinished(const BuildResult& result) override
 	{
+		fflush(stdout);
+		fputs(fWarnings.Format(fSource, result.brackets).c_str(), stderr);
 		if (!result.built) {
 			fprintf(stderr, "tapesmith-build: the build failed at \"%s\":\n%s\n",
 				BuildStageLabel(result.failedStage), result.message.c_str());
@@ -117,6 +124,8 @@ private:
 	}
 
 	bool fLive;
+	std::string fSource;
+	CBracketWarnings fWarnings;
 	bool fFailed = false;
 	BuildStage fRunning = kStageStripSource;
 };
@@ -273,7 +282,7 @@ main(int argc, char** argv)
 	StopBuildOn({SIGINT, SIGTERM, SIGHUP});
 	BApplication application(kAppSignature);
 	RuntimeTemplate runtimeTemplate = LoadRuntimeTemplate();
-	CTerminalProgress progress;
+	CTerminalProgress progress(settings.inputPath);
 	CSystemCommandRunner systemRunner;
 	CShowingRunner showingRunner(systemRunner, progress);
 	CCommandRunner& runner = verbose ? static_cast<CCommandRunner&>(showingRunner) : systemRunner;

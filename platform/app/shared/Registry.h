@@ -63,7 +63,11 @@ struct RegisteredWindow {
 
 void RegisterWindow(BWindow* window, BLooper* looper);
 void UnregisterWindow(BWindow* window);
-/// The live windows in order of creation.
+/// The newest live window, other than except, whose looper runs in thread;
+/// NULL when there is none.
+BWindow* WindowOfThread(thread_id thread, const BWindow* except);
+/// The live windows in order of creation. The pointers may dangle by the
+/// time they are used: lock one through a BMessenger before calling it.
 std::vector<RegisteredWindow> LiveWindows();
 
 }	// namespace BPrivate

@@ -6,6 +6,7 @@
 
 namespace BPrivate {
 class AccessibleViews;
+struct TextChange;
 struct TextEditState;
 enum TextEditKind : int;
 }
@@ -34,6 +35,13 @@ public:
 	/// text enters the field, so Text() is always valid UTF-8.
 	virtual void SetText(const char* text);
 
+	/// The most bytes the text may hold; none but the largest int32 at
+	/// first. Whatever would take the text past it (typing, a paste, Insert,
+	/// SetText, an assistive tool's edit) is cut after the last whole
+	/// character that fits; a longer text already there is cut the same way.
+	void SetMaxBytes(int32 maxBytes);
+	int32 MaxBytes() const;
+
 	/// Where the field begins, in the control's coordinates.
 	virtual void SetDivider(float position);
 	float Divider() const;
@@ -53,6 +61,7 @@ public:
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void MessageReceived(BMessage* message);
 	virtual void MakeFocus(bool focus = true);
+	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
 	/// Takes the focus, as the label's mnemonic does to the field it names.
 	virtual void MnemonicActivated();
 	/// The label, the divider gap and a field wide enough for a short path.
@@ -78,8 +87,10 @@ private:
 	void Edit(BPrivate::TextEditKind kind, const char* text, int32 length);
 	void Undo();
 	void Redo();
+	/// Takes a step back (undoing) or does it again, as a change of the text.
+	void ApplyStep(const BPrivate::TextChange& step, bool undoing);
 	void SelectWordAt(int32 offset);
-	void ShowCommandMenu(BPoint where);
+	void ShowCommandMenu(BPoint where, bool fromKeyboard = false);
 	void MoveCursor(int32 offset, bool extend);
 	void DeleteBackward();
 	void DeleteForward();

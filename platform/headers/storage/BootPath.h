@@ -6,7 +6,8 @@
 // so that nothing is written to the host's real /boot and no fixed name in a
 // shared temporary folder can be taken over by another user:
 //
-//   /boot/var/tmp          the private work folder,
+//   /boot/var/tmp          the private folder of the work folders that the
+//                          window app's builds make for themselves,
 //                          ${XDG_CACHE_HOME:-$HOME/.cache}/tapesmith/tmp
 //   /boot/var/builds       the folder of the work folders that builds from
 //                          the command line make for themselves,

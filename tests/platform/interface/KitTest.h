@@ -6,6 +6,7 @@
 
 #include <Application.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Window.h>
 
 #include "Harness.h"
@@ -23,7 +24,7 @@ protected:
 	{
 		for (int32 i = fApplication->CountWindows() - 1; i >= 0; i--) {
 			BWindow* window = fApplication->WindowAt(i);
-			if (window != NULL && window->Lock())
+			if (window != NULL && BMessenger(window).LockTarget())
 				window->Quit();
 		}
 		delete fApplication;

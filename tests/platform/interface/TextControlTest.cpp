@@ -58,8 +58,11 @@ WaitForMenu(BApplication* application, double seconds = 5)
 	BWindow* menu = NULL;
 	harness::WaitFor([&] {
 		for (int32 i = 0; BWindow* window = application->WindowAt(i); i++) {
+			if (!BMessenger(window).LockTarget())
+				continue;
 			if (window->Type() == B_POPUP_MENU_WINDOW)
 				menu = window;
+			window->Unlock();
 		}
 		return menu != NULL && harness::WaitUntilOnScreen(menu, 0);
 	}, seconds);
@@ -259,6 +262,19 @@ TEST_F(TextControlTest, TheRightButtonOpensAMenuOfTheFieldsCommands)
 	EXPECT_TRUE(menuGone()) << "a click outside left the menu open";
 	EXPECT_EQ(fields.Text(fields.input), "/boot/home/x.bf");
 	EXPECT_EQ(fields.Text(fields.output), "/boot/home/x.bf");
+}
+
+// The close box pressed while the field's menu is open closes the menu and
+// the window with it.
+TEST_F(TextControlTest, TheCloseBoxWithTheMenuOpenClosesMenuAndWindow)
+{
+	Fields fields;
+	ShowAndWait(fields.window);
+	harness::Click(fields.input, BPoint(200, 10), 3);
+	ASSERT_NE(WaitForMenu(fApplication), nullptr) << "the right button opened no menu";
+	ASSERT_TRUE(harness::PressCloseBox(fields.window));
+	EXPECT_TRUE(harness::WaitFor([&] { return harness::CountWindows() == 0; }))
+		<< "the menu or its window stayed after the close box";
 }
 
 TEST_F(TextControlTest, SetTextReplacesAndTextReadsBack)

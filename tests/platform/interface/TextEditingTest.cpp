@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -371,6 +373,118 @@ TEST(TextEditingTest, APasteKeepsItsFirstLineAndNoNulBytes)
 	// SetText keeps a text's line breaks: the application reads up to them.
 	field.control->SetText("a\nb");
 	EXPECT_STREQ(field.control->Text(), "a\nb");
+}
+
+// Beyond its maximum the field keeps the start of what came, up to the last
+// whole character that fits: the same whichever way the text arrives. A cut
+// rather than a refusal, as desktop fields with a maximum do, so a paste
+// never silently leaves the old text standing.
+TEST(TextEditingTest, TheMaximumCutsEveryWayInAtACharacterBoundary)
+{
+	const std::string kEuro = "\xE2\x82\xAC";	// three bytes
+	struct Case {
+		std::string before;		// the text, with the caret at its end
+		std::string incoming;
+		std::string expected;
+	};
+	const Case cases[] = {
+		{"", "abcdefghij", "abcdefgh"},
+		{"abc", "defghijk", "abcdefgh"},
+		{"", "abcdef" + kEuro, "abcdef"},			// the euro sign would end past the maximum
+		{"ab", kEuro + kEuro + kEuro, "ab" + kEuro + kEuro},
+		{"abcdefgh", "x", "abcdefgh"},				// full: nothing more goes in
+		{"", std::string("a\0b\0c\0d\0e\0f\0g\0h\0i", 17), "abcdefgh"},
+		{"", "\xE9\xE9\xE9", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+	};
+	enum Way { kSetText, kPaste, kTyping, kInsert };
+	for (Way way : {kSetText, kPaste, kTyping, kInsert}) {
+		for (const Case& c : cases) {
+			// A C string ends at its first NUL.
+			if ((way == kSetText || way == kInsert) && c.incoming.find('\0') != std::string::npos)
+				continue;
+			SCOPED_TRACE("way " + std::to_string(way) + ", \"" + c.before + "\" + \""
+				+ c.incoming + "\"");
+			Field field;
+			field.control->SetMaxBytes(8);
+			field.control->SetText(c.before.c_str());
+			if (way == kSetText) {
+				field.control->SetText((c.before + c.incoming).c_str());
+			} else if (way == kPaste) {
+				field.window->Paste(c.incoming);
+			} else if (way == kInsert) {
+				field.control->Insert(c.incoming.c_str());
+			} else {
+				// One character a key, as the input method sends them.
+				for (size_t at = 0; at < c.incoming.size();) {
+					size_t next = at + 1;
+					while (next < c.incoming.size() && (c.incoming[next] & 0xc0) == 0x80)
+						next++;
+					if (c.incoming[at] != '\0')
+						field.window->Key(c.incoming.substr(at, next - at).c_str());
+					at = next;
+				}
+			}
+			EXPECT_EQ(field.control->Text(), c.expected);
+		}
+	}
+
+	// A selection makes room; a lower maximum cuts what is there.
+	Field field;
+	field.control->SetMaxBytes(8);
+	field.control->SetText("abcdefgh");
+	field.control->Select(2, 5);
+	field.window->Paste("XYZW");
+	EXPECT_STREQ(field.control->Text(), "abXYZfgh");
+	field.control->SetMaxBytes(4);
+	EXPECT_STREQ(field.control->Text(), "abXY");
+	EXPECT_EQ(field.control->MaxBytes(), 4);
+
+	// A huge paste is read only as far as the field has room for.
+	field.control->SetMaxBytes(4095);
+	field.control->SetText("");
+	field.window->Paste(std::string(50 * 1024 * 1024, 'x'));
+	EXPECT_EQ(strlen(field.control->Text()), 4095u);
+}
+
+// The history keeps the latest steps only, however many edits came: undoing
+// without end stops at the oldest step kept, not at the first edit.
+TEST(TextEditingTest, TheUndoHistoryKeepsABoundedNumberOfSteps)
+{
+	Field field;
+	const char kUndo[] = "z";
+	const int kWords = 5000;
+	for (int word = 0; word < kWords; word++) {
+		field.window->Key(word % 2 == 0 ? "a" : "b");
+		field.window->Key(" ");
+		if ((word + 1) % 1000 == 0)
+			field.control->SetText("");
+	}
+	std::string done = field.control->Text();
+	int undone = 0;
+	for (std::string before; before != field.control->Text() || undone == 0; undone++) {
+		before = field.control->Text();
+		field.window->Key(kUndo, B_CONTROL_KEY);
+	}
+	undone--;	// the last Ctrl-Z changed nothing
+	EXPECT_GT(undone, 50) << "the history kept too few steps";
+	EXPECT_LT(undone, 2 * kWords) << "the history kept every step";
+	EXPECT_NE(field.control->Text(), std::string("")) << "undo went back to the first edit";
+	// Everything it kept can be done again, to where the edits left it.
+	for (int step = 0; step < undone; step++)
+		field.window->Key("y", B_CONTROL_KEY);
+	EXPECT_EQ(field.control->Text(), done);
+
+	// Large steps are bounded by their bytes: a thousand texts of 4 KB each.
+	Field large;
+	for (int text = 0; text < 1000; text++)
+		large.control->SetText(std::string(4096, 'a' + text % 26).c_str());
+	int largeUndone = 0;
+	for (std::string before; before != large.control->Text() || largeUndone == 0; largeUndone++) {
+		before = large.control->Text();
+		large.window->Key(kUndo, B_CONTROL_KEY);
+	}
+	EXPECT_LT(largeUndone, 1000) << "the history kept every large step";
+	EXPECT_NE(large.control->Text(), std::string(""));
 }
 
 TEST(TextEditingTest, ALongTextIsMeasuredInPiecesAsInOneLine)

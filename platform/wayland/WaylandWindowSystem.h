@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+// The Wayland backend's one connection to the compositor, shared by every
+// window of the process: the globals it offers, the outputs, the seat, and
+// the thread that reads the connection. Each window has an event queue of its
+// own for its surface's events, which its looper dispatches; the reader
+// thread dispatches the connection's own queue (the registry, the outputs,
+// the seat) and wakes every window after each read.
+#ifndef PLATFORM_WAYLAND_WAYLAND_WINDOW_SYSTEM_H
+#define PLATFORM_WAYLAND_WAYLAND_WINDOW_SYSTEM_H
+
+#include <WindowSystem.h>
+
+#include <stdint.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct wl_compositor;
+struct wl_data_device_manager;
+struct wl_display;
+struct wl_output;
+struct wl_registry;
+struct wl_shm;
+struct wl_surface;
+struct xdg_activation_v1;
+struct xdg_surface;
+struct xdg_toplevel;
+struct xdg_wm_base;
+struct zwp_primary_selection_device_manager_v1;
+struct zxdg_decoration_manager_v1;
+struct zxdg_exporter_v1;
+
+namespace BPrivate {
+
+class SurfaceInbox;
+class WaylandSeat;
+class WaylandSelection;
+
+/// What the process knows of one of its windows, looked up by name (for an
+/// owner) or by surface (for the seat's events).
+struct WaylandWindowEntry {
+	wl_surface* surface = nullptr;
+	xdg_surface* xdgSurface = nullptr;
+	xdg_toplevel* toplevel = nullptr;	// none for a menu
+	std::shared_ptr<SurfaceInbox> inbox;
+	BPoint origin;	// where the kit thinks the window is: Wayland does not say
+};
+
+class WaylandWindowSystem final : public WindowSystem {
+public:
+	/// Connects to $WAYLAND_DISPLAY; NULL and why in *failure when it cannot.
+	static WindowSystem* Open(std::string* failure);
+
+	NativeWindow* CreateWindow(const WindowAttributes& attributes) override;
+	bool MainScreenFrame(BRect* frame) override;
+	double DisplayScale() const override;
+
+	wl_display* Display() const { return fDisplay; }
+	wl_compositor* Compositor() const { return fCompositor; }
+	wl_shm* Shm() const { return fShm; }
+	xdg_wm_base* WindowManager() const { return fWindowManager; }
+	zxdg_decoration_manager_v1* Decorations() const { return fDecorations; }
+	xdg_activation_v1* Activation() const { return fActivation; }
+	/// Names a toplevel to another program, or NULL where not offered.
+	zxdg_exporter_v1* Exporter() const { return fExporter; }
+	/// The seat, or NULL where the compositor offers none.
+	WaylandSeat* Seat() const { return fSeat; }
+	/// The clipboard and the primary selection, or NULL without a seat.
+	WaylandSelection* Selection() const { return fSelection; }
+	/// "the Wayland display wayland-1", for sentences.
+	const std::string& DisplayDescription() const { return fDescription; }
+	bool ConnectionLost() const { return fConnectionLost.load(); }
+
+	/// The process's windows; a name is never given twice.
+	uint64 AddWindow(const WaylandWindowEntry& entry);
+	void RemoveWindow(uint64 name);
+	void SetWindowOrigin(uint64 name, BPoint origin);
+	bool FindWindow(wl_surface* surface, WaylandWindowEntry* entry, uint64* name = nullptr);
+	/// Calls use with the named window's entry while its objects cannot go
+	/// away; false when the name names no window.
+	bool WithWindow(uint64 name, const std::function<void(const WaylandWindowEntry&)>& use);
+	/// Wakes every window's looper.
+	void SignalWindows();
+
+private:
+	WaylandWindowSystem();
+	bool Connect(std::string* failure);
+	void ReadEvents();
+
+	static void HandleGlobal(void* data, wl_registry* registry, uint32_t name,
+		const char* interface, uint32_t version);
+	static void HandleGlobalRemove(void* data, wl_registry* registry, uint32_t name);
+
+	struct Output {
+		uint32_t name = 0;
+		wl_output* output = nullptr;
+		int32_t width = 0;	// of the current mode, in pixels
+		int32_t height = 0;
+		int32_t scale = 1;
+	};
+	static void HandleOutputMode(void* data, wl_output* output, uint32_t flags,
+		int32_t width, int32_t height, int32_t refresh);
+	static void HandleOutputScale(void* data, wl_output* output, int32_t factor);
+
+	wl_display* fDisplay = nullptr;
+	wl_registry* fRegistry = nullptr;
+	wl_compositor* fCompositor = nullptr;
+	wl_shm* fShm = nullptr;
+	xdg_wm_base* fWindowManager = nullptr;
+	zxdg_decoration_manager_v1* fDecorations = nullptr;
+	xdg_activation_v1* fActivation = nullptr;
+	zxdg_exporter_v1* fExporter = nullptr;
+	WaylandSeat* fSeat = nullptr;
+	WaylandSelection* fSelection = nullptr;
+	wl_data_device_manager* fClipboardManager = nullptr;
+	zwp_primary_selection_device_manager_v1* fPrimaryManager = nullptr;
+	uint32_t fSeatName = 0;
+	uint32_t fSeatVersion = 0;
+	std::string fDescription;
+	double fScale = 1;
+	std::atomic<bool> fConnectionLost = false;
+
+	std::mutex fOutputsMutex;
+	std::vector<std::unique_ptr<Output>> fOutputs;
+
+	std::mutex fWindowsMutex;
+	uint64 fNextName = 1;
+	std::map<uint64, WaylandWindowEntry> fWindows;
+};
+
+}	// namespace BPrivate
+
+#endif
