@@ -373,6 +373,27 @@ MakeTranslators()
 
 constexpr std::array<Translator, LASTEvent> kTranslators = MakeTranslators();
 
+// An input method server that answers a key while XFilterEvent waits hands
+// it back to the head of Xlib's queue (XPutBackEvent), marked as the one the
+// input method lets through next: it must be the next key filtered, before
+// those still in the window's queue, or the next one would pass in its
+// place. Takes it, when the head is that key; call with EventLock held.
+bool
+TakeHandedBackKey(X11WindowData& data, XEvent* filtered)
+{
+	if ((filtered->type != KeyPress && filtered->type != KeyRelease)
+		|| XEventsQueued(data.display, QueuedAlready) == 0)
+		return false;
+	XEvent head;
+	XPeekEvent(data.display, &head);
+	if (head.type != filtered->type || head.xkey.window != data.window
+		|| head.xkey.keycode != filtered->xkey.keycode || head.xkey.state != filtered->xkey.state
+		|| head.xkey.time != filtered->xkey.time)
+		return false;
+	XNextEvent(data.display, filtered);
+	return true;
+}
+
 }	// namespace
 
 
@@ -418,7 +439,10 @@ X11Window::ProcessEvents(EventSink& sink, bool updatesOnly)
 			data.OpenInputMethod();
 		if (data.inputContext != nullptr) {
 			std::lock_guard<std::mutex> lock(data.system->EventLock());
-			if (XFilterEvent(&event, None))
+			bool consumed = false;
+			while (!consumed && XFilterEvent(&event, None))
+				consumed = !TakeHandedBackKey(data, &event);
+			if (consumed)
 				continue;
 		}
 		if (event.type >= 0 && event.type < LASTEvent && kTranslators[event.type] != nullptr)
