@@ -79,11 +79,11 @@ public:
 	{
 		CCompileWindow* window = LockedWindow();
 		if (window != NULL) {
-			window->BuildFinished(result.built);
 			if (!result.built)
 				window->ShowFailure(FailureSentence(result.failedStage));
 			else if (result.brackets.Count() > 0)
 				window->ShowNote(WarningNote(result.brackets));
+			window->BuildFinished(result.built);
 			window->UnlockLooper();
 		}
 	}
@@ -155,6 +155,10 @@ CCompileWindow::CCompileWindow(CFilenameWindow* parent)
 	// click there does not hide the build.
 	SetOwner(parent);
 
+	// What the rows show, a screen reader speaks as the window's description
+	// changes while the window has the keyboard.
+	set_accessible_description(this, "Building.");
+
 	MoveTo(CenteredLeft(BScreen(B_MAIN_SCREEN_ID).Frame(), Frame()), kWindowTop);
 	SetBusyPointer(true);
 	// Keys that close a finished build's window as Close does, and quit as Cancel does.
@@ -204,16 +208,30 @@ CCompileWindow::StageDone(BuildStage stage, bool ok)
 	marker->Invalidate();
 	// The row's label follows its marker.
 	set_accessible_description(marker->NextSibling(), ok ? "done" : "failed");
+	set_accessible_description(this, (std::string(BuildStageLabel(stage))
+		+ (ok ? " done." : " failed.")).c_str());
 	marker->UnlockLooper();
 }
 
 void
-CCompileWindow::BuildFinished(bool)
+CCompileWindow::BuildFinished(bool built)
 {
 	if (!fViews.close->LockLooper())
 		return;
 	fViews.close->SetEnabled(true);
 	SetBusyPointer(false);
+	// The keyboard goes to Close, which says how the build ended: a screen
+	// reader speaks it as it speaks any control that gets the focus.
+	std::string outcome = fFailureSentence;
+	if (built) {
+		// A build with warnings says them too, as the lines under the stages do.
+		outcome = "Build finished.";
+		for (MStringView* note : fNoteLines)
+			outcome += std::string(" ") + note->Text();
+		set_accessible_description(fViews.close, outcome.c_str());
+	}
+	fViews.close->MakeFocus(true);
+	set_accessible_description(this, outcome.c_str());
 	fViews.close->UnlockLooper();
 }
 
@@ -226,6 +244,8 @@ CCompileWindow::ShowFailure(const std::string& sentence)
 	fFailureLine = new MStringView(sentence.c_str(), B_ALIGN_LEFT, kStringLimits);
 	fFailureLine->SetHighColor(kFailedColor);
 	fViews.content->AddItem(fFailureLine, 1);
+	fFailureSentence = sentence;
+	set_accessible_description(fViews.close, sentence.c_str());
 	UnlockLooper();
 }
 

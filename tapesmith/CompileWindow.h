@@ -8,6 +8,7 @@
 #include <MWindow.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class CFilenameWindow;
@@ -58,10 +59,11 @@ public:
 
 	/// Colours the stage's marker black (ok) or red; locks the window itself.
 	void StageDone(BuildStage stage, bool ok);
-	/// Enables Close and ends the busy pointer; locks the window itself.
+	/// Enables Close, gives it the keyboard and ends the busy pointer; locks
+	/// the window itself. After ShowFailure when the build failed.
 	void BuildFinished(bool ok);
-	/// Adds a line under the stages that says the build failed; locks the
-	/// window itself.
+	/// Adds a line under the stages that says the build failed, which Close
+	/// and the window also tell assistive tools; locks the window itself.
 	void ShowFailure(const std::string& sentence);
 	/// Adds the lines of a built program's note under the stages; locks the
 	/// window itself.
@@ -76,6 +78,8 @@ public:
 	const ProgressViews fViews;
 	/// The line under the stages once the build has failed, else NULL.
 	MStringView* fFailureLine = NULL;
+	/// What that line says.
+	std::string fFailureSentence;
 	/// The lines under the stages once a build with warnings is done.
 	std::vector<MStringView*> fNoteLines;
 };

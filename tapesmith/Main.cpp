@@ -93,9 +93,6 @@ main(int, char**, char**)
 	// A launcher's startup notification is for this window, not for the file
 	// dialog's, which would otherwise end it.
 	unsetenv("DESKTOP_STARTUP_ID");
-	// A closed standard output or error is no reason to end: what is written
-	// there is only lost.
-	signal(SIGPIPE, SIG_IGN);
 
 	new BApplication(kAppSignature);
 	static BMessenger application(be_app);

@@ -18,8 +18,14 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace {
+
+// The source is read in blocks small enough to stay in the processor's
+// cache while they are sifted; its commands are written in larger ones.
+const size_t kReadSize = 256 * 1024;
+const size_t kWriteSize = 1 << 20;
 
 // How long a source must have been left alone before it is read: when no
 // other program can be seen to have it open for writing, and when one has.
@@ -134,20 +140,35 @@ std::string
 SiftOnce(int source, const std::string& sourcePath, int to, const std::string& toPath,
 	SourceSift* result)
 {
-	if (ftruncate(to, 0) != 0 || lseek(to, 0, SEEK_SET) != 0)
+	// Emptied only after a reading that wrote something: some file systems
+	// (ext4) write an emptied file out to disk when it is closed.
+	off_t written = lseek(to, 0, SEEK_END);
+	if (written < 0 || (written > 0 && ftruncate(to, 0) != 0) || lseek(to, 0, SEEK_SET) != 0)
 		return "cannot write " + toPath + ": " + strerror(errno);
-	CSourceBlocks blocks(source, 256 * 1024);
+	CSourceBlocks blocks(source, kReadSize);
 	CCommandSifter sifter;
+	// The commands go out in whole pieces of kWriteSize: file systems take
+	// large aligned writes many times faster than ragged ones.
+	std::vector<char> commands;
+	commands.reserve(kWriteSize + kReadSize);
+	auto writeOut = [&](size_t size) {
+		bool written = WriteAll(to, commands.data(), size);
+		commands.erase(commands.begin(), commands.begin() + size);
+		return written;
+	};
 	for (;;) {
 		ssize_t count = blocks.Next();
 		if (count < 0)
 			return "cannot read " + sourcePath + ": " + strerror(errno);
 		if (count == 0)
 			break;
-		size_t commands = sifter.Sift(blocks.Data(), count);
-		if (!WriteAll(to, blocks.Data(), commands))
+		size_t kept = sifter.Sift(blocks.Data(), count);
+		commands.insert(commands.end(), blocks.Data(), blocks.Data() + kept);
+		if (commands.size() >= kWriteSize && !writeOut(kWriteSize))
 			return "cannot write " + toPath + ": " + strerror(errno);
 	}
+	if (!writeOut(commands.size()))
+		return "cannot write " + toPath + ": " + strerror(errno);
 	result->size = blocks.End();
 	result->brackets = BracketReport();
 	return sifter.BracketsUnmatched()

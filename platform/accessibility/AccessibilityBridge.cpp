@@ -63,4 +63,11 @@ PostAccessibleEvent(AccessibleEvent event)
 		bridge->Post(std::move(event));
 }
 
+bool
+KeyConsumedByListeners(const AccessibleKeyEvent& key)
+{
+	Bridge* bridge = sBridge.load(std::memory_order_acquire);
+	return bridge != nullptr && bridge->OfferKey(key);
+}
+
 }	// namespace BPrivate

@@ -142,7 +142,11 @@ const RoleEntry kRoles[] = {
 	{AccessibleRole::Label, 29, "label"},
 	{AccessibleRole::PushButton, 43, "push button"},
 	{AccessibleRole::CheckBox, 7, "check box"},
-	{AccessibleRole::Entry, 79, "entry"}
+	{AccessibleRole::Entry, 79, "entry"},
+	{AccessibleRole::Window, 69, "window"},
+	{AccessibleRole::Menu, 33, "menu"},
+	{AccessibleRole::MenuItem, 35, "menu item"},
+	{AccessibleRole::Separator, 50, "separator"}
 };
 
 const RoleEntry&
@@ -171,7 +175,9 @@ const std::pair<uint32, uint32> kStates[] = {
 	{kStateShowing, 25},
 	{kStateSingleLine, 26},
 	{kStateVisible, 30},
-	{kStateSelectableText, 38}
+	{kStateSelectableText, 38},
+	{kStateSelectable, 22},
+	{kStateSelected, 23}
 };
 
 GVariant*
@@ -189,7 +195,7 @@ bool
 IsWindow(AccessibleRole role)
 {
 	return role == AccessibleRole::Frame || role == AccessibleRole::Dialog
-		|| role == AccessibleRole::Alert;
+		|| role == AccessibleRole::Alert || role == AccessibleRole::Window;
 }
 
 bool

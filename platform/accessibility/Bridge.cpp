@@ -23,6 +23,9 @@ constexpr int kCallTimeoutMs = 5000;
 constexpr const char* kObjectPathPrefix = "/org/a11y/atspi/accessible/";
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kNullPath = "/org/a11y/atspi/null";
+constexpr const char* kRegistryName = "org.a11y.atspi.Registry";
+constexpr const char* kControllerPath = "/org/a11y/atspi/registry/deviceeventcontroller";
+constexpr const char* kControllerInterface = "org.a11y.atspi.DeviceEventController";
 
 constexpr GDBusConnectionFlags kBusFlags = GDBusConnectionFlags(
 	G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
@@ -48,6 +51,8 @@ StateName(AccessibleState state)
 		case kStateSingleLine: return "single-line";
 		case kStateVisible: return "visible";
 		case kStateSelectableText: return "selectable-text";
+		case kStateSelectable: return "selectable";
+		case kStateSelected: return "selected";
 	}
 	return "";
 }
@@ -103,14 +108,20 @@ Bridge::Run()
 	g_main_context_push_thread_default(fContext);
 	if (Connect()) {
 		fActive.store(true, std::memory_order_release);
+		fTree->BridgeConnected();
 		g_main_loop_run(fLoop);
 		fActive.store(false, std::memory_order_release);
 	}
-	if (fConnection != nullptr) {
-		g_dbus_connection_flush_sync(fConnection, NULL, NULL);
-		g_dbus_connection_close_sync(fConnection, NULL, NULL);
-		g_object_unref(fConnection);
+	GDBusConnection* connection;
+	{
+		std::lock_guard<std::mutex> lock(fQueueMutex);
+		connection = fConnection;
 		fConnection = nullptr;
+	}
+	if (connection != nullptr) {
+		g_dbus_connection_flush_sync(connection, NULL, NULL);
+		g_dbus_connection_close_sync(connection, NULL, NULL);
+		g_object_unref(connection);
 	}
 	g_main_context_pop_thread_default(fContext);
 }
@@ -138,12 +149,16 @@ Bridge::Connect()
 	}
 	const char* address = NULL;
 	g_variant_get(reply, "(&s)", &address);
-	fConnection = g_dbus_connection_new_for_address_sync(address, kBusFlags, NULL,
-		fCancellable, &error);
+	GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address, kBusFlags,
+		NULL, fCancellable, &error);
 	g_variant_unref(reply);
-	if (fConnection == nullptr) {
+	if (connection == nullptr) {
 		g_clear_error(&error);
 		return false;
+	}
+	{
+		std::lock_guard<std::mutex> lock(fQueueMutex);
+		fConnection = connection;
 	}
 	fUniqueName = g_dbus_connection_get_unique_name(fConnection);
 	if (!RegisterAtspiObjects(fConnection, this))
@@ -163,7 +178,135 @@ Bridge::Connect()
 	fDesktopName = desktopName;
 	fDesktopPath = desktopPath;
 	g_variant_unref(reply);
+	WatchKeystrokeListeners();
 	return true;
+}
+
+void
+Bridge::WatchKeystrokeListeners()
+{
+	// Subscribed before the first count, so no listener slips between the two.
+	g_dbus_connection_signal_subscribe(fConnection, kRegistryName,
+		"org.a11y.atspi.DeviceEventListener", NULL, kControllerPath, NULL,
+		G_DBUS_SIGNAL_FLAGS_NONE, KeystrokeListenersChanged, this, NULL);
+	CountKeystrokeListeners();
+}
+
+void
+Bridge::KeystrokeListenersChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+	const gchar* member, GVariant*, gpointer data)
+{
+	if (g_str_has_prefix(member, "KeystrokeListener"))
+		static_cast<Bridge*>(data)->CountKeystrokeListeners();
+}
+
+void
+Bridge::CountKeystrokeListeners()
+{
+	g_dbus_connection_call(fConnection, kRegistryName, kControllerPath, kControllerInterface,
+		"GetKeystrokeListeners", NULL, G_VARIANT_TYPE("(a(souua(iisi)u(bbb)))"),
+		G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, fCancellable,
+		KeystrokeListenersCounted, this);
+}
+
+void
+Bridge::KeystrokeListenersCounted(GObject* source, GAsyncResult* result, gpointer data)
+{
+	GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, NULL);
+	if (reply == nullptr)
+		return;
+	GVariant* listeners = g_variant_get_child_value(reply, 0);
+	static_cast<Bridge*>(data)->fKeystrokeListeners.store((int32)g_variant_n_children(listeners));
+	g_variant_unref(listeners);
+	g_variant_unref(reply);
+}
+
+GDBusConnection*
+Bridge::SharedConnection()
+{
+	std::lock_guard<std::mutex> lock(fQueueMutex);
+	if (fConnection == nullptr || fStopping || !Active())
+		return nullptr;
+	return G_DBUS_CONNECTION(g_object_ref(fConnection));
+}
+
+namespace {
+
+struct UnwaitedKey {
+	GDBusConnection* connection;
+	GVariant* event;
+	std::atomic<bool>* unanswered;
+};
+
+void
+UnwaitedKeyAnswered(GObject* source, GAsyncResult* result, gpointer data)
+{
+	UnwaitedKey* key = static_cast<UnwaitedKey*>(data);
+	GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, NULL);
+	if (reply != nullptr) {
+		key->unanswered->store(false);
+		g_variant_unref(reply);
+	}
+	g_object_unref(key->connection);
+	delete key;
+}
+
+// On the bridge's thread, whose main context takes the answer.
+gboolean
+SendUnwaitedKey(gpointer data)
+{
+	UnwaitedKey* key = static_cast<UnwaitedKey*>(data);
+	g_dbus_connection_call(key->connection, kRegistryName, kControllerPath, kControllerInterface,
+		"NotifyListenersSync", key->event, G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+		kCallTimeoutMs, NULL, UnwaitedKeyAnswered, key);
+	g_variant_unref(key->event);
+	return G_SOURCE_REMOVE;
+}
+
+}	// namespace
+
+bool
+Bridge::OfferKey(const AccessibleKeyEvent& key)
+{
+	if (fKeystrokeListeners.load() == 0)
+		return false;
+	GDBusConnection* connection = SharedConnection();
+	if (connection == nullptr)
+		return false;
+	// The device event controller's event: type (0 pressed, 1 released), key
+	// symbol, hardware code, modifiers, time, text, whether it is text. The
+	// registry reads the code and the modifiers as 16-bit numbers, as the
+	// toolkits' bridges send them, whatever its introspection data says.
+	GVariant* event = g_variant_new("((uinnisb))", key.pressed ? 0u : 1u, key.keysym,
+		(gint16)key.keycode, (gint16)key.modifiers, key.timestamp, key.name.c_str(),
+		(gboolean)key.isText);
+	bool consumed = false;
+	if (fKeysUnanswered.load()) {
+		// Nobody waits for this answer; when it comes, keys are waited for again.
+		UnwaitedKey* unwaited = new UnwaitedKey{connection, g_variant_ref_sink(event),
+			&fKeysUnanswered};
+		GSource* source = g_idle_source_new();
+		g_source_set_callback(source, SendUnwaitedKey, unwaited, NULL);
+		g_source_attach(source, fContext);
+		g_source_unref(source);
+		return false;
+	} else {
+		GError* error = NULL;
+		GVariant* reply = g_dbus_connection_call_sync(connection, kRegistryName,
+			kControllerPath, kControllerInterface, "NotifyListenersSync", event,
+			G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kKeyAnswerLimitMs, NULL,
+			&error);
+		if (reply != nullptr) {
+			gboolean answer = FALSE;
+			g_variant_get(reply, "(b)", &answer);
+			consumed = answer;
+			g_variant_unref(reply);
+		} else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+			fKeysUnanswered.store(true);
+		g_clear_error(&error);
+	}
+	g_object_unref(connection);
+	return consumed;
 }
 
 void

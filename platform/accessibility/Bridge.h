@@ -28,6 +28,9 @@ public:
 	bool Active() const { return fActive.load(std::memory_order_acquire); }
 	/// From any thread: queues the event and wakes the bridge's thread.
 	void Post(AccessibleEvent event);
+	/// From a window's thread: offers a key to the tools that listen for
+	/// keys; see KeyConsumedByListeners.
+	bool OfferKey(const AccessibleKeyEvent& key);
 
 	// For the bus objects, on the bridge's thread.
 	AccessibleTree& Tree() { return *fTree; }
@@ -54,6 +57,15 @@ private:
 	void Send(const AccessibleEvent& event);
 	void EmitObjectEvent(accessible_id id, const char* member, const char* detail,
 		int32 detail1, int32 detail2, GVariant* data);
+	/// Keeps count of the registry's keystroke listeners, asked afresh each
+	/// time one comes or goes.
+	void WatchKeystrokeListeners();
+	void CountKeystrokeListeners();
+	static void KeystrokeListenersChanged(GDBusConnection*, const gchar*, const gchar*,
+		const gchar*, const gchar*, GVariant*, gpointer data);
+	static void KeystrokeListenersCounted(GObject* source, GAsyncResult* result, gpointer data);
+	/// A reference to the connection while the bridge is on the bus, or NULL.
+	GDBusConnection* SharedConnection();
 
 	AccessibleTree* fTree;
 	std::string fApplicationName;
@@ -68,7 +80,11 @@ private:
 	std::string fDesktopPath;
 	int32 fApplicationId = 0;
 	std::atomic<bool> fActive{false};
+	std::atomic<int32> fKeystrokeListeners{0};
+	// Set when a key went unanswered in time; cleared by the next answer.
+	std::atomic<bool> fKeysUnanswered{false};
 
+	// Guards the queue and, for the windows' threads, fConnection.
 	std::mutex fQueueMutex;
 	std::deque<AccessibleEvent> fQueue;
 	bool fSendScheduled = false;

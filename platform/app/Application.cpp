@@ -14,7 +14,6 @@
 #include <string.h>
 #include <unistd.h>
 
-
 BApplication* be_app = NULL;
 
 app_info::app_info()

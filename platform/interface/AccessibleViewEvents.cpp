@@ -6,8 +6,10 @@
 // bridge, which sends it from its own thread.
 #include "AccessibleViews.h"
 
+#include <AppDefs.h>
 #include <CheckBox.h>
 #include <Control.h>
+#include <Message.h>
 #include <TextControl.h>
 #include <Window.h>
 
@@ -117,6 +119,11 @@ AccessibleViews::WindowGone(BWindow* window)
 		index = (int32)(found - windows.ids.begin());
 		windows.ids.erase(found);
 	}
+	{
+		ViewTable& table = TheViewTable();
+		std::lock_guard<std::mutex> lock(table.mutex);
+		table.windowDescriptions.erase(window);
+	}
 	if (!AccessibilityBridgeActive())
 		return;
 	PostWindowEvent(AccessibleEvent::kWindowDestroyed, id, window);
@@ -146,6 +153,21 @@ AccessibleViews::FocusChanged(BWindow* window, BView* from, BView* to)
 		PostFocus(from, false);
 	if (to != NULL)
 		PostFocus(to, true);
+}
+
+void
+AccessibleViews::ItemHighlighted(BView* from, BView* to)
+{
+	if (!AccessibilityBridgeActive())
+		return;
+	if (from != NULL) {
+		PostState(TokenOf(from), kStateSelected, false);
+		PostFocus(from, false);
+	}
+	if (to != NULL) {
+		PostState(TokenOf(to), kStateSelected, true);
+		PostFocus(to, true);
+	}
 }
 
 void
@@ -240,13 +262,27 @@ AccessibleViews::NameChanged(BHandler* object, const char* name)
 }
 
 void
-AccessibleViews::DescriptionChanged(BView* view, const char* description)
+AccessibleViews::DescriptionChanged(BHandler* object, const char* description)
 {
 	if (!AccessibilityBridgeActive())
 		return;
-	AccessibleEvent event{AccessibleEvent::kDescriptionChanged, TokenOf(view)};
+	AccessibleEvent event{AccessibleEvent::kDescriptionChanged, TokenOf(object)};
 	event.text = description;
 	PostAccessibleEvent(std::move(event));
+}
+
+AccessibleKeyEvent
+AccessibleViews::KeyEventOf(const BMessage* message)
+{
+	AccessibleKeyEvent key;
+	key.pressed = message->what == B_KEY_DOWN;
+	key.keysym = message->GetInt32("keysym", 0);
+	key.keycode = (uint32)message->GetInt32("key", 0);
+	key.modifiers = (uint32)message->GetInt32("native_modifiers", 0);
+	key.timestamp = message->GetInt32("native_time", 0);
+	key.name = message->GetString("key_name", "");
+	key.isText = message->GetBool("key_is_text", false);
+	return key;
 }
 
 void

@@ -15,6 +15,7 @@
 
 class BHandler;
 class BView;
+class BWindow;
 
 namespace BPrivate {
 
@@ -23,13 +24,10 @@ namespace BPrivate {
 constexpr uint64 kLabelPart = uint64(1) << 62;
 
 enum class ViewKind {
-	None,		// arranges others only
-	Panel,
+	None,		// arranges others only, or (in the table) the view's class decides
+	Panel,		// an override's name, holding its children
 	Label,		// an override's text, its children following it
-	StringView,
-	Button,
-	CheckBox,
-	TextControl	// a label and a field
+	Described	// what the view's class says of itself
 };
 
 struct ViewExtras {
@@ -44,6 +42,7 @@ struct ViewExtras {
 struct ViewTable {
 	std::mutex mutex;
 	std::unordered_map<const BView*, ViewExtras> views;
+	std::unordered_map<const BWindow*, std::string> windowDescriptions;
 };
 
 /// The one table, never destroyed: views may be deleted until the process ends.

@@ -8,10 +8,7 @@
 #include <Accessibility.h>
 #include <Alert.h>
 #include <AppDefs.h>
-#include <Button.h>
-#include <CheckBox.h>
 #include <Message.h>
-#include <StringView.h>
 #include <TextControl.h>
 #include <Window.h>
 
@@ -45,20 +42,21 @@ SetKind(BView* view, ViewKind kind, const char* name)
 }
 
 ViewKind
-KindOf(BView* view)
+KindOf(const BView* view)
 {
 	ViewKind kind = ExtrasOf(view).kind;
 	if (kind != ViewKind::None)
 		return kind;
-	if (dynamic_cast<BTextControl*>(view) != NULL)
-		return ViewKind::TextControl;
-	if (dynamic_cast<BCheckBox*>(view) != NULL)
-		return ViewKind::CheckBox;
-	if (dynamic_cast<BButton*>(view) != NULL)
-		return ViewKind::Button;
-	if (dynamic_cast<BStringView*>(view) != NULL)
-		return ViewKind::StringView;
-	return ViewKind::None;
+	AccessibleNode node;
+	return view->DescribeAccessible(&node) ? ViewKind::Described : ViewKind::None;
+}
+
+// A text control that shows a label stands for two objects, the label first.
+bool
+HasLabelObject(const BView* view)
+{
+	const BTextControl* field = dynamic_cast<const BTextControl*>(view);
+	return field != NULL && field->Label() != NULL && field->Label()[0] != '\0';
 }
 
 void AppendChildrenOf(BView* view, std::vector<accessible_id>& ids);
@@ -78,16 +76,14 @@ AppendView(BView* view, std::vector<accessible_id>& ids)
 			ids.push_back(id);
 			AppendChildrenOf(view, ids);
 			break;
-		case ViewKind::TextControl:
-		{
-			const char* label = static_cast<BTextControl*>(view)->Label();
-			if (label != NULL && label[0] != '\0')
+		case ViewKind::Panel:
+			ids.push_back(id);
+			break;
+		case ViewKind::Described:
+			if (HasLabelObject(view))
 				ids.push_back(id | kLabelPart);
 			ids.push_back(id);
 			break;
-		}
-		default:
-			ids.push_back(id);
 	}
 }
 
@@ -112,7 +108,8 @@ BView*
 ContainerOf(BView* view)
 {
 	for (BView* up = view->Parent(); up != NULL; up = up->Parent()) {
-		if (KindOf(up) == ViewKind::Panel)
+		ViewKind kind = KindOf(up);
+		if (kind == ViewKind::Panel || kind == ViewKind::Described)
 			return up;
 	}
 	return NULL;
@@ -253,8 +250,17 @@ AccessibleViews::Describe(accessible_id id, AccessibleNode* node)
 		return false;
 	if (BWindow* window = object.Window()) {
 		node->role = dynamic_cast<BAlert*>(window) != NULL ? AccessibleRole::Alert
-			: window->Type() == B_MODAL_WINDOW ? AccessibleRole::Dialog : AccessibleRole::Frame;
+			: window->Type() == B_MODAL_WINDOW ? AccessibleRole::Dialog
+			: window->Type() == B_POPUP_MENU_WINDOW ? AccessibleRole::Window
+			: AccessibleRole::Frame;
 		node->name = window->Title();
+		{
+			ViewTable& table = TheViewTable();
+			std::lock_guard<std::mutex> lock(table.mutex);
+			auto found = table.windowDescriptions.find(window);
+			if (found != table.windowDescriptions.end())
+				node->description = found->second;
+		}
 		node->states = kStateEnabled | kStateSensitive;
 		if (window->IsActive())
 			node->states |= kStateActive;
@@ -280,85 +286,59 @@ AccessibleViews::Describe(accessible_id id, AccessibleNode* node)
 	ViewExtras extra = ExtrasOf(view);
 	ViewKind kind = KindOf(view);
 	accessible_id token = id & ~kLabelPart;
-	BControl* control = dynamic_cast<BControl*>(view);
-	bool enabled = control == NULL || control->IsEnabled();
-	bool focused = window->CurrentFocus() == view && window->IsActive() && !object.LabelPart();
 
 	node->description = extra.description;
-	if (enabled)
-		node->states |= kStateEnabled | kStateSensitive;
+	node->states = kStateEnabled | kStateSensitive;
 	if (!IsHiddenInTree(view)) {
 		node->states |= kStateVisible;
 		if (!window->IsHidden())
 			node->states |= kStateShowing;
 	}
-	if (control != NULL && view->IsNavigable() && !object.LabelPart())
-		node->states |= kStateFocusable;
-	if (focused)
-		node->states |= kStateFocused;
-
+	if (!object.LabelPart()) {
+		if (view->IsNavigable())
+			node->states |= kStateFocusable;
+		if (window->CurrentFocus() == view && window->IsActive())
+			node->states |= kStateFocused;
+	}
 	BRect bounds = view->Bounds();
+	node->extents = {(int32)std::lround(bounds.left), (int32)std::lround(bounds.top),
+		(int32)std::lround(bounds.Width() + 1), (int32)std::lround(bounds.Height() + 1)};
+
 	switch (kind) {
 		case ViewKind::Panel:
 			node->role = AccessibleRole::Panel;
 			node->name = extra.name;
 			break;
 		case ViewKind::Label:
-		case ViewKind::StringView:
 			node->role = AccessibleRole::Label;
-			node->name = kind == ViewKind::Label ? extra.name
-				: static_cast<BStringView*>(view)->Text();
+			node->name = extra.name;
 			node->hasText = true;
 			node->text = node->name;
 			break;
-		case ViewKind::Button:
-			node->role = AccessibleRole::PushButton;
-			node->name = control->Label() != NULL ? control->Label() : "";
-			node->action = "press";
-			if (static_cast<BButton*>(view)->IsDefault())
-				node->states |= kStateDefault;
-			break;
-		case ViewKind::CheckBox:
-			node->role = AccessibleRole::CheckBox;
-			node->name = control->Label() != NULL ? control->Label() : "";
-			node->action = "toggle";
-			node->states |= kStateCheckable;
-			if (control->Value() != B_CONTROL_OFF)
-				node->states |= kStateChecked;
-			break;
-		case ViewKind::TextControl:
-		{
-			BTextControl* field = static_cast<BTextControl*>(view);
-			node->name = field->Label() != NULL ? field->Label() : "";
+		case ViewKind::Described:
 			if (object.LabelPart()) {
+				BTextControl* field = static_cast<BTextControl*>(view);
 				node->role = AccessibleRole::Label;
+				node->name = field->Label() != NULL ? field->Label() : "";
 				node->hasText = true;
 				node->text = node->name;
 				node->relations.push_back({AccessibleRelation::LabelFor, token});
-				bounds.right = std::max(bounds.left, field->TextRect().left - 1);
+				if (!field->IsEnabled())
+					node->states &= ~(uint32)(kStateEnabled | kStateSensitive);
+				node->extents.width = (int32)std::lround(std::max(bounds.left,
+					field->TextRect().left - 1) - bounds.left + 1);
 				break;
 			}
-			node->role = AccessibleRole::Entry;
-			if (!node->name.empty())
+			view->DescribeAccessible(node);
+			if (HasLabelObject(view))
 				node->relations.push_back({AccessibleRelation::LabelledBy, token | kLabelPart});
-			node->states |= kStateSingleLine | kStateSelectableText;
-			if (enabled)
-				node->states |= kStateEditable;
-			const TextEditState& edit = *field->fEdit;
-			node->hasText = true;
-			node->text = edit.text;
-			node->caret = CountCharacters(edit.text.c_str(), edit.caret);
-			node->selectionStart = CountCharacters(edit.text.c_str(),
-				std::min(edit.anchor, edit.caret));
-			node->selectionEnd = CountCharacters(edit.text.c_str(),
-				std::max(edit.anchor, edit.caret));
-			bounds = field->TextRect();
 			break;
-		}
 		case ViewKind::None:
 			return false;
 	}
-	node->extents = ScreenExtents(view->ConvertToScreen(bounds));
+	const AccessibleExtents& local = node->extents;
+	node->extents = ScreenExtents(view->ConvertToScreen(BRect(local.x, local.y,
+		local.x + local.width - 1, local.y + local.height - 1)));
 
 	BView* container = ContainerOf(view);
 	node->parent = TokenOf(container != NULL ? static_cast<BHandler*>(container) : window);
@@ -369,7 +349,7 @@ AccessibleViews::Describe(accessible_id id, AccessibleNode* node)
 		siblings = ChildrenOfWindow(window);
 	auto found = std::find(siblings.begin(), siblings.end(), id);
 	node->indexInParent = found != siblings.end() ? (int32)(found - siblings.begin()) : -1;
-	if (kind == ViewKind::Panel)
+	if (kind == ViewKind::Panel || kind == ViewKind::Described)
 		AppendChildrenOf(view, node->children);
 	return true;
 }
@@ -378,16 +358,32 @@ bool
 AccessibleViews::DoAction(accessible_id id)
 {
 	LockedObject object(id);
-	BControl* control = dynamic_cast<BControl*>(object.View());
-	if (control == NULL || object.LabelPart() || !control->IsEnabled()
-		|| LockedObject::Blocked(control)
-		|| (KindOf(control) != ViewKind::Button && KindOf(control) != ViewKind::CheckBox))
+	BView* view = object.View();
+	if (view == NULL || object.LabelPart() || LockedObject::Blocked(view))
+		return false;
+	AccessibleNode node;
+	node.states = kStateEnabled;
+	if (!view->DescribeAccessible(&node) || node.action.empty()
+		|| (node.states & kStateEnabled) == 0)
 		return false;
 	// A click runs in the window's thread, where it may open an alert and
 	// wait for it: the bridge's thread must not be the one that waits.
 	BMessage message(kMsgAccessibleAction);
 	message.AddInt64("token", (int64)id);
-	return control->Window()->PostMessage(&message) == B_OK;
+	return view->Window()->PostMessage(&message) == B_OK;
+}
+
+void
+AccessibleViews::BridgeConnected()
+{
+	// A window shown before the bridge was on the bus was activated unheard:
+	// a screen reader that is already running learns where the keyboard is.
+	for (accessible_id id : Windows()) {
+		LockedObject object(id);
+		BWindow* window = object.Window();
+		if (window != NULL && window->IsActive())
+			WindowActivated(window, true);
+	}
 }
 
 void
@@ -396,16 +392,16 @@ AccessibleViews::PerformAction(BWindow* window, BMessage* message)
 	int64 token = 0;
 	if (message->FindInt64("token", &token) != B_OK)
 		return;
-	BControl* control = NULL;
+	BView* view = NULL;
 	{
 		std::lock_guard<std::mutex> lock(RegistryMutex());
 		BHandler* handler = HandlerWithTokenLocked((uint64)token);
 		if (handler == NULL || LooperOfLiveHandlerLocked(handler) != window)
 			return;
-		control = dynamic_cast<BControl*>(handler);
+		view = dynamic_cast<BView*>(handler);
 	}
-	if (control != NULL && control->IsEnabled() && !IsHiddenInTree(control))
-		control->Clicked();
+	if (view != NULL && !IsHiddenInTree(view))
+		view->DoAccessibleAction();
 }
 
 bool
@@ -530,19 +526,55 @@ SetAccessibleLabel(BView* view, const char* text)
 }	// namespace BPrivate
 
 
-void
-set_accessible_description(BView* view, const char* description)
+bool
+BView::DescribeAccessible(BPrivate::AccessibleNode*) const
 {
-	if (view == NULL)
+	return false;
+}
+
+bool
+BView::DoAccessibleAction()
+{
+	return false;
+}
+
+namespace {
+
+// Stores text as the description kept at stored, under the table's lock, and
+// tells assistive tools, after the lock is let go, when it changed.
+template <typename Object, typename Find>
+void
+SetDescription(Object* object, const char* description, Find stored)
+{
+	if (object == NULL)
 		return;
 	std::string text = description != NULL ? description : "";
 	{
 		BPrivate::ViewTable& table = BPrivate::TheViewTable();
 		std::lock_guard<std::mutex> lock(table.mutex);
-		std::string& current = table.views[view].description;
+		std::string& current = stored(table);
 		if (current == text)
 			return;
 		current = text;
 	}
-	BPrivate::AccessibleViews::DescriptionChanged(view, text.c_str());
+	BPrivate::AccessibleViews::DescriptionChanged(object, text.c_str());
+}
+
+}	// namespace
+
+
+void
+set_accessible_description(BView* view, const char* description)
+{
+	SetDescription(view, description, [view](BPrivate::ViewTable& table) -> std::string& {
+		return table.views[view].description;
+	});
+}
+
+void
+set_accessible_description(BWindow* window, const char* description)
+{
+	SetDescription(window, description, [window](BPrivate::ViewTable& table) -> std::string& {
+		return table.windowDescriptions[window];
+	});
 }

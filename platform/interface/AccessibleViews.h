@@ -38,6 +38,7 @@ public:
 	bool Paste(accessible_id id, int32 offset) override;
 	bool CharacterExtents(accessible_id id, int32 offset, AccessibleExtents* extents) override;
 	int32 OffsetAtPoint(accessible_id id, int32 x, int32 y) override;
+	void BridgeConnected() override;
 
 	// What the kit reports, each from the thread that holds the window's
 	// lock. Only the first two do anything while no assistive tool listens.
@@ -47,6 +48,9 @@ public:
 	static void WindowGone(BWindow* window);
 	static void WindowActivated(BWindow* window, bool active);
 	static void FocusChanged(BWindow* window, BView* from, BView* to);
+	/// A menu's highlight moved from one item to another (either may be NULL);
+	/// the highlighted item has the keyboard while the menu is open.
+	static void ItemHighlighted(BView* from, BView* to);
 	static void ValueChanged(BControl* control);
 	static void EnabledChanged(BControl* control);
 	/// Before removed bytes at start of oldText give way to inserted ones.
@@ -57,8 +61,11 @@ public:
 		int32 caret);
 	/// A window's title, a control's label or a string view's text.
 	static void NameChanged(BHandler* object, const char* name);
-	static void DescriptionChanged(BView* view, const char* description);
+	static void DescriptionChanged(BHandler* object, const char* description);
 	static void ViewGone(BView* view);
+
+	/// What a key message of the window system tells the tools that listen for keys.
+	static AccessibleKeyEvent KeyEventOf(const BMessage* message);
 
 	/// Carries out an action message the bridge posted, in the window's thread.
 	static void PerformAction(BWindow* window, BMessage* message);

@@ -3,6 +3,8 @@
 #include <Button.h>
 #include <Window.h>
 
+#include <AccessibilityBridge.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,4 +123,15 @@ BButton::KeyDown(const char* bytes, int32 numBytes)
 		return;
 	}
 	BControl::KeyDown(bytes, numBytes);
+}
+
+bool
+BButton::DescribeAccessible(BPrivate::AccessibleNode* node) const
+{
+	BControl::DescribeAccessible(node);
+	node->role = BPrivate::AccessibleRole::PushButton;
+	node->action = "press";
+	if (IsDefault())
+		node->states |= BPrivate::kStateDefault;
+	return true;
 }

@@ -3,6 +3,8 @@
 #include <CheckBox.h>
 #include <Window.h>
 
+#include <AccessibilityBridge.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,4 +95,16 @@ BCheckBox::Clicked()
 {
 	SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
 	Invoke();
+}
+
+bool
+BCheckBox::DescribeAccessible(BPrivate::AccessibleNode* node) const
+{
+	BControl::DescribeAccessible(node);
+	node->role = BPrivate::AccessibleRole::CheckBox;
+	node->action = "toggle";
+	node->states |= BPrivate::kStateCheckable;
+	if (Value() != B_CONTROL_OFF)
+		node->states |= BPrivate::kStateChecked;
+	return true;
 }

@@ -336,3 +336,25 @@ BControl::StrokeSunkenWell(BRect rect, rgb_color frame)
 	} else
 		StrokeBevel(rect.InsetByCopy(1, 1), frame, tint_color(panel, B_LIGHTEN_1_TINT));
 }
+
+bool
+BControl::DescribeAccessible(BPrivate::AccessibleNode* node) const
+{
+	node->name = Label() != NULL ? Label() : "";
+	BRect area = PressableArea();
+	node->extents = {(int32)std::lround(area.left), (int32)std::lround(area.top),
+		(int32)std::lround(area.Width() + 1), (int32)std::lround(area.Height() + 1)};
+	if (!IsEnabled())
+		node->states &= ~(uint32)(BPrivate::kStateEnabled | BPrivate::kStateSensitive);
+	// A control of no kind of its own has no role to show.
+	return false;
+}
+
+bool
+BControl::DoAccessibleAction()
+{
+	if (!IsEnabled())
+		return false;
+	Clicked();
+	return true;
+}

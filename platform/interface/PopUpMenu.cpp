@@ -14,6 +14,8 @@
 #include <View.h>
 #include <Window.h>
 
+#include <AccessibilityBridge.h>
+#include "AccessibleViews.h"
 #include "ModalAnswer.h"
 #include "WindowPrivate.h"
 
@@ -29,6 +31,9 @@ namespace {
 constexpr float kItemPadding = 16;
 constexpr float kSeparatorHeight = 8;
 constexpr float kMinimumWidth = 120;
+// Asks a menu opened from the keyboard to highlight its first item.
+constexpr uint32 kMsgHighlightFirst = '_MHF';
+constexpr char kDownArrow[] = {B_DOWN_ARROW, '\0'};
 // A button released this soon after the menu opened is the one that opened it.
 constexpr std::chrono::milliseconds kOpeningRelease(300);
 
@@ -62,22 +67,56 @@ struct MenuLayout {
 	}
 };
 
+class MenuView;
+
+// One row of the menu, a view of its own, so that assistive tools find each
+// item where it is drawn and can choose it.
+class MenuRowView : public BView {
+public:
+	MenuRowView(const MenuLayout& layout, int32 index)
+		:
+		BView(layout.rows[index].frame, "item", B_FOLLOW_NONE, B_WILL_DRAW),
+		fLayout(layout),
+		fIndex(index)
+	{
+		SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	}
+
+	void Draw(BRect) override;
+	bool DescribeAccessible(BPrivate::AccessibleNode* node) const override;
+	bool DoAccessibleAction() override;
+
+private:
+	bool Highlighted() const;
+
+	const MenuLayout& fLayout;
+	int32 fIndex;
+};
+
+// The menu's panel, which holds the rows.
 class MenuView : public BView {
 public:
 	MenuView(BRect frame, const MenuLayout& layout)
 		:
-		BView(frame, "menu", B_FOLLOW_ALL, B_WILL_DRAW),
-		fLayout(layout)
+		BView(frame, "menu", B_FOLLOW_ALL, B_WILL_DRAW)
 	{
 		SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+		for (int32 i = 0; i < (int32)layout.rows.size(); i++)
+			AddChild(new MenuRowView(layout, i));
 	}
 
 	void Highlight(int32 row)
 	{
 		if (row == fHighlighted)
 			return;
+		BView* from = fHighlighted >= 0 ? ChildAt(fHighlighted) : NULL;
+		BView* to = row >= 0 ? ChildAt(row) : NULL;
 		fHighlighted = row;
-		Invalidate();
+		if (from != NULL)
+			from->Invalidate();
+		if (to != NULL)
+			to->Invalidate();
+		BPrivate::AccessibleViews::ItemHighlighted(from, to);
 	}
 
 	int32 Highlighted() const { return fHighlighted; }
@@ -86,8 +125,6 @@ public:
 	{
 		rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
 		BRect bounds = Bounds();
-		SetHighColor(panel);
-		FillRect(bounds);
 		// A raised panel: a dark outline, light above and left, shade below and right.
 		SetHighColor(make_color(96, 96, 96));
 		StrokeRect(bounds);
@@ -98,34 +135,15 @@ public:
 		SetHighColor(tint_color(panel, B_DARKEN_2_TINT));
 		StrokeLine(inner.RightTop(), inner.RightBottom());
 		StrokeLine(inner.RightBottom(), inner.LeftBottom());
+	}
 
-		font_height metrics;
-		GetFontHeight(&metrics);
-		for (size_t i = 0; i < fLayout.rows.size(); i++) {
-			const MenuRow& entry = fLayout.rows[i];
-			BRect row = entry.frame;
-			if (entry.separator) {
-				float middle = std::floor((row.top + row.bottom) / 2);
-				SetHighColor(tint_color(panel, B_DARKEN_2_TINT));
-				StrokeLine(BPoint(row.left + 4, middle), BPoint(row.right - 4, middle));
-				SetHighColor(make_color(255, 255, 255));
-				StrokeLine(BPoint(row.left + 4, middle + 1), BPoint(row.right - 4, middle + 1));
-				continue;
-			}
-			if ((int32)i == fHighlighted && entry.enabled) {
-				SetHighColor(tint_color(panel, B_HIGHLIGHT_BACKGROUND_TINT));
-				FillRect(row);
-			}
-			SetHighColor(entry.enabled ? make_color(0, 0, 0)
-				: tint_color(panel, B_DISABLED_LABEL_TINT));
-			float baseline = std::floor(row.top + (row.Height() + 1 - metrics.ascent
-				- metrics.descent) / 2 + metrics.ascent);
-			DrawString(entry.label.c_str(), BPoint(row.left + kItemPadding - 2, baseline));
-		}
+	bool DescribeAccessible(BPrivate::AccessibleNode* node) const override
+	{
+		node->role = BPrivate::AccessibleRole::Menu;
+		return true;
 	}
 
 private:
-	const MenuLayout& fLayout;
 	int32 fHighlighted = -1;
 };
 
@@ -171,6 +189,9 @@ public:
 			case B_KEY_DOWN:
 				Key(message->GetString("bytes", ""));
 				return;
+			case kMsgHighlightFirst:
+				Key(kDownArrow);
+				return;
 		}
 		BWindow::DispatchMessage(message, handler);
 	}
@@ -199,11 +220,16 @@ private:
 		}
 	}
 
+public:
+	int32 Highlighted() const { return fView->Highlighted(); }
+
 	void Close(int32 row)
 	{
 		fAnswer->Give(row);
 		Quit();
 	}
+
+private:
 
 	const MenuLayout fLayout;
 	std::shared_ptr<BPrivate::ModalAnswer> fAnswer;
@@ -211,6 +237,70 @@ private:
 	std::chrono::steady_clock::time_point fOpened;
 	bool fPressed = false;
 };
+
+bool
+MenuRowView::Highlighted() const
+{
+	MenuWindow* window = static_cast<MenuWindow*>(Window());
+	return window != NULL && window->Highlighted() == fIndex;
+}
+
+void
+MenuRowView::Draw(BRect)
+{
+	const MenuRow& entry = fLayout.rows[fIndex];
+	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
+	BRect row = Bounds();
+	if (entry.separator) {
+		float middle = std::floor((row.top + row.bottom) / 2);
+		SetHighColor(tint_color(panel, B_DARKEN_2_TINT));
+		StrokeLine(BPoint(row.left + 4, middle), BPoint(row.right - 4, middle));
+		SetHighColor(make_color(255, 255, 255));
+		StrokeLine(BPoint(row.left + 4, middle + 1), BPoint(row.right - 4, middle + 1));
+		return;
+	}
+	if (Highlighted() && entry.enabled) {
+		SetHighColor(tint_color(panel, B_HIGHLIGHT_BACKGROUND_TINT));
+		FillRect(row);
+	}
+	font_height metrics;
+	GetFontHeight(&metrics);
+	SetHighColor(entry.enabled ? make_color(0, 0, 0) : tint_color(panel, B_DISABLED_LABEL_TINT));
+	float baseline = std::floor(row.top + (row.Height() + 1 - metrics.ascent - metrics.descent) / 2
+		+ metrics.ascent);
+	DrawString(entry.label.c_str(), BPoint(row.left + kItemPadding - 2, baseline));
+}
+
+bool
+MenuRowView::DescribeAccessible(BPrivate::AccessibleNode* node) const
+{
+	const MenuRow& entry = fLayout.rows[fIndex];
+	if (entry.separator) {
+		node->role = BPrivate::AccessibleRole::Separator;
+		return true;
+	}
+	node->role = BPrivate::AccessibleRole::MenuItem;
+	node->name = entry.label;
+	node->states |= BPrivate::kStateSelectable;
+	if (entry.enabled) {
+		node->action = "click";
+		node->states |= BPrivate::kStateFocusable;
+	} else
+		node->states &= ~(uint32)(BPrivate::kStateEnabled | BPrivate::kStateSensitive);
+	// The highlighted item has the menu's keyboard.
+	if (Highlighted())
+		node->states |= BPrivate::kStateSelected | BPrivate::kStateFocused;
+	return true;
+}
+
+bool
+MenuRowView::DoAccessibleAction()
+{
+	if (!fLayout.Choosable(fIndex))
+		return false;
+	static_cast<MenuWindow*>(Window())->Close(fIndex);
+	return true;
+}
 
 }	// namespace
 
@@ -251,7 +341,7 @@ BPopUpMenu::ItemAt(int32 index) const
 }
 
 BMenuItem*
-BPopUpMenu::Go(BPoint where)
+BPopUpMenu::Go(BPoint where, bool fromKeyboard)
 {
 	MenuLayout layout;
 	font_height metrics;
@@ -286,6 +376,8 @@ BPopUpMenu::Go(BPoint where)
 	BWindow* caller = BPrivate::WindowPrivate::CallingWindow(window);
 	BMessenger menu(window);
 	window->Show();
+	if (fromKeyboard)
+		menu.SendMessage(kMsgHighlightFirst);
 	// From here on the window may be gone at any moment: only answer and
 	// the messenger are used.
 	bool closing = BPrivate::WindowPrivate::WaitForModal(caller, answer->fd,

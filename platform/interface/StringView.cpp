@@ -80,3 +80,13 @@ BStringView::Draw(BRect)
 		+ metrics.ascent - 1);
 	DrawString(fText, BPoint(x, y));
 }
+
+bool
+BStringView::DescribeAccessible(BPrivate::AccessibleNode* node) const
+{
+	node->role = BPrivate::AccessibleRole::Label;
+	node->name = Text() != NULL ? Text() : "";
+	node->hasText = true;
+	node->text = node->name;
+	return true;
+}

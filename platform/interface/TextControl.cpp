@@ -7,6 +7,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
+#include "AccessibleViewTable.h"
 #include "AccessibleViews.h"
 #include "TextEditState.h"
 #include "ValidUTF8.h"
@@ -389,4 +390,27 @@ BTextControl::ExportPrimary()
 		return;
 	std::string selected = fEdit->text.substr(start, end - start);
 	BPrivate::WindowPrivate::OwnSelection(Window(), false, selected.c_str());
+}
+
+bool
+BTextControl::DescribeAccessible(BPrivate::AccessibleNode* node) const
+{
+	// The field; its label is an object of its own (AccessibleViews).
+	BControl::DescribeAccessible(node);
+	node->role = BPrivate::AccessibleRole::Entry;
+	node->states |= BPrivate::kStateSingleLine | BPrivate::kStateSelectableText;
+	if (IsEnabled())
+		node->states |= BPrivate::kStateEditable;
+	const BPrivate::TextEditState& edit = *fEdit;
+	node->hasText = true;
+	node->text = edit.text;
+	node->caret = BPrivate::CountCharacters(edit.text.c_str(), edit.caret);
+	node->selectionStart = BPrivate::CountCharacters(edit.text.c_str(),
+		std::min(edit.anchor, edit.caret));
+	node->selectionEnd = BPrivate::CountCharacters(edit.text.c_str(),
+		std::max(edit.anchor, edit.caret));
+	BRect field = TextRect();
+	node->extents = {(int32)std::lround(field.left), (int32)std::lround(field.top),
+		(int32)std::lround(field.Width() + 1), (int32)std::lround(field.Height() + 1)};
+	return true;
 }

@@ -11,6 +11,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
+#include "AccessibleViews.h"
 #include "TextEditState.h"
 #include "ValidUTF8.h"
 #include "WindowPrivate.h"
@@ -194,12 +195,21 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 		case B_ENTER:
 			Invoke();
 			return;
+		case B_FUNCTION_KEY:
+		{
+			// The Menu key and Shift-F10 open the menu at the caret, as a
+			// right click does at the pointer.
+			int32 key = current != NULL ? current->GetInt32("function_key", 0) : 0;
+			int32 held = modifiers & (B_SHIFT_KEY | B_CONTROL_KEY | B_COMMAND_KEY);
+			if ((key == B_MENU_KEY && held == 0) || (key == B_F10_KEY && held == B_SHIFT_KEY))
+				ShowCommandMenu(BPoint(PositionOf(fEdit->caret), TextRect().bottom), true);
+			return;
+		}
 		case B_ESCAPE:
 		case B_TAB:
 		case B_INSERT:
 		case B_PAGE_UP:
 		case B_PAGE_DOWN:
-		case B_FUNCTION_KEY:
 			return;
 	}
 	if ((modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0)
@@ -211,7 +221,7 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 }
 
 void
-BTextControl::ShowCommandMenu(BPoint where)
+BTextControl::ShowCommandMenu(BPoint where, bool fromKeyboard)
 {
 	int32 start, end;
 	GetSelection(&start, &end);
@@ -240,7 +250,9 @@ BTextControl::ShowCommandMenu(BPoint where)
 		item->SetEnabled(command.enabled);
 		menu.AddItem(item);
 	}
-	BMenuItem* chosen = menu.Go(ConvertToScreen(where));
+	BMenuItem* chosen = menu.Go(ConvertToScreen(where), fromKeyboard);
+	// The keyboard is the field's again; assistive tools hear it so.
+	BPrivate::AccessibleViews::FocusChanged(Window(), NULL, this);
 	if (chosen != NULL)
 		MessageReceived(chosen->Message());
 }

@@ -3,9 +3,13 @@
 // Each turn of the loop dispatches posted messages, then in AfterDispatch
 // turns X events into messages (ProcessDisplayEvents) and draws what was
 // invalidated (Redraw). Views are drawn only here, in the window's thread.
+#include <AppDefs.h>
+#include <Message.h>
 #include <Window.h>
 
+#include <AccessibilityBridge.h>
 #include <NativeWindow.h>
+#include "AccessibleViews.h"
 #include "WindowState.h"
 #include <WaitForInput.h>
 
@@ -58,8 +62,23 @@ BWindow::ProcessDisplayEvents()
 {
 	WindowSink sink(this);
 	sink.fDispatch = [](BWindow* window, BMessage* message) {
-		if (!window->IsQuitting())
-			window->DispatchDirectly(message, window);
+		if (window->IsQuitting())
+			return;
+		int32 keysym;
+		if ((message->what == B_KEY_DOWN || message->what == B_KEY_UP)
+			&& message->FindInt32("keysym", &keysym) == B_OK
+			&& BPrivate::AccessibilityBridgeActive()) {
+			// A screen reader hears every key first and may keep it for
+			// itself. The lock is let go while it decides, as between two
+			// messages, so that it can read the window meanwhile.
+			BPrivate::AccessibleKeyEvent key = BPrivate::AccessibleViews::KeyEventOf(message);
+			int32 locks = window->UnlockFully();
+			bool consumed = BPrivate::KeyConsumedByListeners(key);
+			window->RelockFully(locks);
+			if (consumed || window->IsQuitting())
+				return;
+		}
+		window->DispatchDirectly(message, window);
 	};
 	fWindowState->native->ProcessEvents(sink, false);
 }

@@ -33,8 +33,6 @@ public:
 
 	// Read by the reader thread when the pointer enters the window.
 	std::atomic<bool> busyPointer = false;
-	// The window's surface has the keyboard.
-	std::atomic<bool> focused = false;
 
 private:
 	int fFD;

@@ -552,13 +552,6 @@ WaylandSeat::LastInputSurface()
 }
 
 bool
-WaylandSeat::KeyboardInProcess()
-{
-	std::lock_guard<std::mutex> lock(fMutex);
-	return fKeyboardFocus != nullptr;
-}
-
-bool
 WaylandSeat::KeyboardLeftProcess()
 {
 	std::lock_guard<std::mutex> lock(fMutex);

@@ -44,8 +44,6 @@ public:
 	uint32_t LastInputSerial();
 	/// The surface the user last pressed a button in or typed into.
 	wl_surface* LastInputSurface();
-	/// Whether one of the process's surfaces has the keyboard.
-	bool KeyboardInProcess();
 	/// Whether the keyboard was in one of the process's surfaces and is no
 	/// longer.
 	bool KeyboardLeftProcess();

@@ -62,11 +62,13 @@ Now()
 		std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// What a window waiting for a modal one does not take; a close request goes
+// to the kit, which decides when the modal window ends.
 bool
 IsInput(uint32 what)
 {
 	return what == B_KEY_DOWN || what == B_MOUSE_DOWN || what == B_MOUSE_UP
-		|| what == B_MOUSE_MOVED || what == B_QUIT_REQUESTED;
+		|| what == B_MOUSE_MOVED;
 }
 
 }	// namespace
@@ -583,7 +585,6 @@ WaylandWindow::FreeBuffer()
 	buffer->size = size;
 	buffer->width = fWidth;
 	buffer->height = fHeight;
-	buffer->window = this;
 	wl_buffer_add_listener(buffer->buffer, &bufferListener, buffer);
 	fBuffers.push_back(buffer);
 	return buffer;

@@ -79,7 +79,6 @@ private:
 		int width = 0;
 		int height = 0;
 		bool busy = false;
-		WaylandWindow* window = nullptr;
 	};
 
 	static void HandleConfigure(void* data, xdg_surface* surface, uint32_t serial);

@@ -302,17 +302,6 @@ WaylandWindowSystem::SetWindowOrigin(uint64 name, BPoint origin)
 }
 
 bool
-WaylandWindowSystem::FindWindow(uint64 name, WaylandWindowEntry* entry)
-{
-	std::lock_guard<std::mutex> lock(fWindowsMutex);
-	auto found = fWindows.find(name);
-	if (found == fWindows.end())
-		return false;
-	*entry = found->second;
-	return true;
-}
-
-bool
 WaylandWindowSystem::FindWindow(wl_surface* surface, WaylandWindowEntry* entry, uint64* name)
 {
 	std::lock_guard<std::mutex> lock(fWindowsMutex);

@@ -80,7 +80,6 @@ public:
 	uint64 AddWindow(const WaylandWindowEntry& entry);
 	void RemoveWindow(uint64 name);
 	void SetWindowOrigin(uint64 name, BPoint origin);
-	bool FindWindow(uint64 name, WaylandWindowEntry* entry);
 	bool FindWindow(wl_surface* surface, WaylandWindowEntry* entry, uint64* name = nullptr);
 	/// Calls use with the named window's entry while its objects cannot go
 	/// away; false when the name names no window.

@@ -103,14 +103,41 @@ SpecialKeyByte(KeySym keysym)
 		case XK_Insert: case XK_KP_Insert: return B_INSERT;
 		case XK_Page_Up: case XK_KP_Page_Up: return B_PAGE_UP;
 		case XK_Page_Down: case XK_KP_Page_Down: return B_PAGE_DOWN;
+		case XK_Menu: return B_FUNCTION_KEY;
 	}
 	if (keysym >= XK_F1 && keysym <= XK_F35)
 		return B_FUNCTION_KEY;
 	return 0;
 }
 
+// What a key message carries: "bytes" for the window, and for assistive
+// tools the key symbol, its name ("Left", "a"), the text it types and the
+// modifier state in the X server's own bits.
+void
+AddKeyFields(BMessage& message, const XEvent& event, KeySym keysym, const std::string& bytes,
+	const std::string& typed)
+{
+	message.AddInt64("when", Now());
+	message.AddString("bytes", bytes.c_str());
+	message.AddInt32("key", (int32)event.xkey.keycode);
+	message.AddInt32("raw_char", bytes.empty() ? 0 : (int32)(unsigned char)bytes[0]);
+	message.AddInt32("modifiers", Modifiers(event.xkey.state));
+	message.AddInt32("keysym", (int32)keysym);
+	if (keysym >= XK_F1 && keysym <= XK_F35)
+		message.AddInt32("function_key", (int32)(keysym - XK_F1 + 1));
+	else if (keysym == XK_Menu)
+		message.AddInt32("function_key", B_MENU_KEY);
+	bool printable = !typed.empty() && (unsigned char)typed[0] >= 0x20 && typed[0] != 0x7f;
+	const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : NULL;
+	message.AddString("key_name", printable ? typed.c_str() : name != NULL ? name : "");
+	message.AddBool("key_is_text", printable);
+	message.AddInt32("native_modifiers", (int32)event.xkey.state);
+	message.AddInt32("native_time", (int32)event.xkey.time);
+}
+
 // Alt alone, pressed or released: the window shows its controls' mnemonics
-// while it is held. False for every other key.
+// while it is held. False for every other key. The key itself goes out too,
+// for assistive tools.
 bool
 TranslateAltKey(XEvent& event, EventSink& sink)
 {
@@ -129,20 +156,13 @@ TranslateAltKey(XEvent& event, EventSink& sink)
 }
 
 void
-TranslateKeyRelease(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
-{
-	data.lastEventTime = event.xkey.time;
-	if (!updatesOnly)
-		TranslateAltKey(event, sink);
-}
-
-void
 TranslateKeyPress(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
 {
 	data.lastEventTime = event.xkey.time;
 	NoteUserInput(event.xkey.time);
-	if (updatesOnly || TranslateAltKey(event, sink))
+	if (updatesOnly)
 		return;
+	TranslateAltKey(event, sink);
 
 	std::vector<char> text(64);
 	KeySym keysym = NoSymbol;
@@ -175,15 +195,28 @@ TranslateKeyPress(X11WindowData& data, XEvent& event, EventSink& sink, bool upda
 		bytes.assign(1, (char)tolower((int)keysym));
 	} else if (length > 0 && (unsigned char)text[0] >= 0x20 && text[0] != 0x7f)
 		bytes.assign(text.data(), length);
-	if (bytes.empty())
-		return;
 
+	// Every key goes out, a bare Shift or Menu too: assistive tools hear them
+	// all, and the window acts on those that carry bytes.
 	BMessage message(B_KEY_DOWN);
-	message.AddInt64("when", Now());
-	message.AddString("bytes", bytes.c_str());
-	message.AddInt32("key", (int32)event.xkey.keycode);
-	message.AddInt32("raw_char", (int32)(unsigned char)bytes[0]);
-	message.AddInt32("modifiers", modifiers);
+	AddKeyFields(message, event, keysym != NoSymbol ? keysym : XLookupKeysym(&event.xkey, 0),
+		bytes, length > 0 ? std::string(text.data(), length) : std::string());
+	sink.Deliver(&message);
+}
+
+// A key let go: only Alt's mnemonics and assistive tools want it.
+void
+TranslateKeyRelease(X11WindowData& data, XEvent& event, EventSink& sink, bool updatesOnly)
+{
+	data.lastEventTime = event.xkey.time;
+	if (updatesOnly)
+		return;
+	TranslateAltKey(event, sink);
+	std::vector<char> text(64);
+	KeySym keysym = NoSymbol;
+	int length = XLookupString(&event.xkey, text.data(), (int)text.size() - 1, &keysym, NULL);
+	BMessage message(B_KEY_UP);
+	AddKeyFields(message, event, keysym, "", std::string(text.data(), std::max(0, length)));
 	sink.Deliver(&message);
 }
 

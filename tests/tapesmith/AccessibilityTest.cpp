@@ -811,6 +811,85 @@ TEST_F(Accessibility, AFailedStageAndThoseAfterItSayFailed)
 	EXPECT_NE(NameOf(text).find("the compiler is broken"), std::string::npos) << NameOf(text);
 }
 
+TEST_F(Accessibility, AClickAtTheMiddleOfEveryControlActsOnIt)
+{
+	// Browse… runs this instead of the file chooser, which leaves a mark.
+	std::string marks = fScratch.Path() + "/browsed";
+	mkdir((fScratch.Path() + "/boot/home/config").c_str(), 0700);
+	mkdir((fScratch.Path() + "/boot/home/config/bin").c_str(), 0700);
+	WriteFile(fScratch.Path() + "/boot/home/config/bin/filedlg", "#!/bin/sh\necho \"$1\" >> '"
+		+ marks + "'\n", true);
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Input mouse(sDisplay->Name());
+	std::string root = RunOnDisplay({"xdotool", "search", "--maxdepth", "0", "--name", ""},
+		sDisplay->Name());
+	auto clickMiddle = [&](const Object& control) {
+		AtspiRect extents = ExtentsOf(control);
+		mouse.Xdotool({"mousemove", std::to_string(extents.x + extents.width / 2),
+			std::to_string(extents.y + extents.height / 2), "click", "1"});
+	};
+	auto dismissAlert = [&](const char* title) {
+		Object alert;
+		bool shown = WaitUntil([&] {
+			alert = Find(fApplication, ATSPI_ROLE_ALERT, title);
+			return (bool)alert;
+		});
+		if (shown)
+			DoAction(Find(alert, ATSPI_ROLE_PUSH_BUTTON, "OK"), "press");
+		WaitUntil([&] { return !Find(fApplication, ATSPI_ROLE_ALERT); });
+		return shown;
+	};
+
+	for (const char* name : {"Optimize", "Leave C Sources"}) {
+		SCOPED_TRACE(name);
+		Object box = Control(ATSPI_ROLE_CHECK_BOX, name);
+		bool before = HasState(box, ATSPI_STATE_CHECKED);
+		clickMiddle(box);
+		EXPECT_TRUE(WaitUntil([&] { return HasState(box, ATSPI_STATE_CHECKED) != before; }))
+			<< "the click did not toggle it";
+	}
+	for (const char* name : {"Binary Output:", "BF Source Input:"}) {
+		SCOPED_TRACE(name);
+		Object field = Control(ATSPI_ROLE_ENTRY, name);
+		clickMiddle(field);
+		EXPECT_TRUE(WaitUntil([&] { return HasState(field, ATSPI_STATE_FOCUSED); }))
+			<< "the click did not give it the keyboard";
+	}
+	std::vector<Object> browse = FindAll(fSetup, ATSPI_ROLE_PUSH_BUTTON, "Browse\u2026");
+	ASSERT_EQ(browse.size(), 2u);
+	clickMiddle(browse[0]);
+	EXPECT_TRUE(WaitUntil([&] { return Exists(marks) && ReadFile(marks) == "--open\n"; }))
+		<< "the first Browse\u2026 did not run the chooser";
+	clickMiddle(browse[1]);
+	EXPECT_TRUE(WaitUntil([&] { return Exists(marks) && ReadFile(marks).find("--save") !=
+		std::string::npos; })) << "the second Browse\u2026 did not run the chooser";
+	clickMiddle(Control(ATSPI_ROLE_PUSH_BUTTON, "About"));
+	EXPECT_TRUE(dismissAlert(kAboutTitle)) << "the click on About showed no alert";
+	clickMiddle(Control(ATSPI_ROLE_PUSH_BUTTON, "OK"));
+	EXPECT_TRUE(dismissAlert(kAlertTitle)) << "the click on OK checked nothing";
+	clickMiddle(Control(ATSPI_ROLE_PUSH_BUTTON, "Cancel"));
+	EXPECT_TRUE(fApp->Wait(20)) << "the click on Cancel did not end the app";
+}
+
+// A screen reader that has stopped answering holds no key for longer than
+// the time limit, and the window goes on taking keys.
+TEST_F(Accessibility, TypingWorksWhileAKeystrokeListenerNeverAnswers)
+{
+	Process listener({STALLED_KEY_LISTENER_PATH}, {{"DISPLAY", sDisplay->Name()},
+		{"DBUS_SESSION_BUS_ADDRESS", sBus->SessionAddress()}});
+	ASSERT_TRUE(WaitUntil([&] { return listener.Output() == "listening\n"; }))
+		<< "the listener did not register: " << listener.Errors();
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Object field = Control(ATSPI_ROLE_ENTRY, "BF Source Input:");
+	Input keys(sDisplay->Name());
+	ASSERT_TRUE(keys.WaitForFocus(keys.WaitForWindow(kSetupTitle)));
+	keys.Type("typed");
+	EXPECT_TRUE(WaitUntil([&] { return TextOf(field) == "typed"; }, 30))
+		<< "the field holds \"" << TextOf(field) << "\"";
+	EXPECT_TRUE(listener.Running()) << "the listener ended: " << listener.Errors();
+	listener.Kill();
+}
+
 // A build with a stray bracket finishes with a note under the stages that a
 // screen reader reads, and no alert.
 TEST_F(Accessibility, AStrayBracketsNoteIsReadInTheFinishedWindow)

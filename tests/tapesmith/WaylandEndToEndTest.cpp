@@ -239,6 +239,23 @@ TEST_P(WaylandEndToEnd, TheFieldsMenuOpensAtThePointer)
 	EXPECT_EQ(primary, "/after/the/menu.bf") << "the menu kept the keyboard";
 }
 
+// The compositor's close request for the setup window, made while the
+// field's menu is open, closes the menu and the window, which ends the app.
+TEST_P(WaylandEndToEnd, ClosingTheSetupWindowWithItsMenuOpenEndsTheApp)
+{
+	Start();
+	std::string setup = fDriver->SetupWindow();
+	SwayInput::View view = ViewOf(setup);
+	fInput->Run({"swaymsg", "seat - cursor set " + std::to_string(view.x + view.width / 2 + 50)
+		+ " " + std::to_string(view.y + 39)});
+	fInput->Run({"swaymsg", "seat - cursor press button3"});
+	fInput->Run({"swaymsg", "seat - cursor release button3"});
+	Pause(0.5);
+	fInput->Run({"swaymsg", "[con_id=" + setup + "] kill"});
+	ASSERT_TRUE(fApp->Wait(10)) << "the close request was lost while the menu was open";
+	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
+}
+
 // Browse opens GTK's chooser as a Wayland client above the setup window
 // (exported to it through xdg-foreign), and the chosen path fills the field.
 TEST_P(WaylandEndToEnd, BrowseOpensTheChooserAboveTheSetupWindow)
@@ -274,6 +291,31 @@ TEST_P(WaylandEndToEnd, BrowseOpensTheChooserAboveTheSetupWindow)
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window after browsing";
 	ASSERT_TRUE(fDriver->CloseProgress(progress));
 	EXPECT_EQ(RunProgram({fScratch.Path() + "/browsed"}).output, "Hello World!\n");
+}
+
+// A build that ends while the user works in another program marks its
+// window for attention (xdg-activation).
+TEST_P(WaylandEndToEnd, ABuildEndingElsewhereAsksForAttention)
+{
+	FakeTool("gcc", "sleep 3\nexec /usr/bin/gcc \"$@\"\n");
+	Start();
+	fDriver->TypeInput(HELLO_BF);
+	fDriver->TypeOutput(fScratch.Path() + "/hello");
+	fDriver->ClickOK();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << fApp->Errors();
+	// Another program's window takes the keyboard: GTK's chooser, alone.
+	Environment chooserEnvironment = fServer->ClientEnvironment();
+	chooserEnvironment.push_back({"HOME", fScratch.Path()});
+	Process other({FILEDLG_PATH, "--open"}, chooserEnvironment);
+	std::string chooser = fInput->WaitForWindow("Open BF Source", 30);
+	ASSERT_NE(chooser, "") << other.Errors();
+	ASSERT_TRUE(fInput->WaitForFocus(chooser));
+	double deadline = MonotonicSeconds() + 30;
+	while (!ViewOf(progress).urgent && MonotonicSeconds() < deadline)
+		Pause(0.1);
+	EXPECT_TRUE(ViewOf(progress).urgent) << "the finished build did not ask for attention";
+	EXPECT_TRUE(Exists(fScratch.Path() + "/hello"));
 }
 
 // When the compositor goes mid-build, the app stops the build, says why in

@@ -186,11 +186,11 @@ SwayInput::Views() const
 	std::string tree = Run({"sh", "-c", "swaymsg -t get_tree -r | jq -r '.. | objects"
 		" | select(.pid? != null) | [.id, .focused, .visible, .type,"
 		" .rect.x + .window_rect.x, .rect.y + .window_rect.y, .window_rect.width,"
-		" .window_rect.height, .name] | @tsv'"});
+		" .window_rect.height, .urgent, .name] | @tsv'"});
 	std::vector<View> views;
 	for (const std::string& line : Split(tree, '\n')) {
 		std::vector<std::string> fields = Split(line, '\t');
-		if (fields.size() < 8)
+		if (fields.size() < 9)
 			continue;
 		View view;
 		view.id = fields[0];
@@ -201,7 +201,8 @@ SwayInput::Views() const
 		view.y = atoi(fields[5].c_str());
 		view.width = atoi(fields[6].c_str());
 		view.height = atoi(fields[7].c_str());
-		view.title = fields.size() > 8 ? fields[8] : "";
+		view.urgent = fields[8] == "true";
+		view.title = fields.size() > 9 ? fields[9] : "";
 		views.push_back(view);
 	}
 	return views;

@@ -86,6 +86,7 @@ public:
 		bool focused = false;
 		bool visible = false;
 		bool floating = false;
+		bool urgent = false;	// marked for the user's attention
 		int x = 0, y = 0, width = 0, height = 0;	// the content, logical pixels
 	};
 	std::vector<View> Views() const;

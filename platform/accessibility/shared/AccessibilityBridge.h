@@ -27,7 +27,11 @@ enum class AccessibleRole {
 	Label,
 	PushButton,
 	CheckBox,
-	Entry
+	Entry,
+	Window,
+	Menu,
+	MenuItem,
+	Separator
 };
 
 /// The states an object may have, as bits of AccessibleNode::states.
@@ -46,7 +50,9 @@ enum AccessibleState : uint32 {
 	kStateShowing = 1 << 11,
 	kStateSingleLine = 1 << 12,
 	kStateVisible = 1 << 13,
-	kStateSelectableText = 1 << 14
+	kStateSelectableText = 1 << 14,
+	kStateSelectable = 1 << 15,
+	kStateSelected = 1 << 16
 };
 
 enum class AccessibleRelation {
@@ -111,6 +117,9 @@ public:
 	virtual bool CharacterExtents(accessible_id id, int32 offset, AccessibleExtents* extents) = 0;
 	/// The character of a text under a point on the screen, or -1.
 	virtual int32 OffsetAtPoint(accessible_id id, int32 x, int32 y) = 0;
+	/// The bridge has just come onto the bus: what happened before it did
+	/// (a window activated, the focus given) is told again.
+	virtual void BridgeConnected() = 0;
 };
 
 /// A change that assistive tools are told of.
@@ -156,6 +165,29 @@ bool AccessibilityBridgeActive();
 
 /// Queues an event for the bridge's thread to send; never blocks on the bus.
 void PostAccessibleEvent(AccessibleEvent event);
+
+/// A key pressed or let go in a window, as the desktop's device event
+/// controller passes it on to the tools that listen for keys.
+struct AccessibleKeyEvent {
+	bool pressed = true;
+	int32 keysym = 0;		// the window system's symbol for the key
+	uint32 keycode = 0;		// the key's hardware code
+	uint32 modifiers = 0;	// the modifier state, in the window system's bits
+	int32 timestamp = 0;	// the window system's time of the key, in ms
+	std::string name;		// the text it types, or the key's name ("Left")
+	bool isText = false;
+};
+
+/// Offers a key to the assistive tools that listen for keys (a screen
+/// reader's echo and commands) before the window acts on it; true when one
+/// of them consumed it, and the window must then leave it alone. Returns
+/// false at once while no tool listens for keys. Waits for the answer at
+/// most kKeyAnswerLimitMs; after a tool has let that pass, keys are offered
+/// without waiting until one is answered again, so a hung tool never holds
+/// the window up for more than one key.
+bool KeyConsumedByListeners(const AccessibleKeyEvent& key);
+
+constexpr int kKeyAnswerLimitMs = 1000;
 
 }	// namespace BPrivate
 

@@ -98,6 +98,13 @@ enum {
 	B_FUNCTION_KEY = 0x10
 };
 
+// Which key a B_FUNCTION_KEY byte stands for ("function_key" field): 1 to 35
+// for F1 to F35, or the Menu key.
+enum {
+	B_F10_KEY = 10,
+	B_MENU_KEY = 100
+};
+
 // Modifier keys held during an event ("modifiers" field).
 enum {
 	B_SHIFT_KEY = 0x00000001,

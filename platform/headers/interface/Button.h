@@ -20,6 +20,7 @@ public:
 
 	virtual void Draw(BRect updateRect);
 	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
 	/// Label width plus bevel and room for the default outline.
 	virtual void GetPreferredSize(float* width, float* height);
 };

@@ -17,6 +17,7 @@ public:
 	virtual void GetPreferredSize(float* width, float* height);
 	/// Any value other than B_CONTROL_OFF turns the box on.
 	virtual void SetValue(int32 value);
+	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
 
 protected:
 	/// Toggles the box, then invokes it.

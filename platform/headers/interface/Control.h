@@ -41,6 +41,9 @@ public:
 
 	virtual bool IsNavigable() const;
 	virtual void MakeFocus(bool focus = true);
+	/// A control's object covers where a click works; its action clicks it.
+	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
+	virtual bool DoAccessibleAction();
 
 	/// The letter of the label that Alt activates the control with (0: none),
 	/// matched without regard to case; the label shows it underlined, at its

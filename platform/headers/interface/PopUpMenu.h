@@ -29,8 +29,9 @@ public:
 	/// screen, kept on the screen, and waits until an item is chosen (it is
 	/// returned; it stays the menu's) or the menu is closed (NULL). Called in
 	/// a window's thread, that window keeps drawing meanwhile but takes no
-	/// input, as under an alert.
-	BMenuItem* Go(BPoint where);
+	/// input, as under an alert. Opened from the keyboard, its first item
+	/// that can be chosen starts highlighted, as the Down key would have it.
+	BMenuItem* Go(BPoint where, bool fromKeyboard = false);
 
 private:
 	std::vector<BMenuItem*> fItems;	// NULL for a separator

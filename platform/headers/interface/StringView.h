@@ -19,6 +19,7 @@ public:
 	virtual void Draw(BRect updateRect);
 	/// The text's width and the font's line height.
 	virtual void GetPreferredSize(float* width, float* height);
+	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
 
 private:
 	char* fText;

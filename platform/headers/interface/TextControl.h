@@ -61,6 +61,7 @@ public:
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void MessageReceived(BMessage* message);
 	virtual void MakeFocus(bool focus = true);
+	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
 	/// Takes the focus, as the label's mnemonic does to the field it names.
 	virtual void MnemonicActivated();
 	/// The label, the divider gap and a field wide enough for a short path.
@@ -89,7 +90,7 @@ private:
 	/// Takes a step back (undoing) or does it again, as a change of the text.
 	void ApplyStep(const BPrivate::TextChange& step, bool undoing);
 	void SelectWordAt(int32 offset);
-	void ShowCommandMenu(BPoint where);
+	void ShowCommandMenu(BPoint where, bool fromKeyboard = false);
 	void MoveCursor(int32 offset, bool extend);
 	void DeleteBackward();
 	void DeleteForward();

@@ -9,7 +9,7 @@
 #include <Rect.h>
 
 class BWindow;
-namespace BPrivate { class Painter; }
+namespace BPrivate { class Painter; struct AccessibleNode; }
 
 /// A rectangle of a window that draws itself and takes mouse and key events.
 /// Views form a tree; a view's frame is in its parent's coordinates and its
@@ -84,6 +84,16 @@ public:
 	/// Whether Tab stops here: B_NAVIGABLE and not hidden. Controls also
 	/// need to be enabled.
 	virtual bool IsNavigable() const;
+
+	/// What the view is to assistive tools: its role, name, states, action
+	/// and text, filled into node, where the kit has put the states every
+	/// view has (enabled, showing, focused); the kit adds where the view is
+	/// and what holds it. False, as here, for a view that only arranges
+	/// others: its children then count as its parent's.
+	virtual bool DescribeAccessible(BPrivate::AccessibleNode* node) const;
+	/// Carries out the action that DescribeAccessible names, as a click
+	/// would, in the window's thread; false when it cannot be done now.
+	virtual bool DoAccessibleAction();
 
 	void Invalidate();
 	void Invalidate(BRect rect);
