@@ -451,11 +451,6 @@ X11Window::ProcessEvents(EventSink& sink, bool updatesOnly)
 		if (event.type == MapNotify || event.type == KeyPress || event.type == KeyRelease
 				|| event.type == FocusIn)
 			data.OpenInputMethod();
-		if (data.inputContext != nullptr) {
-			std::lock_guard<std::mutex> lock(data.system->EventLock());
-			if (XFilterEvent(&event, None))
-				continue;
-		}
 		if (event.type >= 0 && event.type < LASTEvent && kTranslators[event.type] != nullptr)
 			kTranslators[event.type](data, event, sink, updatesOnly);
 	}

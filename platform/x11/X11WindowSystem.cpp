@@ -242,6 +242,12 @@ X11WindowSystem::Route(XEvent& event)
 		XRefreshKeyboardMapping(&event.xmapping);
 		return;
 	}
+	// The input method takes its keys here, in the order the server sent
+	// them, and hands back what they mean at the head of Xlib's queue, where
+	// this thread reads it next: filtering on the windows' threads, after
+	// the keys behind it had been routed, let those overtake it.
+	if (XFilterEvent(&event, None))
+		return;
 	{
 		std::lock_guard<std::mutex> lock(fRoutesLock);
 		auto own = fWindows.find(event.xany.window);
@@ -258,8 +264,6 @@ X11WindowSystem::Route(XEvent& event)
 			return;
 		}
 	}
-	// Not a window of the kit's: one of Xlib's own, the input method's.
-	XFilterEvent(&event, None);
 }
 
 void

@@ -460,9 +460,31 @@ TEST_F(AppEndToEnd, TypedPathsGoThroughARunningInputMethod)
 	}
 	ASSERT_TRUE(registered) << "uim-xim did not register as an input method; " << server.Errors();
 	Start({}, {{"XMODIFIERS", "@im=uim"}, {"LC_ALL", locale}});
+	// A key comes back from the server after a click made later may have
+	// moved the focus to the next field: each field's keys are waited for
+	// until the app has answered the server for every one (its XIM_SYNC_REPLY
+	// to each key the server handed back).
+	auto handedBack = [&] {
+		auto count = [](const std::string& text, const std::string& what) {
+			size_t found = 0;
+			for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+				found++;
+			return found;
+		};
+		for (double deadline = MonotonicSeconds() + 20; MonotonicSeconds() < deadline;
+				Pause(0.02)) {
+			std::string lines = ReadFile(trace);
+			size_t keys = count(lines, "<-: XIM_FORWARD_EVENT");
+			if (keys > 0 && count(lines, "<-: XIM_SYNC_REPLY") >= keys)
+				return true;
+		}
+		return false;
+	};
 	std::string output = fScratch.Path() + "/hello";
 	fDriver->TypeInput(HELLO_BF);
+	ASSERT_TRUE(handedBack()) << "the keys did not come back from uim-xim:\n" << ReadFile(trace);
 	fDriver->TypeOutput(output);
+	ASSERT_TRUE(handedBack()) << "the keys did not come back from uim-xim:\n" << ReadFile(trace);
 	fDriver->ClickOK();
 	std::string progress = fDriver->WaitForProgress();
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window; " << fApp->Errors();
