@@ -266,6 +266,22 @@ AccessibleViews::DescriptionChanged(BHandler* object, const char* description)
 {
 	if (!AccessibilityBridgeActive())
 		return;
+	// Told only of what a tool can already reach: a tool that asks about a
+	// window still being built would read it while its builder changes it.
+	BWindow* window = dynamic_cast<BWindow*>(object);
+	if (window == NULL) {
+		BView* view = dynamic_cast<BView*>(object);
+		window = view != NULL ? view->Window() : NULL;
+	}
+	if (window == NULL)
+		return;
+	accessible_id windowId = TokenOf(window);
+	{
+		ShownWindows& windows = TheShownWindows();
+		std::lock_guard<std::mutex> lock(windows.mutex);
+		if (std::find(windows.ids.begin(), windows.ids.end(), windowId) == windows.ids.end())
+			return;
+	}
 	AccessibleEvent event{AccessibleEvent::kDescriptionChanged, TokenOf(object)};
 	event.text = description;
 	PostAccessibleEvent(std::move(event));
