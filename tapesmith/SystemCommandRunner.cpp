@@ -15,6 +15,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
 #include <spawn.h>
@@ -232,8 +233,9 @@ public:
 	/// Asks the keeper on socket to start the tool; false with errno set
 	/// when the keeper could not be asked.
 	bool Start(const CommandDescription& command, int socket, CommandResult* result);
-	/// Collects standard error until every process of the tool has ended.
-	void ReadErrorOutput();
+	/// Collects standard error until every process of the tool has ended,
+	/// or the keeper on socket has.
+	void ReadErrorOutput(int socket);
 	/// The keeper's answer on socket made into the result; false when the
 	/// keeper ended without one (the result then says so, status 1).
 	bool Finish(int socket, CommandResult* result);
@@ -302,10 +304,23 @@ CToolProcess::Start(const CommandDescription& command, int socket, CommandResult
 }
 
 void
-CToolProcess::ReadErrorOutput()
+CToolProcess::ReadErrorOutput(int socket)
 {
 	char buffer[4096];
+	pollfd watched[2] = {{fErrorOutput, POLLIN, 0}, {socket, POLLRDHUP, 0}};
 	for (;;) {
+		if (poll(watched, 2, -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			break;
+		}
+		// A keeper that is gone leaves nothing to end what its tool started
+		// where tools run without a PID namespace of their own: what is
+		// already in the pipe is read, and the run is over.
+		if ((watched[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+			fcntl(fErrorOutput, F_SETFL, fcntl(fErrorOutput, F_GETFL) | O_NONBLOCK);
+		else if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+			continue;
 		ssize_t count = read(fErrorOutput, buffer, sizeof(buffer));
 		if (count < 0 && errno == EINTR)
 			continue;
@@ -449,7 +464,7 @@ CSystemCommandRunner::Run(const CommandDescription& command)
 	}
 	if (!started)
 		return result;
-	tool.ReadErrorOutput();
+	tool.ReadErrorOutput(fKeeperSocket);
 	if (!tool.Finish(fKeeperSocket, &result)) {
 		int keeperStatus = EndKeeper();
 		result.exitStatus = keeperStatus != 0 ? keeperStatus : 1;

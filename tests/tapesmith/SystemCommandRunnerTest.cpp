@@ -208,9 +208,11 @@ TEST(SystemCommandRunnerTest, OneKeeperRunsTheToolsAndOneThatEndsIsReplaced)
 			kill(keeper, test.signal);
 		});
 		double start = MonotonicSeconds();
+		// Without a PID namespace nothing could end a fork loop whose keeper
+		// is gone: it is started only where the tools are contained.
 		CommandResult stopped = runner.Run({{"sh", "-c",
 			"setsid sh -c 'trap \"\" TERM; sleep " + token + "; :' >/dev/null 2>&1 & "
-			"sh \"$1\" & sleep 30", "sh", loop}});
+			+ std::string(contained ? "sh \"$1\" & " : "") + "sleep 30", "sh", loop}});
 		stopper.join();
 		EXPECT_EQ(stopped.exitStatus, 128 + test.signal);
 		EXPECT_EQ(stopped.errorOutput, test.message);
