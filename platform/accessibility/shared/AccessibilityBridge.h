@@ -187,7 +187,11 @@ struct AccessibleKeyEvent {
 /// the window up for more than one key.
 bool KeyConsumedByListeners(const AccessibleKeyEvent& key);
 
-constexpr int kKeyAnswerLimitMs = 1000;
+/// A screen reader still speaking the last key's echo on a busy machine may
+/// take over a second to answer for the next one; a key it answers for too
+/// late reaches it after the window has acted, and it reads the wrong thing
+/// (a character where Ctrl+Left moved by a word).
+constexpr int kKeyAnswerLimitMs = 3000;
 
 }	// namespace BPrivate
 
