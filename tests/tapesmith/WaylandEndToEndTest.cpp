@@ -177,10 +177,13 @@ TEST_P(WaylandEndToEnd, FieldsShareTheClipboardAndThePrimarySelection)
 	double offered = MonotonicSeconds() + 10;
 	while (paste({}) != "/from/another/program.bf\nsecond line" && MonotonicSeconds() < offered)
 		Pause(0.05);
-	fInput->Key("ctrl+v");
+	// The app learns of the new selection from its own event, which may come
+	// after wl-paste has seen it: a paste that found the old one is tried again.
 	double deadline = MonotonicSeconds() + 10;
 	std::string text;
 	do {
+		fInput->Key("ctrl+a");
+		fInput->Key("ctrl+v");
 		text = fieldText();
 	} while (text != "/from/another/program.bf" && MonotonicSeconds() < deadline);
 	EXPECT_EQ(text, "/from/another/program.bf") << "the paste did not arrive as its first line";
