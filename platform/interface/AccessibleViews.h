@@ -75,6 +75,8 @@ private:
 
 	/// Selects the characters from start to end of the field's text.
 	static void SelectCharacters(BTextControl* field, int32 start, int32 end);
+	/// Where the character at offset is on the screen; call with the field measured.
+	static void FieldExtents(BTextControl* field, int32 offset, AccessibleExtents* extents);
 };
 
 /// The message that carries an action to the control's window.

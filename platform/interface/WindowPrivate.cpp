@@ -50,6 +50,14 @@ WindowPrivate::IsWaitingModally(BWindow* window)
 	return window->fWindowState->waitingModally;
 }
 
+void
+WindowPrivate::RunUnlocked(BWindow* window, const std::function<void()>& work)
+{
+	int32 locks = window->UnlockFully();
+	work();
+	window->RelockFully(locks);
+}
+
 bool
 WindowPrivate::WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done,
 	bool endOnClose)

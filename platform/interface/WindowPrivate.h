@@ -34,6 +34,10 @@ public:
 	static bool WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done,
 		bool endOnClose = false);
 
+	/// Runs work with the window, which the calling thread holds, unlocked
+	/// meanwhile, as between two messages; locks it again as often as before.
+	static void RunUnlocked(BWindow* window, const std::function<void()>& work);
+
 	/// True while the labels of window's controls underline their mnemonics:
 	/// while Alt is held in it.
 	static bool ShowsMnemonics(const BWindow* window);
