@@ -494,8 +494,7 @@ WithMeasuredField(accessible_id id, Answer answer)
 	constexpr int kMeasurings = 2;
 	std::shared_ptr<const TextLayout> measured;
 	for (int measurings = 0;; measurings++) {
-		std::string text;
-		BFont font;
+		FieldMeasuring::Request request;
 		{
 			LockedObject object(id);
 			BTextControl* field = object.Field();
@@ -503,12 +502,12 @@ WithMeasuredField(accessible_id id, Answer answer)
 				return false;
 			if (measured != nullptr)
 				FieldMeasuring::Offer(field, measured);
-			if (measurings == kMeasurings || !FieldMeasuring::Wanted(field, &text, &font)) {
+			if (measurings == kMeasurings || !FieldMeasuring::Wanted(field, &request)) {
 				answer(field);
 				return true;
 			}
 		}
-		measured = std::make_shared<const TextLayout>(font, std::move(text));
+		measured = request.Measure();
 	}
 }
 

@@ -40,13 +40,20 @@ FieldsOf(BWindow* window)
 
 }	// namespace
 
+std::shared_ptr<const TextLayout>
+FieldMeasuring::Request::Measure()
+{
+	return std::make_shared<const TextLayout>(font, std::move(text), earlier.get());
+}
+
 bool
-FieldMeasuring::Wanted(const BTextControl* field, std::string* text, BFont* font)
+FieldMeasuring::Wanted(const BTextControl* field, Request* request)
 {
 	if (field->fEdit->layout != nullptr)
 		return false;
-	*text = field->fEdit->text;
-	field->GetFont(font);
+	request->text = field->fEdit->text;
+	field->GetFont(&request->font);
+	request->earlier = field->fEdit->earlier;
 	return true;
 }
 
@@ -64,29 +71,27 @@ FieldMeasuring::MeasureFieldsOf(BWindow* window)
 {
 	if (window->Thread() != find_thread(NULL))
 		return;
-	struct Request {
+	struct FieldRequest {
 		BTextControl* field;
-		std::string text;
-		BFont font;
+		Request request;
 		std::shared_ptr<const TextLayout> layout;
 	};
-	std::vector<Request> requests;
+	std::vector<FieldRequest> requests;
 	for (BTextControl* field : FieldsOf(window)) {
-		Request request{field, {}, {}, nullptr};
-		if (Wanted(field, &request.text, &request.font))
+		FieldRequest request{field, {}, nullptr};
+		if (Wanted(field, &request.request))
 			requests.push_back(std::move(request));
 	}
 	if (requests.empty())
 		return;
 	WindowPrivate::RunUnlocked(window, [&] {
-		for (Request& request : requests)
-			request.layout = std::make_shared<const TextLayout>(request.font,
-				std::move(request.text));
+		for (FieldRequest& request : requests)
+			request.layout = request.request.Measure();
 	});
 	// Another thread may have taken a field away meanwhile: only those still
 	// in the window are touched, found by address.
 	std::vector<BTextControl*> fields = FieldsOf(window);
-	for (const Request& request : requests) {
+	for (const FieldRequest& request : requests) {
 		if (std::find(fields.begin(), fields.end(), request.field) != fields.end())
 			Offer(request.field, request.layout);
 	}

@@ -6,10 +6,11 @@
 #ifndef PLATFORM_INTERFACE_FIELD_MEASURING_H
 #define PLATFORM_INTERFACE_FIELD_MEASURING_H
 
+#include <Font.h>
+
 #include <memory>
 #include <string>
 
-class BFont;
 class BTextControl;
 class BWindow;
 
@@ -19,9 +20,18 @@ class TextLayout;
 
 class FieldMeasuring {
 public:
-	/// Copies the field's text and font when its text has not been measured
-	/// since it changed; call with its window locked.
-	static bool Wanted(const BTextControl* field, std::string* text, BFont* font);
+	/// What measuring a field's text needs, copied from the field.
+	struct Request {
+		std::string text;
+		BFont font;
+		std::shared_ptr<const TextLayout> earlier;
+
+		std::shared_ptr<const TextLayout> Measure();
+	};
+
+	/// Copies what measuring the field's text needs when it has not been
+	/// measured since it changed; call with its window locked.
+	static bool Wanted(const BTextControl* field, Request* request);
 	/// Gives the field a layout measured outside the lock, if it is still
 	/// the layout of the field's text; call with its window locked.
 	static void Offer(BTextControl* field, const std::shared_ptr<const TextLayout>& layout);

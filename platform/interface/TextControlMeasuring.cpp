@@ -21,7 +21,8 @@ BTextControl::Layout() const
 	if (fEdit->layout == nullptr) {
 		BFont font;
 		GetFont(&font);
-		fEdit->layout = std::make_shared<const BPrivate::TextLayout>(font, fEdit->text);
+		fEdit->layout = std::make_shared<const BPrivate::TextLayout>(font, fEdit->text,
+			fEdit->earlier.get());
 	}
 	return *fEdit->layout;
 }
@@ -35,7 +36,8 @@ BTextControl::TextWidthTo(int32 offset) const
 void
 BTextControl::ForgetLayout()
 {
-	fEdit->layout.reset();
+	if (fEdit->layout != nullptr)
+		fEdit->earlier = std::move(fEdit->layout);
 }
 
 double

@@ -57,6 +57,9 @@ struct TextEditState {
 	// The text measured in the field's font; null from a change of either
 	// until it is measured again.
 	std::shared_ptr<const TextLayout> layout;
+	// The latest layout measured, of an earlier text: what is measured next
+	// starts from it.
+	std::shared_ptr<const TextLayout> earlier;
 	// The caret moved while the text was not measured: the field scrolls to
 	// it when the scroll is next used.
 	bool scrollPending = false;

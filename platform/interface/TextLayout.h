@@ -15,8 +15,11 @@ namespace BPrivate {
 
 class TextLayout {
 public:
-	/// Measures all of text in font, in time linear in its length.
-	TextLayout(const BFont& font, std::string text);
+	/// Measures text in font, in time linear in its length. Given the
+	/// layout of an earlier text in the same font that runs left to right,
+	/// only the words around where the two texts differ are shaped; the rest
+	/// is that layout's, moved by the change in width.
+	TextLayout(const BFont& font, std::string text, const TextLayout* earlier = nullptr);
 
 	/// Whether this is the layout of text in font.
 	bool Fits(const BFont& font, const std::string& text) const;
@@ -30,9 +33,12 @@ public:
 	static void SetMeasuringObserver(void (*observer)());
 
 private:
+	bool MeasureChangeFrom(const TextLayout& earlier);
+
 	BFont fFont;
 	std::string fText;
 	std::vector<double> fPositions;
+	bool fLeftToRight = false;	// all of the text runs left to right
 };
 
 }	// namespace BPrivate
