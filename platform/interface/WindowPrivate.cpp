@@ -19,10 +19,10 @@ WindowPrivate::OwnSelection(BWindow* window, bool clipboard, const char* text)
 }
 
 void
-WindowPrivate::RequestSelection(BWindow* window, bool clipboard)
+WindowPrivate::RequestSelection(BWindow* window, bool clipboard, size_t maxBytes)
 {
 	if (window->fWindowState->native != nullptr)
-		window->fWindowState->native->RequestSelection(clipboard);
+		window->fWindowState->native->RequestSelection(clipboard, maxBytes);
 }
 
 void

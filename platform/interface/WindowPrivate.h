@@ -16,8 +16,9 @@ public:
 	/// Offers text as the clipboard's (or the primary selection's) contents;
 	/// does nothing before the window is first shown.
 	static void OwnSelection(BWindow* window, bool clipboard, const char* text);
-	/// Asks for the selection's text, which arrives as a kMsgPasteText message.
-	static void RequestSelection(BWindow* window, bool clipboard);
+	/// Asks for the selection's text, which arrives as a kMsgPasteText
+	/// message with at most maxBytes of it.
+	static void RequestSelection(BWindow* window, bool clipboard, size_t maxBytes);
 
 	/// Makes alert belong to owner for the window manager, unless SetOwner
 	/// gave it an owner already; owner may be NULL.
