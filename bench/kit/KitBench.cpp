@@ -180,8 +180,9 @@ SourceText(size_t bytes)
 }
 
 // Posts a message to the window and waits until the field holds length
-// bytes: the window handles and draws a batch of messages under its lock,
-// so once the text is seen the change is drawn.
+// bytes and the change is drawn: the window measures a changed text with
+// its lock let go before it draws, and whatever it has not drawn yet when
+// the text is seen, UpdateIfNeeded draws.
 double
 HandledAndDrawn(BWindow* window, BTextControl* field, BMessage* message, size_t length)
 {
@@ -190,6 +191,8 @@ HandledAndDrawn(BWindow* window, BTextControl* field, BMessage* message, size_t 
 	for (;;) {
 		window->Lock();
 		bool done = strlen(field->Text()) == length;
+		if (done)
+			window->UpdateIfNeeded();
 		window->Unlock();
 		if (done)
 			return Milliseconds(Clock::now() - start);
@@ -232,6 +235,8 @@ PasteFromOtherProgram(BWindow* window, BTextControl* field, const char* tool,
 		for (;;) {
 			window->Lock();
 			bool done = strlen(field->Text()) == text.size();
+			if (done)
+				window->UpdateIfNeeded();
 			window->Unlock();
 			if (done)
 				break;
