@@ -10,7 +10,9 @@
 #include "WaylandWindow.h"
 
 #include <wayland-client.h>
+#include "fractional-scale-v1-client-protocol.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v1-client-protocol.h"
@@ -102,6 +104,16 @@ WaylandWindowSystem::Connect(std::string* failure)
 			+ missing;
 		return false;
 	}
+	// A fractional scale is drawn at buffer scale 1 and shown at the
+	// window's size through a viewport: one without the other is no use.
+	if (fFractionalScales == nullptr || fViewporter == nullptr) {
+		if (fFractionalScales != nullptr)
+			wp_fractional_scale_manager_v1_destroy(fFractionalScales);
+		if (fViewporter != nullptr)
+			wp_viewporter_destroy(fViewporter);
+		fFractionalScales = nullptr;
+		fViewporter = nullptr;
+	}
 	{
 		std::lock_guard<std::mutex> lock(fOutputsMutex);
 		for (const std::unique_ptr<Output>& output : fOutputs)
@@ -141,6 +153,11 @@ WaylandWindowSystem::HandleGlobal(void* data, wl_registry* registry, uint32_t na
 	} else if (strcmp(interface, zxdg_exporter_v1_interface.name) == 0) {
 		// Version 1, which GTK 3's choosers import.
 		system.fExporter = (zxdg_exporter_v1*)bind(&zxdg_exporter_v1_interface, 1);
+	} else if (strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+		system.fFractionalScales = (wp_fractional_scale_manager_v1*)bind(
+			&wp_fractional_scale_manager_v1_interface, 1);
+	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
+		system.fViewporter = (wp_viewporter*)bind(&wp_viewporter_interface, 1);
 	} else if (strcmp(interface, wl_data_device_manager_interface.name) == 0) {
 		system.fClipboardManager = (wl_data_device_manager*)bind(
 			&wl_data_device_manager_interface, 3);

@@ -27,6 +27,8 @@ struct wl_output;
 struct wl_registry;
 struct wl_shm;
 struct wl_surface;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 struct xdg_activation_v1;
 struct xdg_surface;
 struct xdg_toplevel;
@@ -58,6 +60,8 @@ public:
 
 	NativeWindow* CreateWindow(const WindowAttributes& attributes) override;
 	bool MainScreenFrame(BRect* frame) override;
+	/// The largest integer scale of the outputs: the cursor's, and the
+	/// windows' until the compositor tells each its own.
 	double DisplayScale() const override;
 
 	wl_display* Display() const { return fDisplay; }
@@ -66,6 +70,10 @@ public:
 	xdg_wm_base* WindowManager() const { return fWindowManager; }
 	zxdg_decoration_manager_v1* Decorations() const { return fDecorations; }
 	xdg_activation_v1* Activation() const { return fActivation; }
+	/// The surfaces' scales in 120ths and the buffers' sizes on screen, both
+	/// NULL unless the compositor offers both.
+	wp_fractional_scale_manager_v1* FractionalScales() const { return fFractionalScales; }
+	wp_viewporter* Viewporter() const { return fViewporter; }
 	/// Names a toplevel to another program, or NULL where not offered.
 	zxdg_exporter_v1* Exporter() const { return fExporter; }
 	/// The seat, or NULL where the compositor offers none.
@@ -115,6 +123,8 @@ private:
 	zxdg_decoration_manager_v1* fDecorations = nullptr;
 	xdg_activation_v1* fActivation = nullptr;
 	zxdg_exporter_v1* fExporter = nullptr;
+	wp_fractional_scale_manager_v1* fFractionalScales = nullptr;
+	wp_viewporter* fViewporter = nullptr;
 	WaylandSeat* fSeat = nullptr;
 	WaylandSelection* fSelection = nullptr;
 	wl_data_device_manager* fClipboardManager = nullptr;
