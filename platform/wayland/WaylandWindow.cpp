@@ -183,10 +183,12 @@ WaylandWindow::~WaylandWindow()
 		cairo_surface_destroy(fBackBuffer);
 }
 
+// Rounded halfway away from zero, as the compositor rounds a toplevel's
+// size at a fractional scale: a buffer of any other size it would stretch.
 int
 WaylandWindow::ToBuffer(int length) const
 {
-	return (int)(((int64)length * fScale120 + 119) / 120);
+	return (int)(((int64)length * fScale120 + 60) / 120);
 }
 
 void

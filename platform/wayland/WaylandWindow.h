@@ -139,7 +139,7 @@ private:
 
 	int fLogicalWidth;	// the kit's size, in its pixels
 	int fLogicalHeight;
-	int fWidth;		// in buffer pixels: the kit's size times scale, rounded up
+	int fWidth;		// in buffer pixels: the kit's size times scale, rounded
 	int fHeight;
 	_cairo_surface* fBackBuffer = nullptr;
 	double fBackBufferScale = 1;	// the scale it was made for
