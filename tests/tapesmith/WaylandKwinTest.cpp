@@ -175,4 +175,54 @@ TEST_F(WaylandKwin, BuildsAWorkingProgramThroughTheWindows)
 	EXPECT_EQ(desktop.App().ExitStatus(), 0) << desktop.App().Errors();
 }
 
+// The field's menu is a popup of its own, drawn at the scale KWin names for
+// it: at 1.5 its lines are as sharp as at 1, and its Select All works.
+TEST_F(WaylandKwin, TheFieldsMenuIsDrawnAtTheFractionalScaleAndWorks)
+{
+	std::set<int> colours;
+	for (double scale : {1.0, 1.5}) {
+		SCOPED_TRACE(scale);
+		KwinDesktop desktop(scale);
+		ASSERT_TRUE(desktop.Server().Ready()) << desktop.Server().Problem();
+		std::string problem;
+		ASSERT_TRUE(desktop.Start(&problem)) << "the \"Compiler Setup\" window did not appear; "
+			<< problem;
+		std::string setup = desktop.Driver().SetupWindow();
+		ASSERT_TRUE(desktop.Windows().WaitForFocus(setup));
+		desktop.Windows().Type("/typed/in/the/field.bf");
+		KwinInput::View view = desktop.ViewOf(setup);
+		// In the source field, then on Select All, the menu's last row.
+		int x = view.width / 2 + 50, y = 39;
+		desktop.Windows().Click(setup, x, y, 3);
+		Image menu, previous;
+		bool settled = false;
+		for (int attempt = 0; attempt < 50 && !settled; attempt++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			ASSERT_TRUE(desktop.Windows().SnapshotArea(view.x + x, view.y + y, 100, 140, &menu));
+			settled = menu.Contains(216, 216, 216) && menu.rgb == previous.rgb;
+			previous = menu;
+		}
+		ASSERT_TRUE(settled) << "the menu never settled";
+		std::vector<std::vector<int>> runs = LongRuns(menu, 1);
+		if (scale == 1) {
+			EXPECT_GT(runs.size(), 4u) << "no menu shows at the pointer";
+			colours = LineColours(runs);
+		}
+		for (int colour : LineColours(runs))
+			EXPECT_EQ(colours.count(colour), 1u) << "a blurred line of colour " << std::hex << colour;
+
+		desktop.Windows().Click(setup, x + 40, y + 134);
+		std::vector<std::string> client = EnvironmentWith(desktop.Server().ClientEnvironment());
+		std::string primary;
+		double deadline = MonotonicSeconds() + 10;
+		do {
+			primary = RunProgram({"wl-paste", "--primary", "--no-newline"}, "", 5, 0,
+				&client).output;
+		} while (primary != "/typed/in/the/field.bf" && MonotonicSeconds() < deadline);
+		EXPECT_EQ(primary, "/typed/in/the/field.bf") << "the menu's Select All did not select";
+		desktop.Windows().Key("ctrl+q");
+		EXPECT_TRUE(desktop.App().Wait(10)) << "Ctrl+Q did not end the app";
+	}
+}
+
 }

@@ -262,16 +262,24 @@ KwinInput::Click(const std::string& window, int x, int y, int button) const
 		std::to_string(top + y), std::to_string(button)});
 }
 
-// The screen's pixels under the window's content, as the user sees them.
-// KWin puts the content at its logical place times the scale, rounded; a
-// picture of an area that does not start on a whole screen pixel, as the
-// content's own place need not, KWin resamples. So the picture starts at
-// the nearest such point before the content, and is cut to it.
 bool
 KwinInput::Snapshot(const std::string& window, xsession::Image* image) const
 {
-	int x, y, width, height, status;
-	if (!Geometry(window, &x, &y, &width, &height) || x < 0 || y < 0)
+	int x, y, width, height;
+	return Geometry(window, &x, &y, &width, &height)
+		&& SnapshotArea(x, y, width, height, image);
+}
+
+// The screen's pixels under the area, as the user sees them. KWin puts a
+// window at its logical place times the scale, rounded; a picture of an area
+// that does not start on a whole screen pixel, as a window's place need not,
+// KWin resamples. So the picture starts at the nearest such point before the
+// area, and is cut to it.
+bool
+KwinInput::SnapshotArea(int x, int y, int width, int height, xsession::Image* image) const
+{
+	int status;
+	if (x < 0 || y < 0)
 		return false;
 	int scale = fServer.Scale120();
 	int step = 120 / std::gcd(scale, 120);

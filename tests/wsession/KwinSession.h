@@ -70,6 +70,8 @@ public:
 	/// The screen's pixels under the content: scale times the logical
 	/// size, rounded.
 	bool Snapshot(const std::string& window, xsession::Image* image) const override;
+	/// The same of an area of the desktop, in its logical pixels.
+	bool SnapshotArea(int x, int y, int width, int height, xsession::Image* image) const;
 	bool SavePng(const std::string& window, const std::string& path) const override;
 
 	/// KWin's windows, each floating, as every window on KWin does.
