@@ -36,6 +36,8 @@ struct xdg_wm_base;
 struct zwp_primary_selection_device_manager_v1;
 struct zxdg_decoration_manager_v1;
 struct zxdg_exporter_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 namespace BPrivate {
 
@@ -110,7 +112,15 @@ private:
 		int32_t width = 0;	// of the current mode, in pixels
 		int32_t height = 0;
 		int32_t scale = 1;
+		zxdg_output_v1* logical = nullptr;
+		int32_t logicalWidth = 0;	// in the layout's pixels, where told
+		int32_t logicalHeight = 0;
 	};
+	/// Asks for the output's size in the layout's pixels, which differs
+	/// from its mode over its integer scale at a fractional scale.
+	void WatchLogicalSize(Output& output);
+	static void HandleLogicalSize(void* data, zxdg_output_v1* output, int32_t width,
+		int32_t height);
 	static void HandleOutputMode(void* data, wl_output* output, uint32_t flags,
 		int32_t width, int32_t height, int32_t refresh);
 	static void HandleOutputScale(void* data, wl_output* output, int32_t factor);
@@ -125,6 +135,7 @@ private:
 	zxdg_exporter_v1* fExporter = nullptr;
 	wp_fractional_scale_manager_v1* fFractionalScales = nullptr;
 	wp_viewporter* fViewporter = nullptr;
+	zxdg_output_manager_v1* fOutputManager = nullptr;
 	WaylandSeat* fSeat = nullptr;
 	WaylandSelection* fSelection = nullptr;
 	wl_data_device_manager* fClipboardManager = nullptr;

@@ -31,10 +31,11 @@ const int kSetupHeight = 283;
 
 class KwinDesktop {
 public:
-	explicit KwinDesktop(double scale)
+	/// A desktop of width x height layout pixels at scale.
+	explicit KwinDesktop(double scale, int width = 1024, int height = 768)
 		:
-		fServer(std::make_unique<KwinServer>((int)std::lround(1024 * scale),
-			(int)std::lround(768 * scale), scale))
+		fServer(std::make_unique<KwinServer>((int)std::lround(width * scale),
+			(int)std::lround(height * scale), scale))
 	{
 		if (!fServer->Ready())
 			return;
@@ -175,6 +176,22 @@ TEST_F(WaylandKwin, BuildsAWorkingProgramThroughTheWindows)
 	EXPECT_EQ(desktop.App().ExitStatus(), 0) << desktop.App().Errors();
 }
 
+// Picks Select All, the last row, of the field's menu opened at x, y of the
+// setup window: true once the field's text is the primary selection.
+bool
+PickSelectAll(KwinDesktop& desktop, int x, int y)
+{
+	desktop.Windows().Click(desktop.Driver().SetupWindow(), x + 40, y + 134);
+	std::vector<std::string> client = EnvironmentWith(desktop.Server().ClientEnvironment());
+	std::string primary;
+	double deadline = MonotonicSeconds() + 10;
+	do {
+		primary = RunProgram({"wl-paste", "--primary", "--no-newline"}, "", 5, 0,
+			&client).output;
+	} while (primary != "/typed/in/the/field.bf" && MonotonicSeconds() < deadline);
+	return primary == "/typed/in/the/field.bf";
+}
+
 // The field's menu is a popup of its own, drawn at the scale KWin names for
 // it: at 1.5 its lines are as sharp as at 1, and its Select All works.
 TEST_F(WaylandKwin, TheFieldsMenuIsDrawnAtTheFractionalScaleAndWorks)
@@ -191,7 +208,7 @@ TEST_F(WaylandKwin, TheFieldsMenuIsDrawnAtTheFractionalScaleAndWorks)
 		ASSERT_TRUE(desktop.Windows().WaitForFocus(setup));
 		desktop.Windows().Type("/typed/in/the/field.bf");
 		KwinInput::View view = desktop.ViewOf(setup);
-		// In the source field, then on Select All, the menu's last row.
+		// In the source field.
 		int x = view.width / 2 + 50, y = 39;
 		desktop.Windows().Click(setup, x, y, 3);
 		Image menu, previous;
@@ -210,19 +227,33 @@ TEST_F(WaylandKwin, TheFieldsMenuIsDrawnAtTheFractionalScaleAndWorks)
 		}
 		for (int colour : LineColours(runs))
 			EXPECT_EQ(colours.count(colour), 1u) << "a blurred line of colour " << std::hex << colour;
-
-		desktop.Windows().Click(setup, x + 40, y + 134);
-		std::vector<std::string> client = EnvironmentWith(desktop.Server().ClientEnvironment());
-		std::string primary;
-		double deadline = MonotonicSeconds() + 10;
-		do {
-			primary = RunProgram({"wl-paste", "--primary", "--no-newline"}, "", 5, 0,
-				&client).output;
-		} while (primary != "/typed/in/the/field.bf" && MonotonicSeconds() < deadline);
-		EXPECT_EQ(primary, "/typed/in/the/field.bf") << "the menu's Select All did not select";
+		EXPECT_TRUE(PickSelectAll(desktop, x, y)) << "the menu's Select All did not select";
 		desktop.Windows().Key("ctrl+q");
 		EXPECT_TRUE(desktop.App().Wait(10)) << "Ctrl+Q did not end the app";
 	}
+}
+
+// The screen the app knows is the desktop's own, in layout pixels, at a
+// fractional scale too: on a desktop just taller than the window and its
+// menu, the menu opens below the pointer, as there is room for it, rather
+// than flipped above as on a screen of the output's pixels over its integer
+// scale (2 at 1.5), which would be too short for it.
+TEST_F(WaylandKwin, TheMenuKnowsTheDesktopsSizeAtAFractionalScale)
+{
+	KwinDesktop desktop(1.5, 480, 340);
+	ASSERT_TRUE(desktop.Server().Ready()) << desktop.Server().Problem();
+	std::string problem;
+	ASSERT_TRUE(desktop.Start(&problem)) << "the \"Compiler Setup\" window did not appear; "
+		<< problem;
+	std::string setup = desktop.Driver().SetupWindow();
+	ASSERT_TRUE(desktop.Windows().WaitForFocus(setup));
+	desktop.Windows().Type("/typed/in/the/field.bf");
+	int x = kSetupWidth / 2 + 50, y = 39;
+	desktop.Windows().Click(setup, x, y, 3);
+	Pause(0.5);
+	EXPECT_TRUE(PickSelectAll(desktop, x, y)) << "the menu did not open below the pointer";
+	desktop.Windows().Key("ctrl+q");
+	EXPECT_TRUE(desktop.App().Wait(10)) << "Ctrl+Q did not end the app";
 }
 
 }
