@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: MIT
+// The real tapesmith binary as a Wayland client of a compositor that draws
+// no frames (weston, headless): the windows draw their own, above content
+// that is what they show under sway. Weston offers no virtual input, so
+// these tests look at its screenshots only.
+
+#include <Files.h>
+#include <Process.h>
+#include <Program.h>
+#include <ScratchFolder.h>
+#include <WestonSession.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <sstream>
+
+using wsession::WestonServer;
+using xsession::Image;
+
+namespace {
+
+// The setup window's content, in layout pixels.
+const int kSetupWidth = 326;
+const int kSetupHeight = 283;
+// libdecor's title bar, in layout pixels.
+const int kTitleBarHeight = 24;
+
+unsigned
+PixelAt(const Image& image, int x, int y)
+{
+	size_t at = ((size_t)y * image.width + x) * 3;
+	return (unsigned char)image.rgb[at] << 16 | (unsigned char)image.rgb[at + 1] << 8
+		| (unsigned char)image.rgb[at + 2];
+}
+
+struct Box {
+	int left = 0;
+	int top = 0;
+	int right = -1;	// inclusive
+	int bottom = -1;
+	int Width() const { return right - left + 1; }
+	int Height() const { return bottom - top + 1; }
+};
+
+// The background, or the frame's shadow on it: the background darkened,
+// whose channels keep its proportions of 1 : 2 : 3.
+bool
+IsBackground(unsigned pixel)
+{
+	static_assert(WestonServer::kBackground == 0x204060);
+	int red = pixel >> 16;
+	int green = (pixel >> 8) & 0xff;
+	int blue = pixel & 0xff;
+	return std::abs(2 * red - green) <= 3 && std::abs(3 * red - blue) <= 4;
+}
+
+// What covers the background and its shadow: the one window on the output.
+Box
+Covered(const Image& image)
+{
+	Box box;
+	box.left = image.width;
+	box.top = image.height;
+	for (int y = 0; y < image.height; y++) {
+		for (int x = 0; x < image.width; x++) {
+			if (IsBackground(PixelAt(image, x, y)))
+				continue;
+			box.left = std::min(box.left, x);
+			box.right = std::max(box.right, x);
+			box.top = std::min(box.top, y);
+			box.bottom = std::max(box.bottom, y);
+		}
+	}
+	return box;
+}
+
+bool
+ReadPicture(const std::string& path, Image* image)
+{
+	ProgramRun run = RunProgram({"convert", path, "ppm:-"});
+	std::istringstream header(run.output);
+	std::string magic;
+	int maximum = 0;
+	header >> magic >> image->width >> image->height >> maximum;
+	if (run.exitStatus != 0 || magic != "P6" || maximum != 255)
+		return false;
+	image->rgb = run.output.substr((size_t)header.tellg() + 1);
+	return image->rgb.size() == (size_t)image->width * image->height * 3;
+}
+
+class WaylandFrame : public testing::TestWithParam<int> {
+protected:
+	void SetUp() override
+	{
+		std::string unavailable = WestonServer::Unavailable();
+		if (!unavailable.empty())
+			GTEST_SKIP() << "weston cannot run here: " << unavailable;
+		fServer = std::make_unique<WestonServer>(1024 * GetParam(), 768 * GetParam(),
+			GetParam());
+		ASSERT_TRUE(fServer->Ready()) << fServer->Problem();
+		mkdir((fScratch.Path() + "/boot").c_str(), 0700);
+		Environment environment = fServer->ClientEnvironment();
+		environment.insert(environment.end(), {{"TAPESMITH_BOOT", fScratch.Path() + "/boot"},
+			{"HOME", fScratch.Path()}, {"NO_AT_BRIDGE", "1"}});
+		fApp = std::make_unique<Process>(std::vector<std::string>{TAPESMITH_PATH}, environment,
+			fScratch.Path());
+	}
+
+	// The output once a window shows on it and two pictures in a row agree.
+	bool WaitForStillWindow(Image* image, std::string* problem)
+	{
+		Image last;
+		double deadline = MonotonicSeconds() + 15;
+		while (MonotonicSeconds() < deadline && fApp->Running()) {
+			if (!fServer->Screenshot(image, problem))
+				return false;
+			if (Covered(*image).Width() > 0 && image->rgb == last.rgb)
+				return true;
+			last = *image;
+			Pause(0.2);
+		}
+		*problem = "no window stayed still on the output within 15 seconds; "
+			+ fApp->Errors();
+		return false;
+	}
+
+	std::unique_ptr<WestonServer> fServer;
+	ScratchFolder fScratch;
+	std::unique_ptr<Process> fApp;
+};
+
+// The setup window has a title bar above its content, as wide as it and
+// drawn at the output's scale; the content is the window's own size, and at
+// scale 1 it is the picture taken under sway, but for the source field,
+// which shows the keyboard there and none here (weston's headless seat has
+// no keyboard). The app ends as it should when told to.
+TEST_P(WaylandFrame, SetupWindowShowsItsContentBelowATitleBar)
+{
+	const int scale = GetParam();
+	Image output;
+	std::string problem;
+	ASSERT_TRUE(WaitForStillWindow(&output, &problem)) << problem;
+	Box window = Covered(output);
+	EXPECT_EQ(window.Width(), kSetupWidth * scale);
+	ASSERT_EQ(window.Height(), (kSetupHeight + kTitleBarHeight) * scale)
+		<< "the window is not its content and a title bar above it";
+
+	// The title bar: a dark band with the title and the buttons on it.
+	std::set<unsigned> barColours;
+	for (int y = window.top; y < window.top + kTitleBarHeight * scale; y++) {
+		for (int x = window.left; x <= window.right; x++)
+			barColours.insert(PixelAt(output, x, y));
+	}
+	EXPECT_GT(barColours.size(), 4u) << "the title bar shows no title and no buttons";
+	// Drawn at the output's scale, not enlarged by the compositor: some
+	// square of scale x scale pixels is not of one colour.
+	bool sharp = scale == 1;
+	for (int y = window.top; !sharp && y < window.top + kTitleBarHeight * scale; y += scale) {
+		for (int x = window.left; !sharp && x + scale <= window.right; x += scale) {
+			for (int dy = 0; dy < scale; dy++) {
+				for (int dx = 0; dx < scale; dx++)
+					sharp |= PixelAt(output, x + dx, y + dy) != PixelAt(output, x, y);
+			}
+		}
+	}
+	EXPECT_TRUE(sharp) << "the title bar was drawn at scale 1 and enlarged";
+
+	if (scale == 1) {
+		Image sway;
+		ASSERT_TRUE(ReadPicture(DOCS_PATH "/wayland/setup-window.png", &sway));
+		ASSERT_EQ(sway.width, kSetupWidth);
+		ASSERT_EQ(sway.height, kSetupHeight);
+		int contentTop = window.top + kTitleBarHeight;
+		Box differing;
+		differing.left = sway.width;
+		differing.top = sway.height;
+		for (int y = 0; y < sway.height; y++) {
+			for (int x = 0; x < sway.width; x++) {
+				if (PixelAt(sway, x, y) == PixelAt(output, window.left + x, contentTop + y))
+					continue;
+				differing.left = std::min(differing.left, x);
+				differing.right = std::max(differing.right, x);
+				differing.top = std::min(differing.top, y);
+				differing.bottom = std::max(differing.bottom, y);
+			}
+		}
+		// The source field's box, and no more.
+		if (differing.Width() > 0) {
+			EXPECT_GE(differing.left, 120);
+			EXPECT_GE(differing.top, 24);
+			EXPECT_LE(differing.right, 314);
+			EXPECT_LE(differing.bottom, 54);
+		}
+	}
+
+	kill(fApp->Pid(), SIGTERM);
+	ASSERT_TRUE(fApp->Wait(10)) << "tapesmith did not end after SIGTERM";
+	EXPECT_EQ(fApp->ExitStatus(), 128 + SIGTERM) << fApp->Errors();
+	EXPECT_EQ(fApp->Errors(), "tapesmith: ended by SIGTERM.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WaylandFrame, testing::Values(1, 2),
+	[](const testing::TestParamInfo<int>& info) {
+		return "Scale" + std::to_string(info.param);
+	});
+
+}	// namespace
