@@ -121,8 +121,12 @@ WaylandFrame::HandleConfigure(libdecor_frame* frame, libdecor_configuration* con
 		configured.AddInt32("width", width);
 		configured.AddInt32("height", height);
 	}
-	self.fConfigured = true;
 	self.Commit(configuration);
+	// libdecor knows the title bar's height only once it has drawn it: the
+	// first size limits it set lacked it.
+	if (!self.fConfigured)
+		self.Commit(nullptr);
+	self.fConfigured = true;
 	self.fInbox->Post(configured);
 }
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The real tapesmith binary as a Wayland client of a compositor that draws
-// no frames (weston, headless): the windows draw their own, above content
-// that is what they show under sway. Weston offers no virtual input, so
-// these tests look at its screenshots only.
+// The real tapesmith binary as a Wayland client of compositors that draw no
+// frames, headless: the windows draw their own. Weston offers no virtual
+// input, so there the tests look at its screenshots: the frame above content
+// that is what the window shows under sway. mutter shows no pictures without
+// PipeWire but takes clicks: there the close box is clicked.
 
 #include <Files.h>
 #include <Process.h>
 #include <Program.h>
 #include <ScratchFolder.h>
+#include <MutterSession.h>
 #include <WestonSession.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <set>
 #include <sstream>
 
+using wsession::MutterServer;
 using wsession::WestonServer;
 using xsession::Image;
 
@@ -203,6 +206,47 @@ TEST_P(WaylandFrame, SetupWindowShowsItsContentBelowATitleBar)
 	ASSERT_TRUE(fApp->Wait(10)) << "tapesmith did not end after SIGTERM";
 	EXPECT_EQ(fApp->ExitStatus(), 128 + SIGTERM) << fApp->Errors();
 	EXPECT_EQ(fApp->Errors(), "tapesmith: ended by SIGTERM.\n");
+}
+
+// On mutter the setup window opens in the middle of the monitor; a press on
+// its title bar leaves it be, and a click on its close box ends the app as
+// the close box does on X: at once, with 0 and nothing said.
+TEST(WaylandFrameOnMutter, TheCloseBoxEndsTheApp)
+{
+	std::string unavailable = MutterServer::Unavailable();
+	if (!unavailable.empty())
+		GTEST_SKIP() << "mutter cannot run here: " << unavailable;
+	const int width = 1024;
+	const int height = 768;
+	MutterServer server(width, height);
+	ASSERT_TRUE(server.Ready()) << server.Problem();
+	ScratchFolder scratch;
+	mkdir((scratch.Path() + "/boot").c_str(), 0700);
+	Environment environment = server.ClientEnvironment();
+	environment.insert(environment.end(), {{"TAPESMITH_BOOT", scratch.Path() + "/boot"},
+		{"HOME", scratch.Path()}, {"NO_AT_BRIDGE", "1"}});
+	Process app({TAPESMITH_PATH}, environment, scratch.Path());
+
+	// The window with its title bar, centred; the close box is the title
+	// bar's last button.
+	int left = (width - kSetupWidth) / 2;
+	int top = (height - kSetupHeight - kTitleBarHeight) / 2;
+	int barMiddle = top + kTitleBarHeight / 2;
+	std::string problem;
+	Pause(2);
+	for (int press = 0; press < 3; press++)
+		ASSERT_TRUE(server.Click(left + kSetupWidth / 3, barMiddle, &problem)) << problem;
+	ASSERT_TRUE(app.Running()) << "a press on the title bar ended the app; " << app.Errors();
+
+	double deadline = MonotonicSeconds() + 15;
+	while (app.Running() && MonotonicSeconds() < deadline) {
+		ASSERT_TRUE(server.Click(left + kSetupWidth - 16, barMiddle, &problem)) << problem;
+		app.Wait(0.5);
+	}
+	ASSERT_TRUE(app.Wait(5)) << "tapesmith did not end after clicks on its close box; "
+		<< app.Errors();
+	EXPECT_EQ(app.ExitStatus(), 0) << app.Errors();
+	EXPECT_EQ(app.Errors(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandFrame, testing::Values(1, 2),
