@@ -76,8 +76,12 @@ WaylandWindowSystem::Open(std::string* failure)
 		std::thread(&WaylandWindowSystem::ReadEvents, system).detach();
 		return system;
 	}
+	if (system->fFrames != nullptr)
+		libdecor_unref(system->fFrames);
 	if (system->fDisplay != nullptr)
 		wl_display_disconnect(system->fDisplay);
+	if (system->fWorkFD >= 0)
+		close(system->fWorkFD);
 	delete system;
 	return nullptr;
 }
