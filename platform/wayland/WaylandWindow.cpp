@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One window on the process's Wayland connection: its xdg surface and
-// toplevel (or menu popup), the frames the compositor draws for it, its
+// toplevel (or menu popup), the frame the compositor draws for it (or, where
+// it draws none, the WaylandFrame that owns the xdg surface and toplevel), its
 // size limits and owner, and painting. Drawing goes to an image back buffer;
 // what changed is copied into a free wl_shm buffer and committed with its
 // damage, so nothing flickers and the compositor never waits on a buffer the
