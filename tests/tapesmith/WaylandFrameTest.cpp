@@ -10,6 +10,7 @@
 #include <Program.h>
 #include <ScratchFolder.h>
 #include <MutterSession.h>
+#include <PpmImage.h>
 #include <WestonSession.h>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
-#include <sstream>
 
 using wsession::MutterServer;
 using wsession::WestonServer;
@@ -87,14 +87,7 @@ bool
 ReadPicture(const std::string& path, Image* image)
 {
 	ProgramRun run = RunProgram({"convert", path, "ppm:-"});
-	std::istringstream header(run.output);
-	std::string magic;
-	int maximum = 0;
-	header >> magic >> image->width >> image->height >> maximum;
-	if (run.exitStatus != 0 || magic != "P6" || maximum != 255)
-		return false;
-	image->rgb = run.output.substr((size_t)header.tellg() + 1);
-	return image->rgb.size() == (size_t)image->width * image->height * 3;
+	return run.exitStatus == 0 && wsession::ReadPpm(run.output, image);
 }
 
 class WaylandFrame : public testing::TestWithParam<int> {

@@ -2,13 +2,13 @@
 // Starting weston headless, and its screenshots read through ImageMagick.
 #include "WestonSession.h"
 
+#include "PpmImage.h"
+
 #include <Files.h>
 #include <ScratchFolder.h>
 
 #include <stdio.h>
 #include <sys/stat.h>
-
-#include <sstream>
 
 namespace wsession {
 
@@ -50,18 +50,8 @@ WestonServer::Screenshot(xsession::Image* image, std::string* problem) const
 	ProgramRun shot = RunProgram({"sh", "-c", "cd \"$1\" && weston-screenshooter"
 		" && convert wayland-screenshot-*.png ppm:-", "sh", folder.Path()}, "", 20, 0,
 		&environment);
-	// "P6\n<width> <height>\n255\n" and the pixels.
-	std::istringstream header(shot.output);
-	std::string magic;
-	int maximum = 0;
-	header >> magic >> image->width >> image->height >> maximum;
-	if (shot.exitStatus != 0 || magic != "P6" || maximum != 255) {
+	if (shot.exitStatus != 0 || !ReadPpm(shot.output, image)) {
 		*problem = "weston-screenshooter took no picture: " + shot.errorOutput;
-		return false;
-	}
-	image->rgb = shot.output.substr((size_t)header.tellg() + 1);
-	if (image->rgb.size() != (size_t)image->width * image->height * 3) {
-		*problem = "the screenshot has too few pixels";
 		return false;
 	}
 	return true;
