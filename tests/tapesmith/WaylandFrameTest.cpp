@@ -18,7 +18,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -33,55 +32,6 @@ const int kSetupWidth = 326;
 const int kSetupHeight = 283;
 // libdecor's title bar, in layout pixels.
 const int kTitleBarHeight = 24;
-
-unsigned
-PixelAt(const Image& image, int x, int y)
-{
-	size_t at = ((size_t)y * image.width + x) * 3;
-	return (unsigned char)image.rgb[at] << 16 | (unsigned char)image.rgb[at + 1] << 8
-		| (unsigned char)image.rgb[at + 2];
-}
-
-struct Box {
-	int left = 0;
-	int top = 0;
-	int right = -1;	// inclusive
-	int bottom = -1;
-	int Width() const { return right - left + 1; }
-	int Height() const { return bottom - top + 1; }
-};
-
-// The background, or the frame's shadow on it: the background darkened,
-// whose channels keep its proportions of 1 : 2 : 3.
-bool
-IsBackground(unsigned pixel)
-{
-	static_assert(WestonServer::kBackground == 0x204060);
-	int red = pixel >> 16;
-	int green = (pixel >> 8) & 0xff;
-	int blue = pixel & 0xff;
-	return std::abs(2 * red - green) <= 3 && std::abs(3 * red - blue) <= 4;
-}
-
-// What covers the background and its shadow: the one window on the output.
-Box
-Covered(const Image& image)
-{
-	Box box;
-	box.left = image.width;
-	box.top = image.height;
-	for (int y = 0; y < image.height; y++) {
-		for (int x = 0; x < image.width; x++) {
-			if (IsBackground(PixelAt(image, x, y)))
-				continue;
-			box.left = std::min(box.left, x);
-			box.right = std::max(box.right, x);
-			box.top = std::min(box.top, y);
-			box.bottom = std::max(box.bottom, y);
-		}
-	}
-	return box;
-}
 
 bool
 ReadPicture(const std::string& path, Image* image)
@@ -108,24 +58,6 @@ protected:
 			fScratch.Path());
 	}
 
-	// The output once a window shows on it and two pictures in a row agree.
-	bool WaitForStillWindow(Image* image, std::string* problem)
-	{
-		Image last;
-		double deadline = MonotonicSeconds() + 15;
-		while (MonotonicSeconds() < deadline && fApp->Running()) {
-			if (!fServer->Screenshot(image, problem))
-				return false;
-			if (Covered(*image).Width() > 0 && image->rgb == last.rgb)
-				return true;
-			last = *image;
-			Pause(0.2);
-		}
-		*problem = "no window stayed still on the output within 15 seconds; "
-			+ fApp->Errors();
-		return false;
-	}
-
 	std::unique_ptr<WestonServer> fServer;
 	ScratchFolder fScratch;
 	std::unique_ptr<Process> fApp;
@@ -140,28 +72,29 @@ TEST_P(WaylandFrame, SetupWindowShowsItsContentBelowATitleBar)
 {
 	const int scale = GetParam();
 	Image output;
+	WestonServer::Bounds window;
 	std::string problem;
-	ASSERT_TRUE(WaitForStillWindow(&output, &problem)) << problem;
-	Box window = Covered(output);
-	EXPECT_EQ(window.Width(), kSetupWidth * scale);
-	ASSERT_EQ(window.Height(), (kSetupHeight + kTitleBarHeight) * scale)
+	ASSERT_TRUE(fServer->WaitForStillWindow(&output, &window, &problem))
+		<< problem << "; " << fApp->Errors();
+	EXPECT_EQ(window.width, kSetupWidth * scale);
+	ASSERT_EQ(window.height, (kSetupHeight + kTitleBarHeight) * scale)
 		<< "the window is not its content and a title bar above it";
 
 	// The title bar: a dark band with the title and the buttons on it.
 	std::set<unsigned> barColours;
-	for (int y = window.top; y < window.top + kTitleBarHeight * scale; y++) {
-		for (int x = window.left; x <= window.right; x++)
-			barColours.insert(PixelAt(output, x, y));
+	for (int y = window.y; y < window.y + kTitleBarHeight * scale; y++) {
+		for (int x = window.x; x < window.x + window.width; x++)
+			barColours.insert(output.Pixel(x, y));
 	}
 	EXPECT_GT(barColours.size(), 4u) << "the title bar shows no title and no buttons";
 	// Drawn at the output's scale, not enlarged by the compositor: some
 	// square of scale x scale pixels is not of one colour.
 	bool sharp = scale == 1;
-	for (int y = window.top; !sharp && y < window.top + kTitleBarHeight * scale; y += scale) {
-		for (int x = window.left; !sharp && x + scale <= window.right; x += scale) {
+	for (int y = window.y; !sharp && y < window.y + kTitleBarHeight * scale; y += scale) {
+		for (int x = window.x; !sharp && x + scale <= window.x + window.width; x += scale) {
 			for (int dy = 0; dy < scale; dy++) {
 				for (int dx = 0; dx < scale; dx++)
-					sharp |= PixelAt(output, x + dx, y + dy) != PixelAt(output, x, y);
+					sharp |= output.Pixel(x + dx, y + dy) != output.Pixel(x, y);
 			}
 		}
 	}
@@ -172,27 +105,20 @@ TEST_P(WaylandFrame, SetupWindowShowsItsContentBelowATitleBar)
 		ASSERT_TRUE(ReadPicture(DOCS_PATH "/wayland/setup-window.png", &sway));
 		ASSERT_EQ(sway.width, kSetupWidth);
 		ASSERT_EQ(sway.height, kSetupHeight);
-		int contentTop = window.top + kTitleBarHeight;
-		Box differing;
-		differing.left = sway.width;
-		differing.top = sway.height;
+		int contentTop = window.y + kTitleBarHeight;
+		// The source field's box, and no more.
+		int outside = 0;
+		std::string first;
 		for (int y = 0; y < sway.height; y++) {
 			for (int x = 0; x < sway.width; x++) {
-				if (PixelAt(sway, x, y) == PixelAt(output, window.left + x, contentTop + y))
+				bool inField = x >= 120 && x <= 314 && y >= 24 && y <= 54;
+				if (inField || sway.Pixel(x, y) == output.Pixel(window.x + x, contentTop + y))
 					continue;
-				differing.left = std::min(differing.left, x);
-				differing.right = std::max(differing.right, x);
-				differing.top = std::min(differing.top, y);
-				differing.bottom = std::max(differing.bottom, y);
+				if (outside++ == 0)
+					first = std::to_string(x) + ", " + std::to_string(y);
 			}
 		}
-		// The source field's box, and no more.
-		if (differing.Width() > 0) {
-			EXPECT_GE(differing.left, 120);
-			EXPECT_GE(differing.top, 24);
-			EXPECT_LE(differing.right, 314);
-			EXPECT_LE(differing.bottom, 54);
-		}
+		EXPECT_EQ(outside, 0) << "the content differs from sway's, first at " << first;
 	}
 
 	kill(fApp->Pid(), SIGTERM);

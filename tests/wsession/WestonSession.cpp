@@ -8,9 +8,54 @@
 #include <ScratchFolder.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace wsession {
+
+namespace {
+
+// The background, or a frame's shadow on it: the background darkened, whose
+// channels keep its proportions of 1 : 2 : 3.
+bool
+IsBackground(unsigned pixel)
+{
+	static_assert(WestonServer::kBackground == 0x204060);
+	int red = pixel >> 16;
+	int green = (pixel >> 8) & 0xff;
+	int blue = pixel & 0xff;
+	return std::abs(2 * red - green) <= 3 && std::abs(3 * red - blue) <= 4;
+}
+
+// What covers the background: the one window on the output; an empty box
+// for none.
+WestonServer::Bounds
+Covered(const xsession::Image& image)
+{
+	int left = image.width;
+	int top = image.height;
+	int right = -1;
+	int bottom = -1;
+	for (int y = 0; y < image.height; y++) {
+		for (int x = 0; x < image.width; x++) {
+			if (IsBackground(image.Pixel(x, y)))
+				continue;
+			left = std::min(left, x);
+			right = std::max(right, x);
+			top = std::min(top, y);
+			bottom = std::max(bottom, y);
+		}
+	}
+	WestonServer::Bounds bounds;
+	if (right >= left)
+		bounds = {left, top, right - left + 1, bottom - top + 1};
+	return bounds;
+}
+
+}	// namespace
+
 
 WestonServer::WestonServer(int width, int height, int scale)
 	:
@@ -55,6 +100,38 @@ WestonServer::Screenshot(xsession::Image* image, std::string* problem) const
 		return false;
 	}
 	return true;
+}
+
+bool
+WestonServer::WaitForStillWindow(xsession::Image* output, Bounds* window,
+	std::string* problem, double seconds) const
+{
+	xsession::Image last;
+	double deadline = MonotonicSeconds() + seconds;
+	while (MonotonicSeconds() < deadline) {
+		if (!Screenshot(output, problem))
+			return false;
+		*window = Covered(*output);
+		if (window->width > 0 && output->rgb == last.rgb)
+			return true;
+		last = *output;
+		Pause(0.2);
+	}
+	*problem = "no window stayed still on weston's output within "
+		+ std::to_string((int)seconds) + " seconds";
+	return false;
+}
+
+bool
+WestonServer::SavePng(const xsession::Image& output, const Bounds& window,
+	const std::string& path)
+{
+	std::string ppm = "P6\n" + std::to_string(window.width) + " "
+		+ std::to_string(window.height) + "\n255\n";
+	for (int y = window.y; y < window.y + window.height; y++)
+		ppm.append(output.rgb, ((size_t)y * output.width + window.x) * 3,
+			(size_t)window.width * 3);
+	return RunProgram({"convert", "ppm:-", "png:" + path}, ppm).exitStatus == 0;
 }
 
 }

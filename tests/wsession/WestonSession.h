@@ -35,6 +35,23 @@ public:
 	/// gave none.
 	bool Screenshot(xsession::Image* image, std::string* problem) const;
 
+	/// Where a window is on the output: in screen pixels, its frame and its
+	/// content, without the frame's shadow.
+	struct Bounds {
+		int x = 0;
+		int y = 0;
+		int width = 0;
+		int height = 0;
+	};
+	/// Waits until a window covers the background and two pictures in a
+	/// row agree, then gives the output and the window's bounds; false,
+	/// with why in *problem, if none did within seconds.
+	bool WaitForStillWindow(xsession::Image* output, Bounds* window, std::string* problem,
+		double seconds = 15) const;
+	/// The window's pixels in a PNG at path.
+	static bool SavePng(const xsession::Image& output, const Bounds& window,
+		const std::string& path);
+
 private:
 	CompositorProcess fCompositor;
 };
