@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The title bar, borders and close box of a window on a compositor that
-// draws none, as libdecor draws them. libdecor is made for one thread: its
+// draws none, as libdecor draws them: the desktop's libdecor plugin, so the
+// frames look and act as other libdecor programs' do, and the kit draws no
+// frame of its own, which would need moves, menus and scales done anew.
+// libdecor is made for one thread: its
 // objects and its decoration plugin's (a seat, a pointer, the frame's
 // subsurfaces) are all on the connection's own queue, which the reader
 // thread dispatches. So every call into libdecor runs there, handed over by
