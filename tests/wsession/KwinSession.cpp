@@ -78,7 +78,11 @@ KwinServer::KwinServer(int width, int height, double scale)
 	// KWin offers its fake input only to the programs whose desktop file
 	// asks for it, found by their executable.
 	std::string applications = runtime + "/.local/share/applications";
-	RunProgram(fCompositor.AsCompositorUser({"mkdir", "-p", applications}));
+	ProgramRun folder = RunProgram(fCompositor.AsCompositorUser({"mkdir", "-p", applications}));
+	if (folder.exitStatus != 0) {
+		fCompositor.Fail("cannot make " + applications + ": " + folder.errorOutput);
+		return;
+	}
 	WriteFile(applications + "/tapesmith-kwininput.desktop", "[Desktop Entry]\n"
 		"Type=Application\nName=tapesmith test input\nNoDisplay=true\n"
 		"Exec=" + Tool("kwininput") + "\n"
