@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One window on the process's Wayland connection: its xdg surface and
-// toplevel (or menu popup), the frames the compositor draws for it, its
+// toplevel (or menu popup), the frame the compositor draws for it (or, where
+// it draws none, the WaylandFrame that owns the xdg surface and toplevel), its
 // size limits and owner, and painting. Drawing goes to an image back buffer;
 // what changed is copied into a free wl_shm buffer and committed with its
 // damage, so nothing flickers and the compositor never waits on a buffer the
@@ -8,6 +9,7 @@
 #include "WaylandWindow.h"
 
 #include "SurfaceInbox.h"
+#include "WaylandFrame.h"
 #include "WaylandSeat.h"
 #include "WaylandSelection.h"
 #include "WaylandWindowSystem.h"
@@ -16,6 +18,8 @@
 
 #include <cairo.h>
 #include <wayland-client.h>
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v1-client-protocol.h"
@@ -80,31 +84,58 @@ WaylandWindow::WaylandWindow(WaylandWindowSystem& system, const WindowAttributes
 	fInbox(std::make_shared<SurfaceInbox>()),
 	fFlags(attributes.flags),
 	fPopup(attributes.type == B_POPUP_MENU_WINDOW),
-	fScale(system.DisplayScale()),
-	fOrigin(attributes.frame.LeftTop())
+	fScale120((uint32_t)std::lround(system.DisplayScale()) * 120),
+	fScale(fScale120 / 120.0),
+	fOrigin(attributes.frame.LeftTop()),
+	fLogicalWidth(std::max(1, (int)std::lround(attributes.frame.Width()) + 1)),
+	fLogicalHeight(std::max(1, (int)std::lround(attributes.frame.Height()) + 1)),
+	fWidth(0),
+	fHeight(0)
 {
-	fWidth = ToScreen(std::max(1, (int)std::lround(attributes.frame.Width()) + 1));
-	fHeight = ToScreen(std::max(1, (int)std::lround(attributes.frame.Height()) + 1));
 	fQueue = wl_display_create_queue(system.Display());
 
 	wl_compositor* compositor = OnQueue(system.Compositor(), fQueue);
 	fSurface = wl_compositor_create_surface(compositor);
 	DestroyWrapper(compositor);
-	wl_surface_set_buffer_scale(fSurface, (int32_t)std::lround(fScale));
-	xdg_wm_base* windowManager = OnQueue(system.WindowManager(), fQueue);
-	fXdgSurface = xdg_wm_base_get_xdg_surface(windowManager, fSurface);
-	DestroyWrapper(windowManager);
-	static const xdg_surface_listener surfaceListener = {HandleConfigure};
-	xdg_surface_add_listener(fXdgSurface, &surfaceListener, this);
-	if (!fPopup)
-		MakeToplevel(attributes);
-	ResizeBackBuffer(fWidth, fHeight);
+	if (system.FractionalScales() != nullptr) {
+		// Buffers at the compositor's fraction, shown at the window's size;
+		// until it names one, the outputs' integer scale.
+		static const wp_fractional_scale_v1_listener scaleListener = {HandlePreferredScale};
+		wp_viewporter* viewporter = OnQueue(system.Viewporter(), fQueue);
+		fViewport = wp_viewporter_get_viewport(viewporter, fSurface);
+		DestroyWrapper(viewporter);
+		wp_fractional_scale_manager_v1* scales = OnQueue(system.FractionalScales(), fQueue);
+		fFractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(scales,
+			fSurface);
+		DestroyWrapper(scales);
+		wp_fractional_scale_v1_add_listener(fFractionalScale, &scaleListener, this);
+	} else
+		wl_surface_set_buffer_scale(fSurface, (int32_t)std::lround(fScale));
+	if (!fPopup && system.Frames() != nullptr) {
+		fFrame = std::make_unique<WaylandFrame>(system, fSurface, fInbox, attributes.title,
+			fFlags, fLogicalWidth, fLogicalHeight);
+		fXdgSurface = fFrame->XdgSurface();
+		fToplevel = fFrame->Toplevel();
+		if (fToplevel == nullptr)
+			fFrame.reset();
+	}
+	if (fFrame == nullptr) {
+		xdg_wm_base* windowManager = OnQueue(system.WindowManager(), fQueue);
+		fXdgSurface = xdg_wm_base_get_xdg_surface(windowManager, fSurface);
+		DestroyWrapper(windowManager);
+		static const xdg_surface_listener surfaceListener = {HandleConfigure};
+		xdg_surface_add_listener(fXdgSurface, &surfaceListener, this);
+		if (!fPopup)
+			MakeToplevel(attributes);
+	}
+	ResizeBackBuffer(fLogicalWidth, fLogicalHeight);
 
 	WaylandWindowEntry entry;
 	entry.surface = fSurface;
 	entry.xdgSurface = fXdgSurface;
 	entry.toplevel = fToplevel;
 	entry.inbox = fInbox;
+	entry.frame = fFrame.get();
 	entry.origin = fOrigin;
 	fName = system.AddWindow(entry);
 	if (!attributes.owner.IsEmpty())
@@ -146,9 +177,17 @@ WaylandWindow::~WaylandWindow()
 		zxdg_exported_v1_destroy(fExported);
 	if (fDecoration != nullptr)
 		zxdg_toplevel_decoration_v1_destroy(fDecoration);
-	if (fToplevel != nullptr)
-		xdg_toplevel_destroy(fToplevel);
-	xdg_surface_destroy(fXdgSurface);
+	if (fFractionalScale != nullptr)
+		wp_fractional_scale_v1_destroy(fFractionalScale);
+	if (fViewport != nullptr)
+		wp_viewport_destroy(fViewport);
+	if (fFrame != nullptr)
+		fFrame.reset();
+	else {
+		if (fToplevel != nullptr)
+			xdg_toplevel_destroy(fToplevel);
+		xdg_surface_destroy(fXdgSurface);
+	}
 	wl_surface_destroy(fSurface);
 	for (ShmBuffer* buffer : fBuffers) {
 		wl_buffer_destroy(buffer->buffer);
@@ -161,40 +200,50 @@ WaylandWindow::~WaylandWindow()
 		cairo_surface_destroy(fBackBuffer);
 }
 
+// Rounded halfway away from zero, as the compositor rounds a toplevel's
+// size at a fractional scale: a buffer of any other size it would stretch.
 int
-WaylandWindow::ToScreen(double kit) const
+WaylandWindow::ToBuffer(int length) const
 {
-	return (int)std::lround(kit * fScale);
+	return (int)(((int64)length * fScale120 + 60) / 120);
 }
 
 void
 WaylandWindow::SetSizeLimits()
 {
+	// A frame puts its own size around the content's.
+	if (fFrame != nullptr) {
+		fFrame->SetContentSize(fLogicalWidth, fLogicalHeight);
+		return;
+	}
 	if (fToplevel == nullptr || (fFlags & B_NOT_RESIZABLE) == 0)
 		return;
-	int32_t width = (int32_t)std::lround(fWidth / fScale);
-	int32_t height = (int32_t)std::lround(fHeight / fScale);
-	xdg_toplevel_set_min_size(fToplevel, width, height);
-	xdg_toplevel_set_max_size(fToplevel, width, height);
+	xdg_toplevel_set_min_size(fToplevel, fLogicalWidth, fLogicalHeight);
+	xdg_toplevel_set_max_size(fToplevel, fLogicalWidth, fLogicalHeight);
 }
 
 void
 WaylandWindow::ResizeBackBuffer(int width, int height)
 {
-	width = std::max(1, width);
-	height = std::max(1, height);
-	cairo_surface_t* buffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+	fLogicalWidth = std::max(1, width);
+	fLogicalHeight = std::max(1, height);
+	fWidth = ToBuffer(fLogicalWidth);
+	fHeight = ToBuffer(fLogicalHeight);
+	cairo_surface_t* buffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, fWidth, fHeight);
 	if (fBackBuffer != nullptr) {
+		// What the window showed, at the new scale, until it is drawn anew.
 		cairo_t* copy = cairo_create(buffer);
+		cairo_scale(copy, fScale / fBackBufferScale, fScale / fBackBufferScale);
 		cairo_set_source_surface(copy, fBackBuffer, 0, 0);
 		cairo_paint(copy);
 		cairo_destroy(copy);
 		cairo_surface_destroy(fBackBuffer);
 	}
 	fBackBuffer = buffer;
-	fWidth = width;
-	fHeight = height;
-	fDamage = BRect(0, 0, width - 1, height - 1);
+	fBackBufferScale = fScale;
+	fDamage = BRect(0, 0, fWidth - 1, fHeight - 1);
+	if (fViewport != nullptr)
+		wp_viewport_set_destination(fViewport, fLogicalWidth, fLogicalHeight);
 }
 
 int
@@ -210,11 +259,32 @@ WaylandWindow::HasPendingEvents() const
 		|| (fSystem.ConnectionLost() && !fLossReported);
 }
 
+bool
+WaylandWindow::TakeFrameMessage(const BMessage& message)
+{
+	if (message.what == kMsgFrameConfigured) {
+		int32 width = 0;
+		int32 height = 0;
+		message.FindInt32("width", &width);
+		message.FindInt32("height", &height);
+		Configure(width, height);
+		return true;
+	}
+	if (message.what == kMsgFrameCommit) {
+		if (fMapped && !fSystem.ConnectionLost())
+			wl_surface_commit(fSurface);
+		return true;
+	}
+	return false;
+}
+
 void
 WaylandWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
 	std::deque<BMessage> input;
 	fInbox->Take(input);
+	input.erase(std::remove_if(input.begin(), input.end(),
+		[this](const BMessage& message) { return TakeFrameMessage(message); }), input.end());
 	if (fTransfer != 0 && Now() >= fTransferDeadline) {
 		fSystem.Selection()->Cancel(fTransfer);
 		fTransfer = 0;
@@ -253,27 +323,30 @@ WaylandWindow::HandleConfigure(void* data, xdg_surface* surface, uint32_t serial
 {
 	WaylandWindow& window = *static_cast<WaylandWindow*>(data);
 	xdg_surface_ack_configure(surface, serial);
-	if (!window.fMapped)
+	window.Configure(window.fPendingWidth, window.fPendingHeight);
+}
+
+void
+WaylandWindow::Configure(int32_t suggestedWidth, int32_t suggestedHeight)
+{
+	if (!fMapped)
 		return;
-	window.fConfigured = true;
-	if ((window.fFlags & B_NOT_RESIZABLE) == 0 && window.fPendingWidth > 0
-		&& window.fPendingHeight > 0) {
-		int width = window.ToScreen(window.fPendingWidth);
-		int height = window.ToScreen(window.fPendingHeight);
-		if (width != window.fWidth || height != window.fHeight) {
-			window.ResizeBackBuffer(width, height);
+	fConfigured = true;
+	if ((fFlags & B_NOT_RESIZABLE) == 0 && suggestedWidth > 0 && suggestedHeight > 0) {
+		if (suggestedWidth != fLogicalWidth || suggestedHeight != fLogicalHeight) {
+			ResizeBackBuffer(suggestedWidth, suggestedHeight);
 			BMessage resized(B_WINDOW_RESIZED);
-			resized.AddInt32("width", window.fPendingWidth - 1);
-			resized.AddInt32("height", window.fPendingHeight - 1);
-			window.fMessages.push_back(resized);
+			resized.AddInt32("width", suggestedWidth - 1);
+			resized.AddInt32("height", suggestedHeight - 1);
+			fMessages.push_back(resized);
 		}
 	}
-	if (!window.fMappedReported) {
-		window.fMappedReported = true;
-		window.fDamage = BRect(0, 0, window.fWidth - 1, window.fHeight - 1);
-		window.fMessages.push_back(BMessage(kMsgMapped));
+	if (!fMappedReported) {
+		fMappedReported = true;
+		fDamage = BRect(0, 0, fWidth - 1, fHeight - 1);
+		fMessages.push_back(BMessage(kMsgMapped));
 	}
-	window.Present();
+	Present();
 }
 
 void
@@ -319,17 +392,20 @@ WaylandWindow::OpenPopup()
 	static const xdg_popup_listener popupListener = {HandlePopupConfigure, HandlePopupDone,
 		nullptr};
 	xdg_positioner* positioner = xdg_wm_base_create_positioner(fSystem.WindowManager());
-	xdg_positioner_set_size(positioner, (int32_t)std::lround(fWidth / fScale),
-		(int32_t)std::lround(fHeight / fScale));
+	xdg_positioner_set_size(positioner, fLogicalWidth, fLogicalHeight);
 	xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
 	xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
 	xdg_positioner_set_constraint_adjustment(positioner,
 		XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y
 		| XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y);
 	bool opened = fSystem.WithWindow(parentName, [&](const WaylandWindowEntry& owner) {
+		// The place is in the owner's geometry, which a frame of its own
+		// begins.
+		int frameLeft = owner.frame != nullptr ? owner.frame->ContentLeft() : 0;
+		int frameTop = owner.frame != nullptr ? owner.frame->ContentTop() : 0;
 		xdg_positioner_set_anchor_rect(positioner,
-			(int32_t)std::lround(fOrigin.x - owner.origin.x),
-			(int32_t)std::lround(fOrigin.y - owner.origin.y), 1, 1);
+			(int32_t)std::lround(fOrigin.x - owner.origin.x) + frameLeft,
+			(int32_t)std::lround(fOrigin.y - owner.origin.y) + frameTop, 1, 1);
 		fXdgPopup = xdg_surface_get_popup(fXdgSurface, owner.xdgSurface, positioner);
 	});
 	xdg_positioner_destroy(positioner);
@@ -465,11 +541,11 @@ WaylandWindow::Move(BPoint leftTop)
 void
 WaylandWindow::Resize(float width, float height)
 {
-	int pixelWidth = ToScreen(std::max(1, (int)std::lround(width) + 1));
-	int pixelHeight = ToScreen(std::max(1, (int)std::lround(height) + 1));
-	if (pixelWidth == fWidth && pixelHeight == fHeight)
+	int logicalWidth = std::max(1, (int)std::lround(width) + 1);
+	int logicalHeight = std::max(1, (int)std::lround(height) + 1);
+	if (logicalWidth == fLogicalWidth && logicalHeight == fLogicalHeight)
 		return;
-	ResizeBackBuffer(pixelWidth, pixelHeight);
+	ResizeBackBuffer(logicalWidth, logicalHeight);
 	SetSizeLimits();
 	Present();
 }
@@ -477,7 +553,9 @@ WaylandWindow::Resize(float width, float height)
 void
 WaylandWindow::SetTitle(const char* title)
 {
-	if (fToplevel != nullptr)
+	if (fFrame != nullptr)
+		fFrame->SetTitle(title);
+	else if (fToplevel != nullptr)
 		xdg_toplevel_set_title(fToplevel, title);
 	wl_display_flush(fSystem.Display());
 }
@@ -533,6 +611,22 @@ WaylandWindow::Show(BRect rect)
 		return;
 	fDamage = fDamage | BRect(left, top, right - 1, bottom - 1);
 	Present();
+}
+
+void
+WaylandWindow::HandlePreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale)
+{
+	WaylandWindow& window = *static_cast<WaylandWindow*>(data);
+	scale = std::clamp<uint32_t>(scale, 120, 8 * 120);
+	if (scale == window.fScale120)
+		return;
+	window.fScale120 = scale;
+	window.fScale = scale / 120.0;
+	window.ResizeBackBuffer(window.fLogicalWidth, window.fLogicalHeight);
+	// Drawn anew at the new scale, as when the window first showed.
+	if (window.fMappedReported)
+		window.fMessages.push_back(BMessage(kMsgMapped));
+	window.Present();
 }
 
 void

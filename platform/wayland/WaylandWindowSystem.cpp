@@ -5,21 +5,29 @@
 #include <WaylandBackend.h>
 
 #include "SurfaceInbox.h"
+#include "WaylandFrame.h"
 #include "WaylandSeat.h"
 #include "WaylandSelection.h"
 #include "WaylandWindow.h"
 
+#include <libdecor.h>
 #include <wayland-client.h>
+#include "fractional-scale-v1-client-protocol.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <errno.h>
 #include <poll.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +50,19 @@ void HandleOutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t,
 void HandleOutputDone(void*, wl_output*) {}
 void HandleOutputName(void*, wl_output*, const char*) {}
 void HandleOutputDescription(void*, wl_output*, const char*) {}
+void HandleLogicalPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void HandleLogicalDone(void*, zxdg_output_v1*) {}
+void HandleLogicalName(void*, zxdg_output_v1*, const char*) {}
+void HandleLogicalDescription(void*, zxdg_output_v1*, const char*) {}
+
+// libdecor failed for good (the compositor lacks what it needs, or a frame
+// was configured wrongly): the windows still show, without frames.
+void
+HandleFramesError(libdecor*, libdecor_error, const char* message)
+{
+	fprintf(stderr, "%s: cannot draw the windows' frames: %s\n",
+		program_invocation_short_name, message);
+}
 
 }	// namespace
 
@@ -62,8 +83,12 @@ WaylandWindowSystem::Open(std::string* failure)
 		std::thread(&WaylandWindowSystem::ReadEvents, system).detach();
 		return system;
 	}
+	if (system->fFrames != nullptr)
+		libdecor_unref(system->fFrames);
 	if (system->fDisplay != nullptr)
 		wl_display_disconnect(system->fDisplay);
+	if (system->fWorkFD >= 0)
+		close(system->fWorkFD);
 	delete system;
 	return nullptr;
 }
@@ -102,10 +127,36 @@ WaylandWindowSystem::Connect(std::string* failure)
 			+ missing;
 		return false;
 	}
+	// A fractional scale is drawn at buffer scale 1 and shown at the
+	// window's size through a viewport: one without the other is no use.
+	if (fFractionalScales == nullptr || fViewporter == nullptr) {
+		if (fFractionalScales != nullptr)
+			wp_fractional_scale_manager_v1_destroy(fFractionalScales);
+		if (fViewporter != nullptr)
+			wp_viewporter_destroy(fViewporter);
+		fFractionalScales = nullptr;
+		fViewporter = nullptr;
+	}
 	{
 		std::lock_guard<std::mutex> lock(fOutputsMutex);
 		for (const std::unique_ptr<Output>& output : fOutputs)
 			fScale = std::max(fScale, (double)std::clamp(output->scale, 1, 8));
+	}
+	// Where the compositor draws no frames, libdecor draws them; GNOME's
+	// and weston offer no decoration manager. Its objects are on the
+	// connection's own queue, with the reader thread's; the round trips
+	// let it and its plugin bind what they need before any window.
+	if (fDecorations == nullptr) {
+		static libdecor_interface framesInterface = {HandleFramesError, nullptr, nullptr,
+			nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+		fWorkFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+		if (fWorkFD >= 0)
+			fFrames = libdecor_new(fDisplay, &framesInterface);
+		if (fFrames != nullptr
+			&& (wl_display_roundtrip(fDisplay) < 0 || wl_display_roundtrip(fDisplay) < 0)) {
+			*failure = "cannot talk to " + fDescription + " (" + strerror(errno) + ")";
+			return false;
+		}
 	}
 	// The seat's cursor images are chosen for the scale.
 	if (fSeatName != 0) {
@@ -141,6 +192,17 @@ WaylandWindowSystem::HandleGlobal(void* data, wl_registry* registry, uint32_t na
 	} else if (strcmp(interface, zxdg_exporter_v1_interface.name) == 0) {
 		// Version 1, which GTK 3's choosers import.
 		system.fExporter = (zxdg_exporter_v1*)bind(&zxdg_exporter_v1_interface, 1);
+	} else if (strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+		system.fFractionalScales = (wp_fractional_scale_manager_v1*)bind(
+			&wp_fractional_scale_manager_v1_interface, 1);
+	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
+		system.fViewporter = (wp_viewporter*)bind(&wp_viewporter_interface, 1);
+	} else if (strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+		system.fOutputManager = (zxdg_output_manager_v1*)bind(&zxdg_output_manager_v1_interface,
+			1);
+		std::lock_guard<std::mutex> lock(system.fOutputsMutex);
+		for (const std::unique_ptr<Output>& output : system.fOutputs)
+			system.WatchLogicalSize(*output);
 	} else if (strcmp(interface, wl_data_device_manager_interface.name) == 0) {
 		system.fClipboardManager = (wl_data_device_manager*)bind(
 			&wl_data_device_manager_interface, 3);
@@ -159,6 +221,7 @@ WaylandWindowSystem::HandleGlobal(void* data, wl_registry* registry, uint32_t na
 		output->output = (wl_output*)bind(&wl_output_interface, 2);
 		wl_output_add_listener(output->output, &outputListener, output.get());
 		std::lock_guard<std::mutex> lock(system.fOutputsMutex);
+		system.WatchLogicalSize(*output);
 		system.fOutputs.push_back(std::move(output));
 	}
 }
@@ -170,6 +233,8 @@ WaylandWindowSystem::HandleGlobalRemove(void* data, wl_registry*, uint32_t name)
 	std::lock_guard<std::mutex> lock(system.fOutputsMutex);
 	for (auto output = system.fOutputs.begin(); output != system.fOutputs.end(); output++) {
 		if ((*output)->name == name) {
+			if ((*output)->logical != nullptr)
+				zxdg_output_v1_destroy((*output)->logical);
 			wl_output_destroy((*output)->output);
 			system.fOutputs.erase(output);
 			return;
@@ -188,6 +253,26 @@ WaylandWindowSystem::HandleOutputMode(void* data, wl_output*, uint32_t flags, in
 	Output& output = *static_cast<Output*>(data);
 	output.width = width;
 	output.height = height;
+}
+
+void
+WaylandWindowSystem::WatchLogicalSize(Output& output)
+{
+	static const zxdg_output_v1_listener logicalListener = {HandleLogicalPosition,
+		HandleLogicalSize, HandleLogicalDone, HandleLogicalName, HandleLogicalDescription};
+	if (fOutputManager == nullptr || output.logical != nullptr)
+		return;
+	output.logical = zxdg_output_manager_v1_get_xdg_output(fOutputManager, output.output);
+	zxdg_output_v1_add_listener(output.logical, &logicalListener, &output);
+}
+
+void
+WaylandWindowSystem::HandleLogicalSize(void* data, zxdg_output_v1*, int32_t width,
+	int32_t height)
+{
+	Output& output = *static_cast<Output*>(data);
+	output.logicalWidth = width;
+	output.logicalHeight = height;
 }
 
 void
@@ -218,6 +303,8 @@ WaylandWindowSystem::ReadEvents()
 			0}});
 		if (fSeat != nullptr)
 			waits.push_back({fSeat->RepeatFD(), POLLIN, 0});
+		if (fWorkFD >= 0)
+			waits.push_back({fWorkFD, POLLIN, 0});
 		size_t selectionStart = waits.size();
 		if (fSelection != nullptr)
 			fSelection->AddDescriptors(waits);
@@ -237,10 +324,53 @@ WaylandWindowSystem::ReadEvents()
 		if (fSelection != nullptr)
 			fSelection->ProcessDescriptors(waits.data() + selectionStart,
 				waits.size() - selectionStart);
+		RunReaderWork(false);
 		SignalWindows();
 	}
 	fConnectionLost.store(true);
+	RunReaderWork(true);
 	SignalWindows();
+}
+
+bool
+WaylandWindowSystem::OnReaderThread(std::function<void()> work, bool wait)
+{
+	std::shared_ptr<std::promise<bool>> done;
+	std::future<bool> ran;
+	if (wait) {
+		done = std::make_shared<std::promise<bool>>();
+		ran = done->get_future();
+	}
+	{
+		std::lock_guard<std::mutex> lock(fWorkMutex);
+		if (fReaderStopped)
+			return false;
+		fWork.push_back({std::move(work), done});
+	}
+	uint64_t one = 1;
+	(void)!write(fWorkFD, &one, sizeof(one));
+	return !wait || ran.get();
+}
+
+void
+WaylandWindowSystem::RunReaderWork(bool lost)
+{
+	if (fWorkFD < 0)
+		return;
+	uint64_t count;
+	(void)!read(fWorkFD, &count, sizeof(count));
+	std::deque<ReaderWork> work;
+	{
+		std::lock_guard<std::mutex> lock(fWorkMutex);
+		work.swap(fWork);
+		fReaderStopped = lost;
+	}
+	for (ReaderWork& item : work) {
+		if (!lost)
+			item.work();
+		if (item.done != nullptr)
+			item.done->set_value(!lost);
+	}
 }
 
 void
@@ -264,9 +394,14 @@ WaylandWindowSystem::MainScreenFrame(BRect* frame)
 	if (fOutputs.empty() || fOutputs[0]->width <= 0 || fOutputs[0]->height <= 0)
 		return false;
 	// Wayland gives no output's place to a client: the first is at 0, 0.
+	// Its size in the layout's pixels comes from xdg-output where offered.
 	const Output& output = *fOutputs[0];
-	*frame = BRect(0, 0, std::floor(output.width / fScale) - 1,
-		std::floor(output.height / fScale) - 1);
+	if (output.logicalWidth > 0 && output.logicalHeight > 0)
+		*frame = BRect(0, 0, output.logicalWidth - 1, output.logicalHeight - 1);
+	else {
+		*frame = BRect(0, 0, std::floor(output.width / fScale) - 1,
+			std::floor(output.height / fScale) - 1);
+	}
 	return true;
 }
 

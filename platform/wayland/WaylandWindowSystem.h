@@ -13,13 +13,16 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+struct libdecor;
 struct wl_compositor;
 struct wl_data_device_manager;
 struct wl_display;
@@ -27,6 +30,8 @@ struct wl_output;
 struct wl_registry;
 struct wl_shm;
 struct wl_surface;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 struct xdg_activation_v1;
 struct xdg_surface;
 struct xdg_toplevel;
@@ -34,10 +39,13 @@ struct xdg_wm_base;
 struct zwp_primary_selection_device_manager_v1;
 struct zxdg_decoration_manager_v1;
 struct zxdg_exporter_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 namespace BPrivate {
 
 class SurfaceInbox;
+class WaylandFrame;
 class WaylandSeat;
 class WaylandSelection;
 
@@ -48,6 +56,7 @@ struct WaylandWindowEntry {
 	xdg_surface* xdgSurface = nullptr;
 	xdg_toplevel* toplevel = nullptr;	// none for a menu
 	std::shared_ptr<SurfaceInbox> inbox;
+	WaylandFrame* frame = nullptr;	// where the window draws its own frame
 	BPoint origin;	// where the kit thinks the window is: Wayland does not say
 };
 
@@ -58,6 +67,8 @@ public:
 
 	NativeWindow* CreateWindow(const WindowAttributes& attributes) override;
 	bool MainScreenFrame(BRect* frame) override;
+	/// The largest integer scale of the outputs: the cursor's, and the
+	/// windows' until the compositor tells each its own.
 	double DisplayScale() const override;
 
 	wl_display* Display() const { return fDisplay; }
@@ -65,7 +76,18 @@ public:
 	wl_shm* Shm() const { return fShm; }
 	xdg_wm_base* WindowManager() const { return fWindowManager; }
 	zxdg_decoration_manager_v1* Decorations() const { return fDecorations; }
+	/// libdecor, which draws the windows' frames where the compositor
+	/// draws none; NULL where it does. Only the reader thread may use it.
+	libdecor* Frames() const { return fFrames; }
+	/// Runs work on the reader thread, which alone calls libdecor, and
+	/// waits for it to end when wait is true. False when the connection is
+	/// lost and work did not run.
+	bool OnReaderThread(std::function<void()> work, bool wait);
 	xdg_activation_v1* Activation() const { return fActivation; }
+	/// The surfaces' scales in 120ths and the buffers' sizes on screen, both
+	/// NULL unless the compositor offers both.
+	wp_fractional_scale_manager_v1* FractionalScales() const { return fFractionalScales; }
+	wp_viewporter* Viewporter() const { return fViewporter; }
 	/// Names a toplevel to another program, or NULL where not offered.
 	zxdg_exporter_v1* Exporter() const { return fExporter; }
 	/// The seat, or NULL where the compositor offers none.
@@ -91,6 +113,9 @@ private:
 	WaylandWindowSystem();
 	bool Connect(std::string* failure);
 	void ReadEvents();
+	/// Runs what the windows handed the reader thread; with lost set, lets
+	/// each of it know that it will not run.
+	void RunReaderWork(bool lost);
 
 	static void HandleGlobal(void* data, wl_registry* registry, uint32_t name,
 		const char* interface, uint32_t version);
@@ -102,7 +127,15 @@ private:
 		int32_t width = 0;	// of the current mode, in pixels
 		int32_t height = 0;
 		int32_t scale = 1;
+		zxdg_output_v1* logical = nullptr;
+		int32_t logicalWidth = 0;	// in the layout's pixels, where told
+		int32_t logicalHeight = 0;
 	};
+	/// Asks for the output's size in the layout's pixels, which differs
+	/// from its mode over its integer scale at a fractional scale.
+	void WatchLogicalSize(Output& output);
+	static void HandleLogicalSize(void* data, zxdg_output_v1* output, int32_t width,
+		int32_t height);
 	static void HandleOutputMode(void* data, wl_output* output, uint32_t flags,
 		int32_t width, int32_t height, int32_t refresh);
 	static void HandleOutputScale(void* data, wl_output* output, int32_t factor);
@@ -113,8 +146,12 @@ private:
 	wl_shm* fShm = nullptr;
 	xdg_wm_base* fWindowManager = nullptr;
 	zxdg_decoration_manager_v1* fDecorations = nullptr;
+	libdecor* fFrames = nullptr;
 	xdg_activation_v1* fActivation = nullptr;
 	zxdg_exporter_v1* fExporter = nullptr;
+	wp_fractional_scale_manager_v1* fFractionalScales = nullptr;
+	wp_viewporter* fViewporter = nullptr;
+	zxdg_output_manager_v1* fOutputManager = nullptr;
 	WaylandSeat* fSeat = nullptr;
 	WaylandSelection* fSelection = nullptr;
 	wl_data_device_manager* fClipboardManager = nullptr;
@@ -127,6 +164,15 @@ private:
 
 	std::mutex fOutputsMutex;
 	std::vector<std::unique_ptr<Output>> fOutputs;
+
+	struct ReaderWork {
+		std::function<void()> work;
+		std::shared_ptr<std::promise<bool>> done;	// NULL when nobody waits
+	};
+	int fWorkFD = -1;
+	std::mutex fWorkMutex;
+	std::deque<ReaderWork> fWork;
+	bool fReaderStopped = false;
 
 	std::mutex fWindowsMutex;
 	uint64 fNextName = 1;

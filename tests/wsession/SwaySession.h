@@ -8,10 +8,11 @@
 // sway's own cursor commands for the pointer, swaymsg's window tree for
 // finding windows and grim for their pixels.
 
-#include <Process.h>
+#include "CompositorInput.h"
+#include "CompositorProcess.h"
+
 #include <XSession.h>
 
-#include <memory>
 #include <string>
 
 namespace wsession {
@@ -31,45 +32,33 @@ public:
 	/// Empty when sway is installed; otherwise why it cannot run.
 	static std::string Unavailable();
 
-	bool Ready() const { return !fDisplay.empty(); }
-	const std::string& Problem() const { return fProblem; }
+	bool Ready() const { return fCompositor.Ready(); }
+	const std::string& Problem() const { return fCompositor.Problem(); }
 	/// WAYLAND_DISPLAY, XDG_RUNTIME_DIR and SWAYSOCK for a client, and no
 	/// DISPLAY, so that it speaks Wayland to this compositor alone.
 	Environment ClientEnvironment() const;
 	/// "wayland-1".
-	const std::string& Name() const { return fDisplay; }
+	const std::string& Name() const { return fCompositor.Display(); }
 
 	/// Ends the compositor at once, as a crash would; its clients lose
 	/// their connections.
-	void Kill();
+	void Kill() { fCompositor.Kill(); }
 
 private:
-	std::string fRuntime;
-	std::string fDisplay;
+	CompositorProcess fCompositor;
 	std::string fIpcSocket;
-	std::string fProblem;
-	std::unique_ptr<Process> fCompositor;
-	std::unique_ptr<Process> fKeyboard;
-	std::unique_ptr<Process> fPointer;
 };
 
 /// xsession's calls on a SwayServer: a window is named by its container id.
-class SwayInput : public xsession::Input {
+class SwayInput : public CompositorInput {
 public:
 	explicit SwayInput(const SwayServer& server);
 
-	std::string WaitForWindow(const std::string& title, double seconds = 10) const override;
-	bool WaitForNoWindow(const std::string& title, double seconds = 10) const override;
-	bool WaitForFocus(const std::string& window, double seconds = 10) const override;
-	std::vector<std::string> VisibleTitles() const override;
 	void Focus(const std::string& window) const override;
 	void Type(const std::string& text) const override;
 	/// xdotool's names: "ctrl+a", "Return", "shift+Tab".
 	void Key(const std::string& keys) const override;
 	void Click(const std::string& window, int x, int y, int button = 1) const override;
-	/// The window's content, in the layout's (logical) pixels.
-	bool Geometry(const std::string& window, int* x, int* y, int* width,
-		int* height) const override;
 	/// The content's pixels as grim reads them: screen pixels, scale times
 	/// the logical size.
 	bool Snapshot(const std::string& window, xsession::Image* image) const override;
@@ -79,17 +68,8 @@ public:
 	std::string Run(const std::vector<std::string>& argv, int* status = nullptr,
 		double seconds = 10) const;
 
-	/// One of the compositor's windows, from its tree.
-	struct View {
-		std::string id;
-		std::string title;
-		bool focused = false;
-		bool visible = false;
-		bool floating = false;
-		bool urgent = false;	// marked for the user's attention
-		int x = 0, y = 0, width = 0, height = 0;	// the content, logical pixels
-	};
-	std::vector<View> Views() const;
+	/// The windows of sway's tree; a window of its own size floats.
+	std::vector<View> Views() const override;
 
 private:
 	std::vector<std::string> fEnvironment;
