@@ -85,6 +85,15 @@ AccessibleViews::Windows()
 	return windows.ids;
 }
 
+bool
+AccessibleViews::WasShown(const BWindow* window)
+{
+	accessible_id id = TokenOf(window);
+	ShownWindows& windows = TheShownWindows();
+	std::lock_guard<std::mutex> lock(windows.mutex);
+	return std::find(windows.ids.begin(), windows.ids.end(), id) != windows.ids.end();
+}
+
 void
 AccessibleViews::WindowShown(BWindow* window)
 {

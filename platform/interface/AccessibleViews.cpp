@@ -149,6 +149,15 @@ public:
 		fHandler(LockHandlerWithToken(id & ~kLabelPart, kLockTimeout)),
 		fLabelPart((id & kLabelPart) != 0)
 	{
+		// A window still being built is no object yet: its builder changes
+		// it without holding its lock.
+		if (fHandler == NULL)
+			return;
+		BWindow* window = dynamic_cast<BWindow*>(fHandler->Looper());
+		if (window != NULL && !AccessibleViews::WasShown(window)) {
+			fHandler->Looper()->Unlock();
+			fHandler = NULL;
+		}
 	}
 
 	~LockedObject()

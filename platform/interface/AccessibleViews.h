@@ -45,6 +45,9 @@ public:
 
 	/// A window's first Show; starts the bridge with the first window.
 	static void WindowShown(BWindow* window);
+	/// Whether the window has been shown and not gone since: before that it
+	/// is being built, and no object for tools.
+	static bool WasShown(const BWindow* window);
 	static void WindowGone(BWindow* window);
 	static void WindowActivated(BWindow* window, bool active);
 	static void FocusChanged(BWindow* window, BView* from, BView* to);
