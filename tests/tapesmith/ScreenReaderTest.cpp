@@ -347,4 +347,35 @@ TEST_F(ScreenReader, HearsWhyABuildFailed)
 	EXPECT_TRUE(sLog->WaitFor("The build failed at \u201cCompiling\u201d."));
 }
 
+// Browse… opens the desktop's file chooser, whose title is spoken as that of
+// a chooser any other program opens; leaving it gives the keyboard back.
+TEST_F(ScreenReader, HearsTheFileChoosersTitles)
+{
+	std::string tools = fScratch.Path() + "/boot/home/config/bin";
+	mkdir((fScratch.Path() + "/boot/home/config").c_str(), 0700);
+	mkdir(tools.c_str(), 0700);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	ASSERT_NO_FATAL_FAILURE(Start());
+	fKeys.Key("Tab");
+	ASSERT_TRUE(sLog->WaitFor("Browse\u2026 push button"));
+	fKeys.Key("space");
+	EXPECT_TRUE(sLog->WaitFor("Open BF Source file chooser")) << "the open chooser's title "
+		"was not spoken";
+	EXPECT_TRUE(sLog->WaitFor("table")) << "the file list was not read after the title";
+	ASSERT_NE(fKeys.WaitForWindow("Open BF Source", 30), "");
+	fKeys.Key("Escape");
+	EXPECT_TRUE(fKeys.WaitForNoWindow("Open BF Source")) << "Escape left the chooser open";
+	EXPECT_TRUE(sLog->WaitFor("Browse\u2026 push button")) << "the keyboard did not come "
+		"back to Browse\u2026";
+
+	fKeys.Key("Tab");
+	fKeys.Key("Tab");
+	ASSERT_TRUE(sLog->WaitFor("Browse\u2026 push button"));
+	fKeys.Key("space");
+	EXPECT_TRUE(sLog->WaitFor("Save Binary As")) << "the save chooser's title was not spoken";
+	ASSERT_NE(fKeys.WaitForWindow("Save Binary As", 30), "");
+	fKeys.Key("Escape");
+	EXPECT_TRUE(fKeys.WaitForNoWindow("Save Binary As")) << "Escape left the chooser open";
+}
+
 }	// namespace

@@ -326,6 +326,50 @@ SetWaylandOwner(GtkWidget* dialog, const char* handle)
 	return gdk_wayland_window_set_transient_for_exported(window, (char*)handle);
 }
 
+// GTK's chooser selects the first file of its folder once it has read the
+// folder while shown, and says so to assistive tools whether or not its
+// window is active yet: a screen reader then follows the selection into the
+// window first and takes the window's activation as old news, so the user
+// never hears the chooser's title. The folder is read once the window is
+// active instead, or a moment after it shows where the window manager does
+// not activate it.
+struct StartFolder {
+	GtkFileChooser* chooser;
+	gchar* folder;	// NULL once opened
+};
+
+static const guint kActivationWaitMs = 1000;
+
+static void
+OpenStartFolder(StartFolder* start)
+{
+	if (start->folder == NULL)
+		return;
+	gtk_file_chooser_set_current_folder(start->chooser, start->folder);
+	g_free(start->folder);
+	start->folder = NULL;
+}
+
+static void
+OpenFolderOnceActive(GtkWindow* window, GParamSpec*, gpointer data)
+{
+	if (gtk_window_is_active(window))
+		OpenStartFolder(static_cast<StartFolder*>(data));
+}
+
+static gboolean
+OpenFolderUnactivated(gpointer data)
+{
+	OpenStartFolder(static_cast<StartFolder*>(data));
+	return G_SOURCE_REMOVE;
+}
+
+static void
+OpenFolderSoonAfterMap(GtkWidget*, gpointer data)
+{
+	g_timeout_add(kActivationWaitMs, OpenFolderUnactivated, data);
+}
+
 int
 main(int argc, char** argv)
 {
@@ -396,8 +440,15 @@ main(int argc, char** argv)
 		gtk_file_chooser_add_filter(chooser, everything);
 	}
 
-	gtk_file_chooser_set_current_folder(chooser,
-		folder != NULL && g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : g_get_home_dir());
+	const char* startFolder = folder != NULL && g_file_test(folder, G_FILE_TEST_IS_DIR)
+		? folder : g_get_home_dir();
+	StartFolder start = {chooser, g_strdup(startFolder)};
+	if (save)
+		OpenStartFolder(&start);
+	else {
+		g_signal_connect(dialog, "notify::is-active", G_CALLBACK(OpenFolderOnceActive), &start);
+		g_signal_connect(dialog, "map", G_CALLBACK(OpenFolderSoonAfterMap), &start);
+	}
 	if (name != NULL && name[0] != '\0')
 		gtk_file_chooser_set_current_name(chooser, name);
 	// The owner stays referenced for as long as the dialog lives.
