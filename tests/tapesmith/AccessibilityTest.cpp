@@ -846,7 +846,7 @@ TEST_F(Accessibility, AClickAtTheMiddleOfEveryControlActsOnIt)
 // the time limit, and the window goes on taking keys.
 TEST_F(Accessibility, TypingWorksWhileAKeystrokeListenerNeverAnswers)
 {
-	Process listener({STALLED_KEY_LISTENER_PATH}, {{"DISPLAY", sDesktop->Display()},
+	Process listener({KEY_LISTENER_PATH, "stall"}, {{"DISPLAY", sDesktop->Display()},
 		{"DBUS_SESSION_BUS_ADDRESS", sDesktop->SessionAddress()}});
 	ASSERT_TRUE(WaitUntil([&] { return listener.Output() == "listening\n"; }))
 		<< "the listener did not register: " << listener.Errors();
