@@ -345,6 +345,16 @@ TEST_F(ScreenReader, HearsWhyABuildFailed)
 	fKeys.Key("Return");
 	EXPECT_TRUE(sLog->WaitFor("Close push button"));
 	EXPECT_TRUE(sLog->WaitFor("The build failed at \u201cCompiling\u201d."));
+	// Orca's flat review reads the window line by line as it is shown: from
+	// Close (KP_8 reads its line) up to the red failure line (KP_7).
+	sLog->Mark();
+	fKeys.Key("KP_Up");
+	ASSERT_TRUE(sLog->WaitFor("Close")) << "flat review did not start on Close";
+	fKeys.Key("KP_Home");
+	EXPECT_TRUE(sLog->WaitFor("The build failed at \u201cCompiling\u201d."))
+		<< "flat review did not reach the failure line above Close";
+	fKeys.Key("KP_Home");
+	EXPECT_TRUE(sLog->WaitFor("Mimesetting Binary")) << "flat review did not reach the rows";
 }
 
 // Browse… opens the desktop's file chooser, whose title is spoken as that of
