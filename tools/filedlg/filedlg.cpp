@@ -336,13 +336,23 @@ SetWaylandOwner(GtkWidget* dialog, const char* handle)
 struct StartFolder {
 	GtkFileChooser* chooser;
 	gchar* folder;	// NULL once opened
+	guint timer;	// the wait for the activation, while it runs
 };
 
 static const guint kActivationWaitMs = 1000;
 
 static void
+StopActivationWait(StartFolder* start)
+{
+	if (start->timer != 0)
+		g_source_remove(start->timer);
+	start->timer = 0;
+}
+
+static void
 OpenStartFolder(StartFolder* start)
 {
+	StopActivationWait(start);
 	if (start->folder == NULL)
 		return;
 	gtk_file_chooser_set_current_folder(start->chooser, start->folder);
@@ -360,14 +370,18 @@ OpenFolderOnceActive(GtkWindow* window, GParamSpec*, gpointer data)
 static gboolean
 OpenFolderUnactivated(gpointer data)
 {
-	OpenStartFolder(static_cast<StartFolder*>(data));
+	StartFolder* start = static_cast<StartFolder*>(data);
+	start->timer = 0;
+	OpenStartFolder(start);
 	return G_SOURCE_REMOVE;
 }
 
 static void
 OpenFolderSoonAfterMap(GtkWidget*, gpointer data)
 {
-	g_timeout_add(kActivationWaitMs, OpenFolderUnactivated, data);
+	StartFolder* start = static_cast<StartFolder*>(data);
+	if (start->folder != NULL && start->timer == 0)
+		start->timer = g_timeout_add(kActivationWaitMs, OpenFolderUnactivated, start);
 }
 
 int
@@ -442,7 +456,7 @@ main(int argc, char** argv)
 
 	const char* startFolder = folder != NULL && g_file_test(folder, G_FILE_TEST_IS_DIR)
 		? folder : g_get_home_dir();
-	StartFolder start = {chooser, g_strdup(startFolder)};
+	StartFolder start = {chooser, g_strdup(startFolder), 0};
 	if (save)
 		OpenStartFolder(&start);
 	else {
@@ -475,6 +489,8 @@ main(int argc, char** argv)
 		status = kExitChosen;
 		break;
 	}
+	StopActivationWait(&start);
+	g_free(start.folder);
 	gtk_widget_destroy(dialog);
 	while (gtk_events_pending())
 		gtk_main_iteration();
