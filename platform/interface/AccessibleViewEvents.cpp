@@ -65,6 +65,25 @@ PostChildEvent(AccessibleEvent::Kind kind, int32 index, accessible_id child)
 	PostAccessibleEvent(std::move(event));
 }
 
+// Tools are told only of what they can already reach: a tool that asks
+// about a window still being built would read it while its builder, which
+// does not hold its lock yet, changes it.
+bool
+InShownWindow(BHandler* object)
+{
+	BWindow* window = dynamic_cast<BWindow*>(object);
+	if (window == NULL) {
+		BView* view = dynamic_cast<BView*>(object);
+		window = view != NULL ? view->Window() : NULL;
+	}
+	if (window == NULL)
+		return false;
+	accessible_id windowId = TokenOf(window);
+	ShownWindows& windows = TheShownWindows();
+	std::lock_guard<std::mutex> lock(windows.mutex);
+	return std::find(windows.ids.begin(), windows.ids.end(), windowId) != windows.ids.end();
+}
+
 void
 PostFocus(BView* view, bool on)
 {
@@ -249,7 +268,7 @@ AccessibleViews::CaretMayHaveMoved(BTextControl* control, const std::string& tex
 void
 AccessibleViews::NameChanged(BHandler* object, const char* name)
 {
-	if (!AccessibilityBridgeActive())
+	if (!AccessibilityBridgeActive() || !InShownWindow(object))
 		return;
 	accessible_id id = TokenOf(object);
 	AccessibleEvent event{AccessibleEvent::kNameChanged, id};
@@ -264,24 +283,8 @@ AccessibleViews::NameChanged(BHandler* object, const char* name)
 void
 AccessibleViews::DescriptionChanged(BHandler* object, const char* description)
 {
-	if (!AccessibilityBridgeActive())
+	if (!AccessibilityBridgeActive() || !InShownWindow(object))
 		return;
-	// Told only of what a tool can already reach: a tool that asks about a
-	// window still being built would read it while its builder changes it.
-	BWindow* window = dynamic_cast<BWindow*>(object);
-	if (window == NULL) {
-		BView* view = dynamic_cast<BView*>(object);
-		window = view != NULL ? view->Window() : NULL;
-	}
-	if (window == NULL)
-		return;
-	accessible_id windowId = TokenOf(window);
-	{
-		ShownWindows& windows = TheShownWindows();
-		std::lock_guard<std::mutex> lock(windows.mutex);
-		if (std::find(windows.ids.begin(), windows.ids.end(), windowId) == windows.ids.end())
-			return;
-	}
 	AccessibleEvent event{AccessibleEvent::kDescriptionChanged, TokenOf(object)};
 	event.text = description;
 	PostAccessibleEvent(std::move(event));
