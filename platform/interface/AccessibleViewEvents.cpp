@@ -65,9 +65,9 @@ PostChildEvent(AccessibleEvent::Kind kind, int32 index, accessible_id child)
 	PostAccessibleEvent(std::move(event));
 }
 
-// Tools are told only of what they can already reach: a tool that asks
-// about a window still being built would read it while its builder, which
-// does not hold its lock yet, changes it.
+// Tools are told only of what they can already reach, the shown windows: a
+// tool that asks about a window still being built would read it while its
+// builder, which does not hold its lock, changes it.
 bool
 InShownWindow(BHandler* object)
 {
@@ -192,7 +192,8 @@ AccessibleViews::ItemHighlighted(BView* from, BView* to)
 void
 AccessibleViews::ValueChanged(BControl* control)
 {
-	if (!AccessibilityBridgeActive() || dynamic_cast<BCheckBox*>(control) == NULL)
+	if (!AccessibilityBridgeActive() || dynamic_cast<BCheckBox*>(control) == NULL
+		|| !InShownWindow(control))
 		return;
 	PostState(TokenOf(control), kStateChecked, control->Value() != B_CONTROL_OFF);
 }
@@ -200,7 +201,7 @@ AccessibleViews::ValueChanged(BControl* control)
 void
 AccessibleViews::EnabledChanged(BControl* control)
 {
-	if (!AccessibilityBridgeActive())
+	if (!AccessibilityBridgeActive() || !InShownWindow(control))
 		return;
 	accessible_id id = TokenOf(control);
 	PostState(id, kStateEnabled, control->IsEnabled());
@@ -212,7 +213,7 @@ void
 AccessibleViews::TextReplaced(BTextControl* control, const std::string& oldText, int32 start,
 	int32 removed, const char* inserted, int32 insertedLength)
 {
-	if (!AccessibilityBridgeActive())
+	if (!AccessibilityBridgeActive() || !InShownWindow(control))
 		return;
 	accessible_id id = TokenOf(control);
 	int32 offset = CountCharacters(oldText.c_str(), start);
@@ -255,6 +256,8 @@ AccessibleViews::CaretMayHaveMoved(BTextControl* control, const std::string& tex
 		extras.reportedSelectionStart = selectionStart;
 		extras.reportedSelectionEnd = selectionEnd;
 	}
+	if (!InShownWindow(control))
+		return;
 	accessible_id id = TokenOf(control);
 	if (caretMoved) {
 		AccessibleEvent event{AccessibleEvent::kCaretMoved, id};
