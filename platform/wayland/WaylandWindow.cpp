@@ -149,7 +149,9 @@ WaylandWindow::~WaylandWindow()
 	if (fToplevel != nullptr)
 		xdg_toplevel_destroy(fToplevel);
 	xdg_surface_destroy(fXdgSurface);
-	wl_surface_destroy(fSurface);
+	// The surface outlives the window's queue, which its events leave.
+	wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(fSurface), NULL);
+	fSystem.DestroySurface(fSurface);
 	for (ShmBuffer* buffer : fBuffers) {
 		wl_buffer_destroy(buffer->buffer);
 		munmap(buffer->pixels, buffer->size);

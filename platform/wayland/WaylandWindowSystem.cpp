@@ -20,6 +20,8 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,12 +60,19 @@ WaylandWindowSystem::Open(std::string* failure)
 {
 	// The connection lives as long as the process: windows come and go on it.
 	WaylandWindowSystem* system = new WaylandWindowSystem;
+	system->fWakeFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	if (system->fWakeFD < 0) {
+		*failure = std::string("cannot make a wake-up descriptor (") + strerror(errno) + ")";
+		delete system;
+		return nullptr;
+	}
 	if (system->Connect(failure)) {
 		std::thread(&WaylandWindowSystem::ReadEvents, system).detach();
 		return system;
 	}
 	if (system->fDisplay != nullptr)
 		wl_display_disconnect(system->fDisplay);
+	close(system->fWakeFD);
 	delete system;
 	return nullptr;
 }
@@ -211,11 +220,15 @@ WaylandWindowSystem::ReadEvents()
 		}
 		if (wl_display_get_error(fDisplay) != 0)
 			break;
+		// The connection's queue is empty, and no thread reads into it
+		// before this one does.
+		DestroyClosedSurfaces();
 		// What the windows asked for waits in the buffer until flushed; a
 		// full socket is retried when it drains.
 		bool unsent = wl_display_flush(fDisplay) < 0 && errno == EAGAIN;
 		waits.assign({{wl_display_get_fd(fDisplay), (short)(POLLIN | (unsent ? POLLOUT : 0)),
-			0}});
+			0}, {fWakeFD, POLLIN, 0}});
+		size_t repeatIndex = waits.size();
 		if (fSeat != nullptr)
 			waits.push_back({fSeat->RepeatFD(), POLLIN, 0});
 		size_t selectionStart = waits.size();
@@ -232,7 +245,11 @@ WaylandWindowSystem::ReadEvents()
 			wl_display_cancel_read(fDisplay);
 		if (wl_display_dispatch_pending(fDisplay) < 0)
 			break;
-		if (fSeat != nullptr && (waits[1].revents & POLLIN) != 0)
+		if ((waits[1].revents & POLLIN) != 0) {
+			uint64_t count;
+			(void)!read(fWakeFD, &count, sizeof(count));
+		}
+		if (fSeat != nullptr && (waits[repeatIndex].revents & POLLIN) != 0)
 			fSeat->ProcessRepeat();
 		if (fSelection != nullptr)
 			fSelection->ProcessDescriptors(waits.data() + selectionStart,
@@ -240,7 +257,40 @@ WaylandWindowSystem::ReadEvents()
 		SignalWindows();
 	}
 	fConnectionLost.store(true);
+	{
+		std::lock_guard<std::mutex> lock(fClosedMutex);
+		fReaderStopped = true;
+	}
+	DestroyClosedSurfaces();
 	SignalWindows();
+}
+
+void
+WaylandWindowSystem::DestroySurface(wl_surface* surface)
+{
+	{
+		std::lock_guard<std::mutex> lock(fClosedMutex);
+		if (!fReaderStopped) {
+			fClosedSurfaces.push_back(surface);
+			uint64_t one = 1;
+			(void)!write(fWakeFD, &one, sizeof(one));
+			return;
+		}
+	}
+	// Nothing is read or dispatched any more.
+	wl_surface_destroy(surface);
+}
+
+void
+WaylandWindowSystem::DestroyClosedSurfaces()
+{
+	std::vector<wl_surface*> closed;
+	{
+		std::lock_guard<std::mutex> lock(fClosedMutex);
+		closed.swap(fClosedSurfaces);
+	}
+	for (wl_surface* surface : closed)
+		wl_surface_destroy(surface);
 }
 
 void

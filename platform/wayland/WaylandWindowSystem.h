@@ -86,11 +86,17 @@ public:
 	bool WithWindow(uint64 name, const std::function<void(const WaylandWindowEntry&)>& use);
 	/// Wakes every window's looper.
 	void SignalWindows();
+	/// Destroys a closed window's surface on the reader thread, at a moment
+	/// when no event read from the connection can still name it:
+	/// libwayland-client never frees a destroyed surface that a seat event
+	/// dispatched after its destruction names.
+	void DestroySurface(wl_surface* surface);
 
 private:
 	WaylandWindowSystem();
 	bool Connect(std::string* failure);
 	void ReadEvents();
+	void DestroyClosedSurfaces();
 
 	static void HandleGlobal(void* data, wl_registry* registry, uint32_t name,
 		const char* interface, uint32_t version);
@@ -131,6 +137,13 @@ private:
 	std::mutex fWindowsMutex;
 	uint64 fNextName = 1;
 	std::map<uint64, WaylandWindowEntry> fWindows;
+
+	// Surfaces of closed windows, which the reader thread destroys; woken
+	// through fWakeFD. Once it has stopped, a surface goes at once.
+	std::mutex fClosedMutex;
+	std::vector<wl_surface*> fClosedSurfaces;
+	bool fReaderStopped = false;
+	int fWakeFD = -1;
 };
 
 }	// namespace BPrivate
