@@ -3,7 +3,10 @@
 //   - start-up: from starting the program to its "Compiler Setup" window
 //     being mapped, over several runs (the goal is at most 30 ms), without a
 //     session bus, with the accessibility bridge turned off, and with the
-//     bridge on a private accessibility bus (it may cost at most 3 ms);
+//     bridge on a private accessibility bus (it may cost at most 3 ms); and
+//     to the window's first frame drawn (its first damage: the window has no
+//     background for the server to paint), the point that
+//     bench_wayland_windows measures on Wayland;
 //   - peak memory: the app's peak resident set (VmHWM) after a whole build
 //     of examples/hello.bf driven through its windows (the goal is under 40 MB);
 //   - many builds: the app's resident set and open descriptors after the
@@ -18,6 +21,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <dirent.h>
 #include <poll.h>
@@ -47,26 +51,43 @@ IsSetupWindow(::Display* display, Window window)
 	return found;
 }
 
-// Milliseconds from starting the app to the map of its setup window; -1 when it
-// did not show within 10 seconds.
-double
-StartupMilliseconds(::Display* display, const Environment& environment)
+struct Startup {
+	double mapped = -1;	// milliseconds to the setup window's map
+	double drawn = -1;	// milliseconds to its first frame
+};
+
+// How long the app takes to map its setup window and to draw into it; a
+// figure stays -1 when that did not happen within 10 seconds. Every new
+// top-level window is watched for damage from its creation, before the app
+// can draw into it.
+Startup
+StartupMilliseconds(::Display* display, int damageEvents, const Environment& environment)
 {
 	XSync(display, True);
+	Startup startup;
 	double start = MonotonicSeconds();
 	Process app({TAPESMITH_PATH}, environment);
 	double deadline = start + 10;
-	while (MonotonicSeconds() < deadline) {
+	while (MonotonicSeconds() < deadline && startup.drawn < 0) {
 		while (XPending(display) > 0) {
 			XEvent event;
 			XNextEvent(display, &event);
-			if (event.type == MapNotify && IsSetupWindow(display, event.xmap.window))
-				return (MonotonicSeconds() - start) * 1000;
+			double now = (MonotonicSeconds() - start) * 1000;
+			if (event.type == CreateNotify)
+				XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+			else if (event.type == MapNotify && IsSetupWindow(display, event.xmap.window))
+				startup.mapped = now;
+			else if (event.type == damageEvents + XDamageNotify && startup.drawn < 0
+				&& IsSetupWindow(display, ((XDamageNotifyEvent*)&event)->drawable))
+				startup.drawn = now;
 		}
 		pollfd connection = {ConnectionNumber(display), POLLIN, 0};
 		poll(&connection, 1, 5);
 	}
-	return -1;
+	// The server frees the damage objects with the app's windows.
+	app.Kill();
+	XSync(display, False);
+	return startup;
 }
 
 // A figure of /proc/<pid>/status in kilobytes ("VmHWM:", "VmRSS:"); -1 when absent.
@@ -121,6 +142,12 @@ main(int argc, char** argv)
 		return 1;
 	}
 	XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+	int damageEvents, damageErrors;
+	if (!XDamageQueryExtension(display, &damageEvents, &damageErrors)) {
+		fprintf(stderr, "bench_app_windows: the display %s has no DAMAGE extension\n",
+			server.Name().c_str());
+		return 1;
+	}
 
 	ScratchFolder runtime;
 	chmod(runtime.Path().c_str(), 0700);
@@ -142,19 +169,23 @@ main(int argc, char** argv)
 	for (const Setting& setting : kSettings) {
 		Environment changed = environment;
 		changed.insert(changed.end(), setting.changes.begin(), setting.changes.end());
-		std::vector<double> times;
+		std::vector<double> mapped, drawn;
 		for (int run = 0; run < runs; run++) {
-			double milliseconds = StartupMilliseconds(display, changed);
-			if (milliseconds < 0) {
-				fprintf(stderr, "bench_app_windows: the setup window did not appear within 10 s\n");
+			Startup startup = StartupMilliseconds(display, damageEvents, changed);
+			if (startup.mapped < 0 || startup.drawn < 0) {
+				fprintf(stderr, "bench_app_windows: the setup window was not %s within 10 s\n",
+					startup.mapped < 0 ? "mapped" : "drawn");
 				return 1;
 			}
-			times.push_back(milliseconds);
+			mapped.push_back(startup.mapped);
+			drawn.push_back(startup.drawn);
 		}
-		std::sort(times.begin(), times.end());
+		std::sort(mapped.begin(), mapped.end());
+		std::sort(drawn.begin(), drawn.end());
 		printf("start-up to the mapped \"Compiler Setup\" window %s, %d runs: "
-			"min %.1f ms, median %.1f ms, max %.1f ms (goal <= 30 ms)\n",
-			setting.what, runs, times.front(), times[times.size() / 2], times.back());
+			"min %.1f ms, median %.1f ms, max %.1f ms (goal <= 30 ms); to its first frame: "
+			"median %.1f ms\n", setting.what, runs, mapped.front(), mapped[mapped.size() / 2],
+			mapped.back(), drawn[drawn.size() / 2]);
 	}
 
 	std::string output = scratch.Path() + "/hello";

@@ -67,8 +67,12 @@ struct TextEngine {
 
 	TextEngine()
 	{
+		// The configuration is loaded before the font map exists: a new font
+		// map starts loading it on a thread of Pango's own, and the two loads
+		// would otherwise run side by side, each parsing every file.
+		FcConfig* configuration = FontConfiguration();
 		fontMap = pango_cairo_font_map_new();
-		if (FcConfig* configuration = FontConfiguration())
+		if (configuration != NULL)
 			pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), configuration);
 		context = pango_font_map_create_context(fontMap);
 		cairo_font_options_t* options = cairo_font_options_create();

@@ -2,6 +2,8 @@
 // Whole-file reads and writes, folder listings and the two tree roots.
 #include "Files.h"
 
+#include "Program.h"
+
 #include <dirent.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -40,6 +42,15 @@ Exists(const std::string& path)
 {
 	struct stat info;
 	return lstat(path.c_str(), &info) == 0;
+}
+
+bool
+WaitForFile(const std::string& path, double seconds)
+{
+	for (double deadline = MonotonicSeconds() + seconds; !Exists(path)
+			&& MonotonicSeconds() < deadline;)
+		Pause(0.01);
+	return Exists(path);
 }
 
 std::vector<std::string>

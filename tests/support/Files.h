@@ -14,6 +14,9 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents, bool executable = false);
 /// Whether anything, a dangling link included, has this name.
 bool Exists(const std::string& path);
+/// Whether something has this name within seconds: a program the test
+/// started writes it.
+bool WaitForFile(const std::string& path, double seconds);
 /// The names in folder, sorted, without "." and "..".
 std::vector<std::string> FolderEntries(const std::string& folder);
 

@@ -501,20 +501,12 @@ TEST_F(Desktop, KeysAndClicksDoWhatTheyDoOnEveryDesktop)
 	fApp->Driver().ClickOK();
 	std::string progress = fApp->Driver().WaitForProgress();
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
-	for (int i = 0; i < 300 && !Exists(fScratch.Path() + "/second"); i++)
-		usleep(100000);
-	ASSERT_TRUE(Exists(fScratch.Path() + "/second")) << "the edited output name was not built";
+	ASSERT_TRUE(WaitForFile(fScratch.Path() + "/second", 30)) << "the edited output name was not built";
 	EXPECT_NE(ReadFile(fScratch.Path() + "/gcc-arguments").find("-O3"), std::string::npos)
 		<< "a click beside the check box turned Optimize off";
 
 	// Escape closes the finished build's window; Ctrl+Q then quits as Cancel does.
-	bool closed = false;
-	for (int attempt = 0; attempt < 50 && !closed; attempt++) {
-		fApp->Keys().Focus(progress);
-		fApp->Keys().Key("Escape");
-		closed = fApp->Keys().WaitForNoWindow(kProgressTitle, 0.2);
-	}
-	EXPECT_TRUE(closed) << "Escape left the finished build's window";
+	EXPECT_TRUE(fApp->Driver().CloseProgress(progress, "Escape")) << "Escape left the finished build's window";
 	fApp->Keys().Focus(fSetup);
 	fApp->Keys().Key("ctrl+q");
 	EXPECT_TRUE(fApp->Keys().WaitForNoWindow(kSetupTitle)) << "Ctrl+Q did not quit";
@@ -556,22 +548,14 @@ TEST_F(Desktop, AltWithALetterWorksEveryControlAndOnlyTheLeftButtonPressesCancel
 	fApp->Keys().Key("alt+o");
 	std::string progress = fApp->Driver().WaitForProgress();
 	ASSERT_NE(progress, "") << "Alt+O opened no \"Compiler\" window";
-	for (int i = 0; i < 300 && !Exists(output); i++)
-		usleep(100000);
-	ASSERT_TRUE(Exists(output)) << "the build started with Alt+O made nothing";
+	ASSERT_TRUE(WaitForFile(output, 30)) << "the build started with Alt+O made nothing";
 	EXPECT_NE(ReadFile(fScratch.Path() + "/gcc-arguments").find("-O0"), std::string::npos)
 		<< "Alt+P did not turn Optimize off";
 	EXPECT_TRUE(Exists(fScratch.Path() + "/boot/home/bf.cpp"))
 		<< "Alt+L did not turn Leave C Sources on";
 
 	// Close of the finished build's window.
-	bool closed = false;
-	for (int attempt = 0; attempt < 50 && !closed; attempt++) {
-		fApp->Keys().Focus(progress);
-		fApp->Keys().Key("alt+c");
-		closed = fApp->Keys().WaitForNoWindow(kProgressTitle, 0.2);
-	}
-	EXPECT_TRUE(closed) << "Alt+C left the finished build's window";
+	EXPECT_TRUE(fApp->Driver().CloseProgress(progress, "alt+c")) << "Alt+C left the finished build's window";
 
 	// About, and the alert's own OK.
 	fApp->Keys().Focus(fSetup);

@@ -90,9 +90,7 @@ protected:
 		fDriver->TypeOutput(fScratch.Path() + "/never");
 		fDriver->ClickOK();
 		ASSERT_NE(fDriver->WaitForProgress(), "");
-		for (int waited = 0; !Exists(started) && waited < 2000; waited++)
-			usleep(10000);
-		ASSERT_TRUE(Exists(started)) << "the slow gcc never started; " << fApp->Errors();
+		ASSERT_TRUE(WaitForFile(started, 20)) << "the slow gcc never started; " << fApp->Errors();
 	}
 
 	// After the app has ended mid-build: nothing of the build runs (within
@@ -152,7 +150,7 @@ TEST_F(AppEndToEnd, EnterStartsTheBuildAndClosesTheProgressWindow)
 	fDriver->PressReturn();
 	std::string progress = fDriver->WaitForProgress();
 	ASSERT_NE(progress, "") << "Enter opened no \"Compiler\" window";
-	ASSERT_TRUE(fDriver->CloseProgress(progress, true)) << "Enter never closed the progress window";
+	ASSERT_TRUE(fDriver->CloseProgress(progress, "Return")) << "Enter never closed the progress window";
 	EXPECT_EQ(OutputOf(output), kHelloOutput);
 	CancelAndExpectExit();
 }
@@ -307,9 +305,7 @@ TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 	fDriver->TypeOutput(fScratch.Path() + "/never");
 	fDriver->ClickOK();
 	ASSERT_NE(fDriver->WaitForProgress(), "");
-	for (int waited = 0; !Exists(started) && waited < 2000; waited++)
-		usleep(10000);
-	ASSERT_TRUE(Exists(started)) << "the slow gcc never started";
+	ASSERT_TRUE(WaitForFile(started, 20)) << "the slow gcc never started";
 	CancelAndExpectExit();
 	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kProgressTitle)) << "the progress window outlived the app";
 	EXPECT_EQ(ProcessesWithArgumentLeftAfter(fBin + "/gcc", 5).size(), 0u)
@@ -355,10 +351,7 @@ TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
 	}
 	for (int app = 0; app < 2; app++) {
 		SCOPED_TRACE("app " + std::to_string(app));
-		for (double deadline = MonotonicSeconds() + 60; !Exists(outputs[app])
-				&& MonotonicSeconds() < deadline;)
-			Pause(0.05);
-		ASSERT_TRUE(Exists(outputs[app])) << "no program at " << outputs[app] << "; "
+		ASSERT_TRUE(WaitForFile(outputs[app], 60)) << "no program at " << outputs[app] << "; "
 			<< apps[app]->Errors();
 		EXPECT_EQ(OutputOf(outputs[app]), kHelloOutput);
 		EXPECT_EQ(drivers[app]->Keys().WaitForWindow(kAlertTitle, 0.5), "")

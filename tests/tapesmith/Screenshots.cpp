@@ -86,13 +86,12 @@ private:
 };
 
 bool
-WaitForFile(const std::string& path)
+WaitForBuild(const std::string& path)
 {
-	for (int tries = 0; tries < 1200 && !Exists(path); tries++)
-		usleep(50000);
-	if (!Exists(path))
-		fprintf(stderr, "app_screenshots: the build made no %s\n", path.c_str());
-	return Exists(path);
+	if (WaitForFile(path, 60))
+		return true;
+	fprintf(stderr, "app_screenshots: the build made no %s\n", path.c_str());
+	return false;
 }
 
 // Every picture, from the app running on the session that input drives.
@@ -137,7 +136,7 @@ ShootAll(std::unique_ptr<Input> input, const std::string& folder, double scale,
 	std::string progress = driver.WaitForProgress();
 	sleep(1);
 	ok &= shooter.Save(progress, "progress-running.png");
-	ok &= WaitForFile(output);
+	ok &= WaitForBuild(output);
 	sleep(1);
 	ok &= shooter.Save(progress, "progress-finished.png");
 	ok &= shooter.SaveWithAlt(progress, "progress-finished-alt.png");
@@ -151,8 +150,8 @@ ShootAll(std::unique_ptr<Input> input, const std::string& folder, double scale,
 	progress = driver.WaitForProgress();
 	driver.ClickOK();
 	ok &= shooter.SaveAlert(kAlertTitle, "alert-build-running.png");
-	ok &= WaitForFile(output);
-	ok &= driver.CloseProgress(progress, true);
+	ok &= WaitForBuild(output);
+	ok &= driver.CloseProgress(progress, "Return");
 
 	// A build whose compile fails.
 	WriteFile(gcc, "#!/bin/sh\n"

@@ -332,9 +332,7 @@ TEST_P(WaylandEndToEnd, LostCompositorStopsTheBuildAndSaysWhy)
 	fDriver->TypeOutput(fScratch.Path() + "/never");
 	fDriver->ClickOK();
 	ASSERT_NE(fDriver->WaitForProgress(), "") << fApp->Errors();
-	for (int waited = 0; !Exists(started) && waited < 2000; waited++)
-		usleep(10000);
-	ASSERT_TRUE(Exists(started)) << "the slow gcc never started; " << fApp->Errors();
+	ASSERT_TRUE(WaitForFile(started, 20)) << "the slow gcc never started; " << fApp->Errors();
 
 	std::string name = fServer->Name();
 	fServer->Kill();

@@ -623,10 +623,7 @@ TEST_F(BuilderTest, StoppedBuildLeavesNoToolNoWorkFileAndNoStaleProgram)
 
 		Process builder({BuiltProgram("tapesmith-build"), fScratch / "hello.bf", output},
 			{{"TAPESMITH_BOOT", fScratch / "boot"}, {"PATH", bin + ":" + getenv("PATH")}});
-		for (double deadline = MonotonicSeconds() + 20; !Exists(started)
-				&& MonotonicSeconds() < deadline;)
-			Pause(0.01);
-		ASSERT_TRUE(Exists(started)) << "the slow gcc never started; " << builder.Errors();
+		ASSERT_TRUE(WaitForFile(started, 20)) << "the slow gcc never started; " << builder.Errors();
 
 		kill(builder.Pid(), testCase.signal);
 		ASSERT_TRUE(builder.Wait(10));

@@ -107,13 +107,13 @@ SetupDriver::WaitForProgress(double seconds)
 }
 
 bool
-SetupDriver::CloseProgress(const std::string& window, bool byReturn, double seconds)
+SetupDriver::CloseProgress(const std::string& window, const char* keys, double seconds)
 {
 	double deadline = MonotonicSeconds() + seconds;
 	while (MonotonicSeconds() < deadline) {
-		if (byReturn) {
+		if (keys != nullptr) {
 			fInput->Focus(window);
-			fInput->Key("Return");
+			fInput->Key(keys);
 		} else {
 			ClickSpot(window, kClose);
 		}

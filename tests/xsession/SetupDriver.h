@@ -62,9 +62,11 @@ public:
 	/// Waits for the progress window; "" if it did not appear.
 	std::string WaitForProgress(double seconds = 20);
 
-	/// Presses the progress window's Close button until the window is gone:
-	/// it does nothing while the build runs. False if it stayed.
-	bool CloseProgress(const std::string& window, bool byReturn = false, double seconds = 60);
+	/// Presses the progress window's Close button, or keys ("Return",
+	/// "alt+c") in it, until the window is gone: they do nothing while the
+	/// build runs. False if it stayed.
+	bool CloseProgress(const std::string& window, const char* keys = nullptr,
+		double seconds = 60);
 
 	/// The whole build of a user: both paths typed, OK, wait for the
 	/// executable to appear at output, Close. "" or what went wrong.
