@@ -326,6 +326,12 @@ WaylandWindowSystem::DisplayScale() const
 	return fScale;
 }
 
+double
+WaylandWindowSystem::DesktopScale() const
+{
+	return 1;
+}
+
 uint64
 WaylandWindowSystem::AddWindow(const WaylandWindowEntry& entry)
 {

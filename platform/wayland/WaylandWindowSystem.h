@@ -59,6 +59,9 @@ public:
 	NativeWindow* CreateWindow(const WindowAttributes& attributes) override;
 	bool MainScreenFrame(BRect* frame) override;
 	double DisplayScale() const override;
+	/// 1: other programs count in the compositor's logical pixels, which
+	/// are the kit's.
+	double DesktopScale() const override;
 
 	wl_display* Display() const { return fDisplay; }
 	wl_compositor* Compositor() const { return fCompositor; }

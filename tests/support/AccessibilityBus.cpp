@@ -41,7 +41,7 @@ AccessibilityBus::AccessibilityBus(const std::string& display, const std::string
 	}
 
 	Environment environment = {{"DBUS_SESSION_BUS_ADDRESS", fSessionAddress},
-		{"DISPLAY", display}, {"XDG_RUNTIME_DIR", runtimeFolder}};
+		{"DISPLAY", display.empty() ? "\x01" : display}, {"XDG_RUNTIME_DIR", runtimeFolder}};
 	fLauncher = std::make_unique<Process>(std::vector<std::string>{kLauncher,
 		"--launch-immediately"}, environment);
 	std::vector<std::string> entries = EnvironmentWith(environment);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-/// Both buses, for the X display given, with the launcher's sockets in
+/// Both buses, for the X display given (none when empty), with the launcher's sockets in
 /// runtimeFolder; stopped when the object goes. Ready() is false (and
 /// Problem() says why) if they did not start.
 class AccessibilityBus {
