@@ -5,6 +5,7 @@
 // invalidated (Redraw). Views are drawn only here, in the window's thread.
 #include <AppDefs.h>
 #include <Message.h>
+#include <TextControl.h>
 #include <Window.h>
 
 #include <AccessibilityBridge.h>
@@ -103,6 +104,13 @@ BWindow::AfterDispatch()
 	if (IsQuitting())
 		return;
 	PresentUpdates();
+	// The input method follows the field with the keyboard; it asks for
+	// nothing while an alert is up.
+	BPrivate::TextInputState input;
+	BTextControl* field = dynamic_cast<BTextControl*>(state.focus);
+	if (field != NULL && state.active && !state.waitingModally)
+		field->DescribeTextInput(&input);
+	state.native->SetTextInput(input);
 	state.eventsPending = state.native->HasPendingEvents();
 }
 

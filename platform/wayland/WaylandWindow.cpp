@@ -10,6 +10,7 @@
 #include "SurfaceInbox.h"
 #include "WaylandSeat.h"
 #include "WaylandSelection.h"
+#include "WaylandTextInput.h"
 #include "WaylandWindowSystem.h"
 
 #include <AppDefs.h>
@@ -138,6 +139,8 @@ WaylandWindow::~WaylandWindow()
 	fSystem.RemoveWindow(fName);
 	if (fSystem.Seat() != nullptr)
 		fSystem.Seat()->Forget(fSurface);
+	if (fSystem.TextInput() != nullptr)
+		fSystem.TextInput()->Forget(fSurface);
 	for (xdg_activation_token_v1* token : fTokens)
 		xdg_activation_token_v1_destroy(token);
 	if (fXdgPopup != nullptr)
@@ -638,6 +641,13 @@ WaylandWindow::MillisecondsToDeadline() const
 	if (fTransfer == 0)
 		return -1;
 	return (int)std::max<int64>(0, (fTransferDeadline - Now() + 999) / 1000);
+}
+
+void
+WaylandWindow::SetTextInput(const TextInputState& state)
+{
+	if (fSystem.TextInput() != nullptr)
+		fSystem.TextInput()->Set(fSurface, state);
 }
 
 void

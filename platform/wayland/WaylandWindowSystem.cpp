@@ -7,10 +7,12 @@
 #include "SurfaceInbox.h"
 #include "WaylandSeat.h"
 #include "WaylandSelection.h"
+#include "WaylandTextInput.h"
 #include "WaylandWindow.h"
 
 #include <wayland-client.h>
 #include "primary-selection-unstable-v1-client-protocol.h"
+#include "text-input-unstable-v3-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v1-client-protocol.h"
@@ -123,6 +125,8 @@ WaylandWindowSystem::Connect(std::string* failure)
 		// Its devices and keymap come to the reader thread, while the first
 		// window is made.
 		fSelection = new WaylandSelection(*fSeat, fClipboardManager, fPrimaryManager);
+		if (fTextInputManager != nullptr)
+			fTextInput = new WaylandTextInput(*this, fTextInputManager, fSeat->Seat());
 	}
 	return true;
 }
@@ -156,6 +160,9 @@ WaylandWindowSystem::HandleGlobal(void* data, wl_registry* registry, uint32_t na
 	} else if (strcmp(interface, zwp_primary_selection_device_manager_v1_interface.name) == 0) {
 		system.fPrimaryManager = (zwp_primary_selection_device_manager_v1*)bind(
 			&zwp_primary_selection_device_manager_v1_interface, 1);
+	} else if (strcmp(interface, zwp_text_input_manager_v3_interface.name) == 0) {
+		system.fTextInputManager = (zwp_text_input_manager_v3*)bind(
+			&zwp_text_input_manager_v3_interface, 1);
 	} else if (strcmp(interface, wl_seat_interface.name) == 0 && system.fSeatName == 0) {
 		system.fSeatName = name;
 		system.fSeatVersion = version;

@@ -34,12 +34,14 @@ struct xdg_wm_base;
 struct zwp_primary_selection_device_manager_v1;
 struct zxdg_decoration_manager_v1;
 struct zxdg_exporter_v1;
+struct zwp_text_input_manager_v3;
 
 namespace BPrivate {
 
 class SurfaceInbox;
 class WaylandSeat;
 class WaylandSelection;
+class WaylandTextInput;
 
 /// What the process knows of one of its windows, looked up by name (for an
 /// owner) or by surface (for the seat's events).
@@ -75,6 +77,8 @@ public:
 	WaylandSeat* Seat() const { return fSeat; }
 	/// The clipboard and the primary selection, or NULL without a seat.
 	WaylandSelection* Selection() const { return fSelection; }
+	/// The seat's text input for input methods, or NULL where not offered.
+	WaylandTextInput* TextInput() const { return fTextInput; }
 	/// "the Wayland display wayland-1", for sentences.
 	const std::string& DisplayDescription() const { return fDescription; }
 	bool ConnectionLost() const { return fConnectionLost.load(); }
@@ -126,6 +130,8 @@ private:
 	zxdg_exporter_v1* fExporter = nullptr;
 	WaylandSeat* fSeat = nullptr;
 	WaylandSelection* fSelection = nullptr;
+	WaylandTextInput* fTextInput = nullptr;
+	zwp_text_input_manager_v3* fTextInputManager = nullptr;
 	wl_data_device_manager* fClipboardManager = nullptr;
 	zwp_primary_selection_device_manager_v1* fPrimaryManager = nullptr;
 	uint32_t fSeatName = 0;

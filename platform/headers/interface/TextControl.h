@@ -8,6 +8,7 @@ namespace BPrivate {
 class AccessibleViews;
 struct TextChange;
 struct TextEditState;
+struct TextInputState;
 enum TextEditKind : int;
 }
 
@@ -72,6 +73,14 @@ public:
 
 private:
 	friend class BPrivate::AccessibleViews;
+	friend class BWindow;
+
+	/// What an input method is told of the field: its text, caret and where
+	/// the caret is in the window.
+	void DescribeTextInput(BPrivate::TextInputState* state) const;
+	/// An input method's deletion around the caret, its committed text,
+	/// typed as keys would be, and the text it composes, shown at the caret.
+	void TakeInputMethodText(const BMessage* message);
 
 	int32 OffsetAt(float x) const;
 	double TextWidthTo(int32 offset) const;
