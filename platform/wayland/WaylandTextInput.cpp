@@ -185,8 +185,8 @@ WaylandTextInput::HandleDone(void* data, zwp_text_input_v3*, uint32_t)
 		message.AddString("commit", input.fCommit.c_str());
 		message.AddString("preedit", input.fPreedit.c_str());
 		message.AddInt32("preedit_cursor", input.fPreeditCursor);
-		input.fChangedByMethod = !input.fCommit.empty() || input.fDeleteBefore > 0
-			|| input.fDeleteAfter > 0;
+		if (!input.fCommit.empty() || input.fDeleteBefore > 0 || input.fDeleteAfter > 0)
+			input.fChangedByMethod = true;
 		input.fPreedit.clear();
 		input.fPreeditCursor = -1;
 		input.fCommit.clear();

@@ -144,6 +144,63 @@ TEST_P(WaylandEndToEnd, FailedBuildShowsTheAlert)
 	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
 }
 
+// With an input method that the compositor relays to the app (fcitx5's
+// Wayland frontend, holding the keyboard), typed text goes through it: keys
+// it leaves alone come back as keys, and what it composes shows in the field
+// until it commits it. Its Unicode mode composes "U+e9" from Ctrl+Shift+U
+// and "e9", and commits "é" on Space, which only the input method makes of
+// those keys: the path built from them names the source that exists.
+TEST_P(WaylandEndToEnd, TypedTextGoesThroughARunningInputMethod)
+{
+	std::string source = fScratch.Path() + "/h\u00e9llo.bf";
+	WriteFile(source, ReadFile(HELLO_BF));
+	Start();
+	std::string setup = fDriver->SetupWindow();
+	ASSERT_TRUE(fInput->WaitForFocus(setup)) << "the setup window did not get the keyboard";
+	mkdir((fScratch.Path() + "/im").c_str(), 0700);
+	Environment environment = fServer->ClientEnvironment();
+	environment.insert(environment.end(), {{"HOME", fScratch.Path() + "/im"},
+		{"DBUS_SESSION_BUS_ADDRESS", "\x01"}, {"LC_ALL", "C.UTF-8"}});
+	Process method({"fcitx5", "--disable=all", "--enable=wayland,waylandim,keyboard,unicode",
+		"--verbose=waylandim=5"}, environment);
+	// Activated by the compositor for the field that has the keyboard.
+	double deadline = MonotonicSeconds() + 15;
+	while (method.Errors().find("ACTIVATE") == std::string::npos && method.Running()
+			&& MonotonicSeconds() < deadline)
+		Pause(0.05);
+	ASSERT_NE(method.Errors().find("ACTIVATE"), std::string::npos)
+		<< "fcitx5 was not activated for the field; " << method.Errors();
+
+	fInput->Type(fScratch.Path() + "/h");
+	Image typed, composing;
+	ASSERT_TRUE(fInput->Snapshot(setup, &typed));
+	fInput->Key("ctrl+shift+u");
+	fInput->Type("e9");
+	bool shown = false;
+	for (deadline = MonotonicSeconds() + 5; !shown && MonotonicSeconds() < deadline;) {
+		ASSERT_TRUE(fInput->Snapshot(setup, &composing));
+		shown = composing.rgb != typed.rgb;
+	}
+	EXPECT_TRUE(shown) << "the field did not show the text being composed";
+	fInput->Key("space");
+	fInput->Type("llo.bf");
+	std::string output = fScratch.Path() + "/hello";
+	fInput->Key("Tab");
+	fInput->Key("Tab");
+	fInput->Type(output);
+	fDriver->ClickOK();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window; " << fApp->Errors();
+	ASSERT_TRUE(fDriver->CloseProgress(progress)) << fApp->Errors();
+	EXPECT_EQ(RunProgram({output}).output, "Hello World!\n")
+		<< "the build did not read " << source;
+	EXPECT_NE(method.Errors().find("U+e9"), std::string::npos)
+		<< "the keys did not go through fcitx5; " << method.Errors();
+	EXPECT_TRUE(method.Running()) << "fcitx5 ended: " << method.Errors();
+	ASSERT_TRUE(fDriver->CancelUntilEnded(*fApp));
+	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
+}
+
 // The fields paste what another program copied, its first line only, and
 // copy to the clipboard and the primary selection for others, with the
 // compositor's own clipboard tools on the other side.
