@@ -70,14 +70,13 @@ public:
 
 	/// The field's rect in the control's coordinates.
 	BRect TextRect() const;
+	/// What an input method is told of the field: its text, caret and
+	/// selection, and where the caret is in the window.
+	void DescribeTextInput(BPrivate::TextInputState* state) const;
 
 private:
 	friend class BPrivate::AccessibleViews;
-	friend class BWindow;
 
-	/// What an input method is told of the field: its text, caret and where
-	/// the caret is in the window.
-	void DescribeTextInput(BPrivate::TextInputState* state) const;
 	/// An input method's deletion around the caret, its committed text,
 	/// typed as keys would be, and the text it composes, shown at the caret.
 	void TakeInputMethodText(const BMessage* message);
