@@ -118,10 +118,7 @@ TEST_P(WaylandEndToEnd, FailedBuildShowsTheAlert)
 	std::string output = fScratch.Path() + "/existing";
 	WriteFile(output, "an earlier build");
 	Start();
-	fDriver->TypeInput(HELLO_BF);
-	fDriver->TypeOutput(output);
-	fDriver->ClickOK();
-	std::string progress = fDriver->WaitForProgress();
+	std::string progress = fDriver->StartBuild(HELLO_BF, output);
 	ASSERT_NE(progress, "") << fApp->Errors();
 	std::string alert = fInput->WaitForWindow(kAlertTitle, 60);
 	ASSERT_NE(alert, "") << "a failed build showed no alert; " << fApp->Errors();
@@ -359,10 +356,7 @@ TEST_P(WaylandEndToEnd, ABuildEndingElsewhereAsksForAttention)
 {
 	FakeTool("gcc", "sleep 3\nexec /usr/bin/gcc \"$@\"\n");
 	Start();
-	fDriver->TypeInput(HELLO_BF);
-	fDriver->TypeOutput(fScratch.Path() + "/hello");
-	fDriver->ClickOK();
-	std::string progress = fDriver->WaitForProgress();
+	std::string progress = fDriver->StartBuild(HELLO_BF, fScratch.Path() + "/hello");
 	ASSERT_NE(progress, "") << fApp->Errors();
 	// Another program's window takes the keyboard: GTK's chooser, alone.
 	Environment chooserEnvironment = fServer->ClientEnvironment();
@@ -385,10 +379,7 @@ TEST_P(WaylandEndToEnd, LostCompositorStopsTheBuildAndSaysWhy)
 	std::string started = fScratch.Path() + "/started";
 	FakeTool("gcc", "sleep 30 &\ntouch '" + started + "'\nwait\n");
 	Start();
-	fDriver->TypeInput(HELLO_BF);
-	fDriver->TypeOutput(fScratch.Path() + "/never");
-	fDriver->ClickOK();
-	ASSERT_NE(fDriver->WaitForProgress(), "") << fApp->Errors();
+	ASSERT_NE(fDriver->StartBuild(HELLO_BF, fScratch.Path() + "/never"), "") << fApp->Errors();
 	ASSERT_TRUE(WaitForFile(started, 20)) << "the slow gcc never started; " << fApp->Errors();
 
 	std::string name = fServer->Name();
