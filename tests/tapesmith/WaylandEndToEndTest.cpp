@@ -151,9 +151,14 @@ TEST_P(WaylandEndToEnd, TypedTextGoesThroughARunningInputMethod)
 {
 	std::string source = fScratch.Path() + "/h\u00e9llo.bf";
 	WriteFile(source, ReadFile(HELLO_BF));
+	std::string output = fScratch.Path() + "/hello";
 	Start();
 	std::string setup = fDriver->SetupWindow();
 	ASSERT_TRUE(fInput->WaitForFocus(setup)) << "the setup window did not get the keyboard";
+	// Typed before the input method holds the keyboard: the keys it hands
+	// back come after the compositor's own clicks and keys.
+	fDriver->TypeOutput(output);
+	fDriver->TypeInput(fScratch.Path() + "/h");
 	mkdir((fScratch.Path() + "/im").c_str(), 0700);
 	Environment environment = fServer->ClientEnvironment();
 	environment.insert(environment.end(), {{"HOME", fScratch.Path() + "/im"},
@@ -168,26 +173,29 @@ TEST_P(WaylandEndToEnd, TypedTextGoesThroughARunningInputMethod)
 	ASSERT_NE(method.Errors().find("ACTIVATE"), std::string::npos)
 		<< "fcitx5 was not activated for the field; " << method.Errors();
 
-	fInput->Type(fScratch.Path() + "/h");
-	Image typed, composing;
+	// The window as it stays once the typed keys are drawn.
+	Image typed, shown;
 	ASSERT_TRUE(fInput->Snapshot(setup, &typed));
+	for (deadline = MonotonicSeconds() + 5; MonotonicSeconds() < deadline; typed = shown) {
+		Pause(0.2);
+		ASSERT_TRUE(fInput->Snapshot(setup, &shown));
+		if (shown.rgb == typed.rgb)
+			break;
+	}
 	fInput->Key("ctrl+shift+u");
 	fInput->Type("e9");
-	bool shown = false;
-	for (deadline = MonotonicSeconds() + 5; !shown && MonotonicSeconds() < deadline;) {
-		ASSERT_TRUE(fInput->Snapshot(setup, &composing));
-		shown = composing.rgb != typed.rgb;
+	bool composing = false;
+	for (deadline = MonotonicSeconds() + 5; !composing && MonotonicSeconds() < deadline;) {
+		ASSERT_TRUE(fInput->Snapshot(setup, &shown));
+		composing = shown.rgb != typed.rgb;
 	}
-	EXPECT_TRUE(shown) << "the field did not show the text being composed";
+	EXPECT_TRUE(composing) << "the field did not show the text being composed";
 	fInput->Key("space");
 	fInput->Type("llo.bf");
-	std::string output = fScratch.Path() + "/hello";
-	fInput->Key("Tab");
-	fInput->Key("Tab");
-	fInput->Type(output);
-	fDriver->ClickOK();
+	// Return, not a click on OK, which would overtake the keys.
+	fDriver->PressReturn();
 	std::string progress = fDriver->WaitForProgress();
-	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window; " << fApp->Errors();
+	ASSERT_NE(progress, "") << "Return opened no \"Compiler\" window; " << fApp->Errors();
 	ASSERT_TRUE(fDriver->CloseProgress(progress)) << fApp->Errors();
 	EXPECT_EQ(RunProgram({output}).output, "Hello World!\n")
 		<< "the build did not read " << source;
