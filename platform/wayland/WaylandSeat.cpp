@@ -385,8 +385,15 @@ WaylandSeat::HandlePointerEnter(void* data, wl_pointer*, uint32_t serial, wl_sur
 {
 	WaylandSeat& seat = *static_cast<WaylandSeat*>(data);
 	WaylandWindowEntry entry;
-	bool busy = seat.fSystem.FindWindow(surface, &entry) && entry.inbox->busyPointer.load();
+	bool ours = seat.fSystem.FindWindow(surface, &entry);
 	std::lock_guard<std::mutex> lock(seat.fMutex);
+	// A window's frame is libdecor's, which shows its own pointer there and
+	// takes its presses; to the kit the pointer is outside the window.
+	if (!ours) {
+		seat.fPointerFocus = nullptr;
+		return;
+	}
+	bool busy = entry.inbox->busyPointer.load();
 	seat.fPointerFocus = surface;
 	seat.fPointerSerial = serial;
 	seat.fPointerX = wl_fixed_to_double(x);
@@ -455,6 +462,11 @@ WaylandSeat::HandleButton(void* data, wl_pointer*, uint32_t serial, uint32_t tim
 			message.AddInt32("modifiers", seat.Modifiers());
 			message.AddInt32("clicks", 1);
 			message.AddInt32("buttons", seat.fButtons | bit);
+		} else if (target == nullptr) {
+			// On a frame: the kit sees no press and no release there.
+			if (state != WL_POINTER_BUTTON_STATE_PRESSED)
+				seat.fButtons &= ~bit;
+			return;
 		} else if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
 			seat.fLastSerial = serial;
 			seat.fLastInputSurface = target;

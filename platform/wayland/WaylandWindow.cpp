@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One window on the process's Wayland connection: its xdg surface and
-// toplevel (or menu popup), the frames the compositor draws for it, its
+// toplevel (or menu popup), the frame the compositor draws for it (or, where
+// it draws none, the WaylandFrame that owns the xdg surface and toplevel), its
 // size limits and owner, and painting. Drawing goes to an image back buffer;
 // what changed is copied into a free wl_shm buffer and committed with its
 // damage, so nothing flickers and the compositor never waits on a buffer the
@@ -8,6 +9,7 @@
 #include "WaylandWindow.h"
 
 #include "SurfaceInbox.h"
+#include "WaylandFrame.h"
 #include "WaylandSeat.h"
 #include "WaylandSelection.h"
 #include "WaylandTextInput.h"
@@ -92,13 +94,23 @@ WaylandWindow::WaylandWindow(WaylandWindowSystem& system, const WindowAttributes
 	fSurface = wl_compositor_create_surface(compositor);
 	DestroyWrapper(compositor);
 	wl_surface_set_buffer_scale(fSurface, (int32_t)std::lround(fScale));
-	xdg_wm_base* windowManager = OnQueue(system.WindowManager(), fQueue);
-	fXdgSurface = xdg_wm_base_get_xdg_surface(windowManager, fSurface);
-	DestroyWrapper(windowManager);
-	static const xdg_surface_listener surfaceListener = {HandleConfigure};
-	xdg_surface_add_listener(fXdgSurface, &surfaceListener, this);
-	if (!fPopup)
-		MakeToplevel(attributes);
+	if (!fPopup && system.Frames() != nullptr) {
+		fFrame = std::make_unique<WaylandFrame>(system, fSurface, fInbox, attributes.title,
+			fFlags, (int)std::lround(fWidth / fScale), (int)std::lround(fHeight / fScale));
+		fXdgSurface = fFrame->XdgSurface();
+		fToplevel = fFrame->Toplevel();
+		if (fToplevel == nullptr)
+			fFrame.reset();
+	}
+	if (fFrame == nullptr) {
+		xdg_wm_base* windowManager = OnQueue(system.WindowManager(), fQueue);
+		fXdgSurface = xdg_wm_base_get_xdg_surface(windowManager, fSurface);
+		DestroyWrapper(windowManager);
+		static const xdg_surface_listener surfaceListener = {HandleConfigure};
+		xdg_surface_add_listener(fXdgSurface, &surfaceListener, this);
+		if (!fPopup)
+			MakeToplevel(attributes);
+	}
 	ResizeBackBuffer(fWidth, fHeight);
 
 	WaylandWindowEntry entry;
@@ -106,6 +118,7 @@ WaylandWindow::WaylandWindow(WaylandWindowSystem& system, const WindowAttributes
 	entry.xdgSurface = fXdgSurface;
 	entry.toplevel = fToplevel;
 	entry.inbox = fInbox;
+	entry.frame = fFrame.get();
 	entry.origin = fOrigin;
 	fName = system.AddWindow(entry);
 	if (!attributes.owner.IsEmpty())
@@ -149,9 +162,13 @@ WaylandWindow::~WaylandWindow()
 		zxdg_exported_v1_destroy(fExported);
 	if (fDecoration != nullptr)
 		zxdg_toplevel_decoration_v1_destroy(fDecoration);
-	if (fToplevel != nullptr)
-		xdg_toplevel_destroy(fToplevel);
-	xdg_surface_destroy(fXdgSurface);
+	if (fFrame != nullptr)
+		fFrame.reset();
+	else {
+		if (fToplevel != nullptr)
+			xdg_toplevel_destroy(fToplevel);
+		xdg_surface_destroy(fXdgSurface);
+	}
 	// The surface outlives the window's queue, which its events leave.
 	wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(fSurface), NULL);
 	fSystem.DestroySurface(fSurface);
@@ -175,10 +192,15 @@ WaylandWindow::ToScreen(double kit) const
 void
 WaylandWindow::SetSizeLimits()
 {
-	if (fToplevel == nullptr || (fFlags & B_NOT_RESIZABLE) == 0)
-		return;
 	int32_t width = (int32_t)std::lround(fWidth / fScale);
 	int32_t height = (int32_t)std::lround(fHeight / fScale);
+	// A frame puts its own size around the content's.
+	if (fFrame != nullptr) {
+		fFrame->SetContentSize(width, height);
+		return;
+	}
+	if (fToplevel == nullptr || (fFlags & B_NOT_RESIZABLE) == 0)
+		return;
 	xdg_toplevel_set_min_size(fToplevel, width, height);
 	xdg_toplevel_set_max_size(fToplevel, width, height);
 }
@@ -215,11 +237,32 @@ WaylandWindow::HasPendingEvents() const
 		|| (fSystem.ConnectionLost() && !fLossReported);
 }
 
+bool
+WaylandWindow::TakeFrameMessage(const BMessage& message)
+{
+	if (message.what == kMsgFrameConfigured) {
+		int32 width = 0;
+		int32 height = 0;
+		message.FindInt32("width", &width);
+		message.FindInt32("height", &height);
+		Configure(width, height);
+		return true;
+	}
+	if (message.what == kMsgFrameCommit) {
+		if (fMapped && !fSystem.ConnectionLost())
+			wl_surface_commit(fSurface);
+		return true;
+	}
+	return false;
+}
+
 void
 WaylandWindow::ProcessEvents(EventSink& sink, bool updatesOnly)
 {
 	std::deque<BMessage> input;
 	fInbox->Take(input);
+	input.erase(std::remove_if(input.begin(), input.end(),
+		[this](const BMessage& message) { return TakeFrameMessage(message); }), input.end());
 	if (fTransfer != 0 && Now() >= fTransferDeadline) {
 		fSystem.Selection()->Cancel(fTransfer);
 		fTransfer = 0;
@@ -258,27 +301,32 @@ WaylandWindow::HandleConfigure(void* data, xdg_surface* surface, uint32_t serial
 {
 	WaylandWindow& window = *static_cast<WaylandWindow*>(data);
 	xdg_surface_ack_configure(surface, serial);
-	if (!window.fMapped)
+	window.Configure(window.fPendingWidth, window.fPendingHeight);
+}
+
+void
+WaylandWindow::Configure(int32_t suggestedWidth, int32_t suggestedHeight)
+{
+	if (!fMapped)
 		return;
-	window.fConfigured = true;
-	if ((window.fFlags & B_NOT_RESIZABLE) == 0 && window.fPendingWidth > 0
-		&& window.fPendingHeight > 0) {
-		int width = window.ToScreen(window.fPendingWidth);
-		int height = window.ToScreen(window.fPendingHeight);
-		if (width != window.fWidth || height != window.fHeight) {
-			window.ResizeBackBuffer(width, height);
+	fConfigured = true;
+	if ((fFlags & B_NOT_RESIZABLE) == 0 && suggestedWidth > 0 && suggestedHeight > 0) {
+		int width = ToScreen(suggestedWidth);
+		int height = ToScreen(suggestedHeight);
+		if (width != fWidth || height != fHeight) {
+			ResizeBackBuffer(width, height);
 			BMessage resized(B_WINDOW_RESIZED);
-			resized.AddInt32("width", window.fPendingWidth - 1);
-			resized.AddInt32("height", window.fPendingHeight - 1);
-			window.fMessages.push_back(resized);
+			resized.AddInt32("width", suggestedWidth - 1);
+			resized.AddInt32("height", suggestedHeight - 1);
+			fMessages.push_back(resized);
 		}
 	}
-	if (!window.fMappedReported) {
-		window.fMappedReported = true;
-		window.fDamage = BRect(0, 0, window.fWidth - 1, window.fHeight - 1);
-		window.fMessages.push_back(BMessage(kMsgMapped));
+	if (!fMappedReported) {
+		fMappedReported = true;
+		fDamage = BRect(0, 0, fWidth - 1, fHeight - 1);
+		fMessages.push_back(BMessage(kMsgMapped));
 	}
-	window.Present();
+	Present();
 }
 
 void
@@ -332,9 +380,13 @@ WaylandWindow::OpenPopup()
 		XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y
 		| XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y);
 	bool opened = fSystem.WithWindow(parentName, [&](const WaylandWindowEntry& owner) {
+		// The place is in the owner's geometry, which a frame of its own
+		// begins.
+		int frameLeft = owner.frame != nullptr ? owner.frame->ContentLeft() : 0;
+		int frameTop = owner.frame != nullptr ? owner.frame->ContentTop() : 0;
 		xdg_positioner_set_anchor_rect(positioner,
-			(int32_t)std::lround(fOrigin.x - owner.origin.x),
-			(int32_t)std::lround(fOrigin.y - owner.origin.y), 1, 1);
+			(int32_t)std::lround(fOrigin.x - owner.origin.x) + frameLeft,
+			(int32_t)std::lround(fOrigin.y - owner.origin.y) + frameTop, 1, 1);
 		fXdgPopup = xdg_surface_get_popup(fXdgSurface, owner.xdgSurface, positioner);
 	});
 	xdg_positioner_destroy(positioner);
@@ -482,7 +534,9 @@ WaylandWindow::Resize(float width, float height)
 void
 WaylandWindow::SetTitle(const char* title)
 {
-	if (fToplevel != nullptr)
+	if (fFrame != nullptr)
+		fFrame->SetTitle(title);
+	else if (fToplevel != nullptr)
 		xdg_toplevel_set_title(fToplevel, title);
 	wl_display_flush(fSystem.Display());
 }

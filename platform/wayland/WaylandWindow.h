@@ -34,6 +34,7 @@ struct zxdg_toplevel_decoration_v1;
 namespace BPrivate {
 
 class SurfaceInbox;
+class WaylandFrame;
 class WaylandWindowSystem;
 
 class WaylandWindow final : public NativeWindow {
@@ -95,6 +96,11 @@ private:
 		const char* name);
 
 	void MakeToplevel(const WindowAttributes& attributes);
+	/// The compositor's configuration, acknowledged, with the size it
+	/// suggests (0 for none): the window shows what it has drawn.
+	void Configure(int32_t width, int32_t height);
+	/// What the frame told the window; false for the kit's messages.
+	bool TakeFrameMessage(const BMessage& message);
 	/// Opens the menu on the window the user last pressed in; false when
 	/// there is none.
 	bool OpenPopup();
@@ -122,6 +128,9 @@ private:
 	xdg_toplevel* fToplevel = nullptr;
 	xdg_popup* fXdgPopup = nullptr;
 	zxdg_toplevel_decoration_v1* fDecoration = nullptr;
+	// Where the compositor draws no frame: the one drawn for the window,
+	// which owns its xdg surface and toplevel.
+	std::unique_ptr<WaylandFrame> fFrame;
 	// Made when a helper first needs the window's name.
 	mutable zxdg_exported_v1* fExported = nullptr;
 	mutable std::string fExportedHandle;

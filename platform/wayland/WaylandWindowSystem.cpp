@@ -5,11 +5,13 @@
 #include <WaylandBackend.h>
 
 #include "SurfaceInbox.h"
+#include "WaylandFrame.h"
 #include "WaylandSeat.h"
 #include "WaylandSelection.h"
 #include "WaylandTextInput.h"
 #include "WaylandWindow.h"
 
+#include <libdecor.h>
 #include <wayland-client.h>
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "text-input-unstable-v3-client-protocol.h"
@@ -20,6 +22,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/eventfd.h>
@@ -47,6 +50,15 @@ void HandleOutputDone(void*, wl_output*) {}
 void HandleOutputName(void*, wl_output*, const char*) {}
 void HandleOutputDescription(void*, wl_output*, const char*) {}
 
+// libdecor failed for good (the compositor lacks what it needs, or a frame
+// was configured wrongly): the windows still show, without frames.
+void
+HandleFramesError(libdecor*, libdecor_error, const char* message)
+{
+	fprintf(stderr, "%s: cannot draw the windows' frames: %s\n",
+		program_invocation_short_name, message);
+}
+
 }	// namespace
 
 
@@ -62,8 +74,8 @@ WaylandWindowSystem::Open(std::string* failure)
 {
 	// The connection lives as long as the process: windows come and go on it.
 	WaylandWindowSystem* system = new WaylandWindowSystem;
-	system->fWakeFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-	if (system->fWakeFD < 0) {
+	system->fWorkFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	if (system->fWorkFD < 0) {
 		*failure = std::string("cannot make a wake-up descriptor (") + strerror(errno) + ")";
 		delete system;
 		return nullptr;
@@ -72,9 +84,11 @@ WaylandWindowSystem::Open(std::string* failure)
 		std::thread(&WaylandWindowSystem::ReadEvents, system).detach();
 		return system;
 	}
+	if (system->fFrames != nullptr)
+		libdecor_unref(system->fFrames);
 	if (system->fDisplay != nullptr)
 		wl_display_disconnect(system->fDisplay);
-	close(system->fWakeFD);
+	close(system->fWorkFD);
 	delete system;
 	return nullptr;
 }
@@ -117,6 +131,20 @@ WaylandWindowSystem::Connect(std::string* failure)
 		std::lock_guard<std::mutex> lock(fOutputsMutex);
 		for (const std::unique_ptr<Output>& output : fOutputs)
 			fScale = std::max(fScale, (double)std::clamp(output->scale, 1, 8));
+	}
+	// Where the compositor draws no frames, libdecor draws them; GNOME's
+	// and weston offer no decoration manager. Its objects are on the
+	// connection's own queue, with the reader thread's; the round trips
+	// let it and its plugin bind what they need before any window.
+	if (fDecorations == nullptr) {
+		static libdecor_interface framesInterface = {HandleFramesError, nullptr, nullptr,
+			nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+		fFrames = libdecor_new(fDisplay, &framesInterface);
+		if (fFrames != nullptr
+			&& (wl_display_roundtrip(fDisplay) < 0 || wl_display_roundtrip(fDisplay) < 0)) {
+			*failure = "cannot talk to " + fDescription + " (" + strerror(errno) + ")";
+			return false;
+		}
 	}
 	// The seat's cursor images are chosen for the scale.
 	if (fSeatName != 0) {
@@ -234,10 +262,10 @@ WaylandWindowSystem::ReadEvents()
 		// full socket is retried when it drains.
 		bool unsent = wl_display_flush(fDisplay) < 0 && errno == EAGAIN;
 		waits.assign({{wl_display_get_fd(fDisplay), (short)(POLLIN | (unsent ? POLLOUT : 0)),
-			0}, {fWakeFD, POLLIN, 0}});
-		size_t repeatIndex = waits.size();
+			0}});
 		if (fSeat != nullptr)
 			waits.push_back({fSeat->RepeatFD(), POLLIN, 0});
+		waits.push_back({fWorkFD, POLLIN, 0});
 		size_t selectionStart = waits.size();
 		if (fSelection != nullptr)
 			fSelection->AddDescriptors(waits);
@@ -252,35 +280,70 @@ WaylandWindowSystem::ReadEvents()
 			wl_display_cancel_read(fDisplay);
 		if (wl_display_dispatch_pending(fDisplay) < 0)
 			break;
-		if ((waits[1].revents & POLLIN) != 0) {
-			uint64_t count;
-			(void)!read(fWakeFD, &count, sizeof(count));
-		}
-		if (fSeat != nullptr && (waits[repeatIndex].revents & POLLIN) != 0)
+		if (fSeat != nullptr && (waits[1].revents & POLLIN) != 0)
 			fSeat->ProcessRepeat();
 		if (fSelection != nullptr)
 			fSelection->ProcessDescriptors(waits.data() + selectionStart,
 				waits.size() - selectionStart);
+		RunReaderWork(false);
 		SignalWindows();
 	}
 	fConnectionLost.store(true);
-	{
-		std::lock_guard<std::mutex> lock(fClosedMutex);
-		fReaderStopped = true;
-	}
+	RunReaderWork(true);
 	DestroyClosedSurfaces();
 	SignalWindows();
+}
+
+bool
+WaylandWindowSystem::OnReaderThread(std::function<void()> work, bool wait)
+{
+	std::shared_ptr<std::promise<bool>> done;
+	std::future<bool> ran;
+	if (wait) {
+		done = std::make_shared<std::promise<bool>>();
+		ran = done->get_future();
+	}
+	{
+		std::lock_guard<std::mutex> lock(fWorkMutex);
+		if (fReaderStopped)
+			return false;
+		fWork.push_back({std::move(work), done});
+	}
+	uint64_t one = 1;
+	(void)!write(fWorkFD, &one, sizeof(one));
+	return !wait || ran.get();
+}
+
+void
+WaylandWindowSystem::RunReaderWork(bool lost)
+{
+	if (fWorkFD < 0)
+		return;
+	uint64_t count;
+	(void)!read(fWorkFD, &count, sizeof(count));
+	std::deque<ReaderWork> work;
+	{
+		std::lock_guard<std::mutex> lock(fWorkMutex);
+		work.swap(fWork);
+		fReaderStopped = lost;
+	}
+	for (ReaderWork& item : work) {
+		if (!lost)
+			item.work();
+		if (item.done != nullptr)
+			item.done->set_value(!lost);
+	}
 }
 
 void
 WaylandWindowSystem::DestroySurface(wl_surface* surface)
 {
 	{
-		std::lock_guard<std::mutex> lock(fClosedMutex);
+		std::lock_guard<std::mutex> lock(fWorkMutex);
 		if (!fReaderStopped) {
 			fClosedSurfaces.push_back(surface);
 			uint64_t one = 1;
-			(void)!write(fWakeFD, &one, sizeof(one));
+			(void)!write(fWorkFD, &one, sizeof(one));
 			return;
 		}
 	}
@@ -293,7 +356,7 @@ WaylandWindowSystem::DestroyClosedSurfaces()
 {
 	std::vector<wl_surface*> closed;
 	{
-		std::lock_guard<std::mutex> lock(fClosedMutex);
+		std::lock_guard<std::mutex> lock(fWorkMutex);
 		closed.swap(fClosedSurfaces);
 	}
 	for (wl_surface* surface : closed)

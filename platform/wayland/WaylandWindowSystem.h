@@ -13,13 +13,16 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+struct libdecor;
 struct wl_compositor;
 struct wl_data_device_manager;
 struct wl_display;
@@ -39,6 +42,7 @@ struct zwp_text_input_manager_v3;
 namespace BPrivate {
 
 class SurfaceInbox;
+class WaylandFrame;
 class WaylandSeat;
 class WaylandSelection;
 class WaylandTextInput;
@@ -50,6 +54,7 @@ struct WaylandWindowEntry {
 	xdg_surface* xdgSurface = nullptr;
 	xdg_toplevel* toplevel = nullptr;	// none for a menu
 	std::shared_ptr<SurfaceInbox> inbox;
+	WaylandFrame* frame = nullptr;	// where the window draws its own frame
 	BPoint origin;	// where the kit thinks the window is: Wayland does not say
 };
 
@@ -70,6 +75,13 @@ public:
 	wl_shm* Shm() const { return fShm; }
 	xdg_wm_base* WindowManager() const { return fWindowManager; }
 	zxdg_decoration_manager_v1* Decorations() const { return fDecorations; }
+	/// libdecor, which draws the windows' frames where the compositor
+	/// draws none; NULL where it does. Only the reader thread may use it.
+	libdecor* Frames() const { return fFrames; }
+	/// Runs work on the reader thread, which alone calls libdecor, and
+	/// waits for it to end when wait is true. False when the connection is
+	/// lost and work did not run.
+	bool OnReaderThread(std::function<void()> work, bool wait);
 	xdg_activation_v1* Activation() const { return fActivation; }
 	/// Names a toplevel to another program, or NULL where not offered.
 	zxdg_exporter_v1* Exporter() const { return fExporter; }
@@ -103,6 +115,9 @@ private:
 	WaylandWindowSystem();
 	bool Connect(std::string* failure);
 	void ReadEvents();
+	/// Runs what the windows handed the reader thread; with lost set, lets
+	/// each of it know that it will not run.
+	void RunReaderWork(bool lost);
 	void DestroyClosedSurfaces();
 
 	static void HandleGlobal(void* data, wl_registry* registry, uint32_t name,
@@ -126,6 +141,7 @@ private:
 	wl_shm* fShm = nullptr;
 	xdg_wm_base* fWindowManager = nullptr;
 	zxdg_decoration_manager_v1* fDecorations = nullptr;
+	libdecor* fFrames = nullptr;
 	xdg_activation_v1* fActivation = nullptr;
 	zxdg_exporter_v1* fExporter = nullptr;
 	WaylandSeat* fSeat = nullptr;
@@ -143,16 +159,22 @@ private:
 	std::mutex fOutputsMutex;
 	std::vector<std::unique_ptr<Output>> fOutputs;
 
+	struct ReaderWork {
+		std::function<void()> work;
+		std::shared_ptr<std::promise<bool>> done;	// NULL when nobody waits
+	};
+	int fWorkFD = -1;
+	std::mutex fWorkMutex;
+	std::deque<ReaderWork> fWork;
+	// Surfaces of closed windows, which the reader thread destroys; once it
+	// has stopped, a surface goes at once.
+	std::vector<wl_surface*> fClosedSurfaces;
+	bool fReaderStopped = false;
+
 	std::mutex fWindowsMutex;
 	uint64 fNextName = 1;
 	std::map<uint64, WaylandWindowEntry> fWindows;
 
-	// Surfaces of closed windows, which the reader thread destroys; woken
-	// through fWakeFD. Once it has stopped, a surface goes at once.
-	std::mutex fClosedMutex;
-	std::vector<wl_surface*> fClosedSurfaces;
-	bool fReaderStopped = false;
-	int fWakeFD = -1;
 };
 
 }	// namespace BPrivate

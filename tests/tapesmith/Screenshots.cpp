@@ -6,16 +6,21 @@
 //
 //   app_screenshots <folder> [dpi]
 //   app_screenshots --wayland <folder>
+//   app_screenshots --weston <folder>
 //
 // With a dpi the server's Xft.dpi says so, as on a HiDPI desktop: at 144 the
 // windows are one and a half times the size, at 192 twice. With --wayland the
 // app runs as a native Wayland client of a private headless sway instead, and
-// grim takes the pictures.
+// grim takes the pictures. With --weston it runs on a headless weston, which
+// draws no frames, and only the setup window is taken, with the frame it draws
+// itself.
 
 #include <SetupDriver.h>
 #include <SwaySession.h>
+#include <WestonSession.h>
 #include <XSession.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -169,11 +174,42 @@ ShootAll(std::unique_ptr<Input> input, const std::string& folder, double scale,
 	return ok;
 }
 
+// The setup window with its own frame, on weston.
+bool
+ShootFrame(const std::string& folder)
+{
+	wsession::WestonServer server(1024, 768, 1);
+	if (!server.Ready()) {
+		fprintf(stderr, "app_screenshots: %s\n", server.Problem().c_str());
+		return false;
+	}
+	ScratchFolder scratch;
+	Environment environment = server.ClientEnvironment();
+	environment.insert(environment.end(), {{"TAPESMITH_BOOT", scratch.Path() + "/boot"},
+		{"HOME", scratch.Path()}, {"NO_AT_BRIDGE", "1"}});
+	Process app({TAPESMITH_PATH}, environment, scratch.Path());
+	xsession::Image output;
+	wsession::WestonServer::Bounds window;
+	std::string problem;
+	std::string path = folder + "/setup-window-frame.png";
+	bool ok = server.WaitForStillWindow(&output, &window, &problem)
+		&& wsession::WestonServer::SavePng(output, window, path);
+	if (ok)
+		printf("%s\n", path.c_str());
+	else
+		fprintf(stderr, "app_screenshots: cannot take %s: %s\n%s", path.c_str(),
+			problem.c_str(), app.Errors().c_str());
+	kill(app.Pid(), SIGTERM);
+	return app.Wait(20) && ok;
+}
+
 }
 
 int
 main(int argc, char** argv)
 {
+	if (argc == 3 && std::string(argv[1]) == "--weston")
+		return ShootFrame(argv[2]) ? 0 : 1;
 	if (argc == 3 && std::string(argv[1]) == "--wayland") {
 		wsession::SwayServer server(1024, 768, 1);
 		if (!server.Ready()) {
@@ -187,7 +223,8 @@ main(int argc, char** argv)
 	int dpi = argc == 3 ? atoi(argv[2]) : 96;
 	if ((argc != 2 && argc != 3) || dpi < 96 || dpi > 768) {
 		fputs("usage: app_screenshots <folder> [dpi, 96 to 768]\n"
-			"       app_screenshots --wayland <folder>\n", stderr);
+			"       app_screenshots --wayland <folder>\n"
+			"       app_screenshots --weston <folder>\n", stderr);
 		return 2;
 	}
 	double scale = dpi / 96.0;

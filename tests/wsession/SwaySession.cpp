@@ -5,47 +5,14 @@
 
 #include <Files.h>
 
-#include <dirent.h>
-#include <errno.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <sstream>
 
 namespace wsession {
 
 namespace {
-
-// sway refuses to run as root; the tests, run as root, start it as nobody.
-const uid_t kUnprivileged = 65534;
-
-bool
-OnPath(const std::string& program)
-{
-	const char* path = getenv("PATH");
-	std::stringstream folders(path != NULL ? path : "/usr/bin:/bin");
-	std::string folder;
-	while (std::getline(folders, folder, ':')) {
-		if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
-			return true;
-	}
-	return false;
-}
-
-// The first entry of the folder whose name starts with prefix and ends
-// with suffix; "" for none.
-std::string
-EntryLike(const std::string& folder, const std::string& prefix, const std::string& suffix)
-{
-	for (const std::string& entry : FolderEntries(folder)) {
-		if (entry.compare(0, prefix.size(), prefix) == 0 && entry.size() >= suffix.size()
-			&& entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
-			return entry;
-	}
-	return "";
-}
 
 std::vector<std::string>
 Split(const std::string& text, char separator)
@@ -64,70 +31,45 @@ Split(const std::string& text, char separator)
 std::string
 SwayServer::Unavailable()
 {
-	for (const char* program : {"sway", "swaymsg", "wtype", "grim", "jq", "wl-copy"}) {
-		if (!OnPath(program))
-			return std::string(program) + " is not installed (scripts/install-deps installs it)";
-	}
-	return "";
+	return CompositorProcess::Missing({"sway", "swaymsg", "wtype", "grim", "jq", "wl-copy"});
 }
 
 SwayServer::SwayServer(int width, int height, int scale)
+	:
+	fCompositor("sway")
 {
-	fProblem = Unavailable();
-	if (!fProblem.empty())
-		return;
-	char folder[] = "/tmp/tapesmith-sway-XXXXXX";
-	if (mkdtemp(folder) == NULL) {
-		fProblem = std::string("cannot make a runtime folder for sway: ") + strerror(errno);
+	std::string missing = Unavailable();
+	if (!missing.empty()) {
+		fCompositor.Fail(missing);
 		return;
 	}
-	fRuntime = folder;
-	bool root = geteuid() == 0;
-	if (root && chown(folder, kUnprivileged, kUnprivileged) != 0) {
-		fProblem = std::string("cannot hand ") + folder + " to nobody: " + strerror(errno);
+	if (!fCompositor.Problem().empty())
 		return;
-	}
-	std::string config = fRuntime + "/config";
+	std::string config = fCompositor.Runtime() + "/config";
 	WriteFile(config, "output HEADLESS-1 resolution " + std::to_string(width) + "x"
 		+ std::to_string(height) + " scale " + std::to_string(scale) + "\n"
 		"xwayland disable\n"
 		"default_border normal\n");
 	chmod(config.c_str(), 0644);
 
-	std::vector<std::string> argv = {"sway", "-c", config};
-	if (root) {
-		argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(kUnprivileged),
-			"--regid=" + std::to_string(kUnprivileged), "--clear-groups", "--"});
-	}
-	fCompositor = std::make_unique<Process>(argv, Environment{{"XDG_RUNTIME_DIR", fRuntime},
-		{"HOME", fRuntime}, {"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"},
-		{"WLR_RENDERER", "pixman"}, {"WAYLAND_DISPLAY", "\x01"}, {"DISPLAY", "\x01"},
-		{"SWAYSOCK", "\x01"}});
 	double deadline = MonotonicSeconds() + 15;
-	std::string display, ipc;
-	while (MonotonicSeconds() < deadline && fCompositor->Running()) {
-		display = EntryLike(fRuntime, "wayland-", "");
-		if (display.size() > 5 && display.compare(display.size() - 5, 5, ".lock") == 0)
-			display.clear();
-		ipc = EntryLike(fRuntime, "sway-ipc.", ".sock");
-		if (!display.empty() && !ipc.empty())
-			break;
-		Pause(0.02);
-	}
-	if (display.empty() || ipc.empty()) {
-		fProblem = "sway did not open its sockets within 15 seconds: "
-			+ fCompositor->Errors();
+	if (!fCompositor.Start({"sway", "-c", config}, {{"WLR_BACKENDS", "headless"},
+			{"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"},
+			{"SWAYSOCK", "\x01"}}))
+		return;
+	std::string ipc = fCompositor.WaitForEntry("sway-ipc.", ".sock", deadline);
+	if (ipc.empty()) {
+		fCompositor.Fail("sway did not open its IPC socket within 15 seconds: "
+			+ fCompositor.Errors());
 		return;
 	}
-	fDisplay = display;
-	fIpcSocket = fRuntime + "/" + ipc;
+	fIpcSocket = fCompositor.Runtime() + "/" + ipc;
 
 	// The devices stay for the session, so that every client sees the same
 	// seat from its start.
-	fKeyboard = std::make_unique<Process>(std::vector<std::string>{"wtype", "-s", "86400000",
-		""}, ClientEnvironment());
-	fPointer = std::make_unique<Process>(std::vector<std::string>{WLPOINTER_PATH},
-		ClientEnvironment());
+	Process& keyboard = fCompositor.StartClient({"wtype", "-s", "86400000", ""},
+		{{"SWAYSOCK", fIpcSocket}});
+	Process& pointer = fCompositor.StartClient({WLPOINTER_PATH}, {{"SWAYSOCK", fIpcSocket}});
 	SwayInput input(*this);
 	while (MonotonicSeconds() < deadline) {
 		if (input.Run({"swaymsg", "-t", "get_seats", "-r"}).find("\"capabilities\": 3")
@@ -135,32 +77,18 @@ SwayServer::SwayServer(int width, int height, int scale)
 			return;
 		Pause(0.02);
 	}
-	fProblem = "sway's seat got no keyboard and pointer within 15 seconds: "
-		+ fKeyboard->Errors() + fPointer->Errors();
-	fDisplay.clear();
+	fCompositor.Fail("sway's seat got no keyboard and pointer within 15 seconds: "
+		+ keyboard.Errors() + pointer.Errors());
 }
 
-SwayServer::~SwayServer()
-{
-	fPointer.reset();
-	fKeyboard.reset();
-	fCompositor.reset();
-	if (!fRuntime.empty())
-		RunProgram({"rm", "-rf", fRuntime});
-}
+SwayServer::~SwayServer() = default;
 
 Environment
 SwayServer::ClientEnvironment() const
 {
-	return {{"WAYLAND_DISPLAY", fDisplay}, {"XDG_RUNTIME_DIR", fRuntime},
-		{"SWAYSOCK", fIpcSocket}, {"DISPLAY", "\x01"}};
-}
-
-void
-SwayServer::Kill()
-{
-	if (fCompositor != nullptr)
-		fCompositor->Kill();
+	Environment environment = fCompositor.ClientEnvironment();
+	environment.push_back({"SWAYSOCK", fIpcSocket});
+	return environment;
 }
 
 

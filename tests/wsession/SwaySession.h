@@ -8,10 +8,10 @@
 // sway's own cursor commands for the pointer, swaymsg's window tree for
 // finding windows and grim for their pixels.
 
-#include <Process.h>
+#include "CompositorProcess.h"
+
 #include <XSession.h>
 
-#include <memory>
 #include <string>
 
 namespace wsession {
@@ -31,26 +31,21 @@ public:
 	/// Empty when sway is installed; otherwise why it cannot run.
 	static std::string Unavailable();
 
-	bool Ready() const { return !fDisplay.empty(); }
-	const std::string& Problem() const { return fProblem; }
+	bool Ready() const { return fCompositor.Ready(); }
+	const std::string& Problem() const { return fCompositor.Problem(); }
 	/// WAYLAND_DISPLAY, XDG_RUNTIME_DIR and SWAYSOCK for a client, and no
 	/// DISPLAY, so that it speaks Wayland to this compositor alone.
 	Environment ClientEnvironment() const;
 	/// "wayland-1".
-	const std::string& Name() const { return fDisplay; }
+	const std::string& Name() const { return fCompositor.Display(); }
 
 	/// Ends the compositor at once, as a crash would; its clients lose
 	/// their connections.
-	void Kill();
+	void Kill() { fCompositor.Kill(); }
 
 private:
-	std::string fRuntime;
-	std::string fDisplay;
+	CompositorProcess fCompositor;
 	std::string fIpcSocket;
-	std::string fProblem;
-	std::unique_ptr<Process> fCompositor;
-	std::unique_ptr<Process> fKeyboard;
-	std::unique_ptr<Process> fPointer;
 };
 
 /// xsession's calls on a SwayServer: a window is named by its container id.

@@ -175,6 +175,14 @@ Image::Contains(unsigned char red, unsigned char green, unsigned char blue) cons
 	return false;
 }
 
+unsigned
+Image::Pixel(int x, int y) const
+{
+	size_t at = ((size_t)y * width + x) * 3;
+	return (unsigned char)rgb[at] << 16 | (unsigned char)rgb[at + 1] << 8
+		| (unsigned char)rgb[at + 2];
+}
+
 bool
 Input::Snapshot(const std::string& window, Image* image) const
 {

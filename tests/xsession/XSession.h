@@ -24,6 +24,8 @@ struct Image {
 
 	/// Whether any pixel has exactly this colour.
 	bool Contains(unsigned char red, unsigned char green, unsigned char blue) const;
+	/// The pixel at x, y as 0xRRGGBB.
+	unsigned Pixel(int x, int y) const;
 };
 
 /// A desktop's windows driven as a user would: here xdotool (and
