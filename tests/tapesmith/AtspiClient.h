@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One reference to an accessible object.
@@ -41,7 +42,6 @@ private:
 
 	AtspiAccessible* fObject = NULL;
 };
-
 
 /// The text, freed.
 std::string TakeString(gchar* text);
