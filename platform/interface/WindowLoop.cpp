@@ -104,11 +104,13 @@ BWindow::AfterDispatch()
 	if (IsQuitting())
 		return;
 	PresentUpdates();
-	// The input method follows the field with the keyboard; it asks for
-	// nothing while an alert is up.
+	// The input method follows the window's focused field, whatever the
+	// window system says of the keyboard meanwhile (a compositor hands it
+	// back and forth when a keyboard is added), and asks for nothing while
+	// an alert is up.
 	BPrivate::TextInputState input;
 	BTextControl* field = dynamic_cast<BTextControl*>(state.focus);
-	if (field != NULL && state.active && !state.waitingModally)
+	if (field != NULL && !state.waitingModally)
 		field->DescribeTextInput(&input);
 	state.native->SetTextInput(input);
 	state.eventsPending = state.native->HasPendingEvents();
