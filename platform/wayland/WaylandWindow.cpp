@@ -19,6 +19,8 @@
 
 #include <cairo.h>
 #include <wayland-client.h>
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v1-client-protocol.h"
@@ -83,20 +85,36 @@ WaylandWindow::WaylandWindow(WaylandWindowSystem& system, const WindowAttributes
 	fInbox(std::make_shared<SurfaceInbox>()),
 	fFlags(attributes.flags),
 	fPopup(attributes.type == B_POPUP_MENU_WINDOW),
-	fScale(system.DisplayScale()),
-	fOrigin(attributes.frame.LeftTop())
+	fScale120((uint32_t)std::lround(system.DisplayScale()) * 120),
+	fScale(fScale120 / 120.0),
+	fOrigin(attributes.frame.LeftTop()),
+	fLogicalWidth(std::max(1, (int)std::lround(attributes.frame.Width()) + 1)),
+	fLogicalHeight(std::max(1, (int)std::lround(attributes.frame.Height()) + 1)),
+	fWidth(0),
+	fHeight(0)
 {
-	fWidth = ToScreen(std::max(1, (int)std::lround(attributes.frame.Width()) + 1));
-	fHeight = ToScreen(std::max(1, (int)std::lround(attributes.frame.Height()) + 1));
 	fQueue = wl_display_create_queue(system.Display());
 
 	wl_compositor* compositor = OnQueue(system.Compositor(), fQueue);
 	fSurface = wl_compositor_create_surface(compositor);
 	DestroyWrapper(compositor);
-	wl_surface_set_buffer_scale(fSurface, (int32_t)std::lround(fScale));
+	if (system.FractionalScales() != nullptr) {
+		// Buffers at the compositor's fraction, shown at the window's size;
+		// until it names one, the outputs' integer scale.
+		static const wp_fractional_scale_v1_listener scaleListener = {HandlePreferredScale};
+		wp_viewporter* viewporter = OnQueue(system.Viewporter(), fQueue);
+		fViewport = wp_viewporter_get_viewport(viewporter, fSurface);
+		DestroyWrapper(viewporter);
+		wp_fractional_scale_manager_v1* scales = OnQueue(system.FractionalScales(), fQueue);
+		fFractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(scales,
+			fSurface);
+		DestroyWrapper(scales);
+		wp_fractional_scale_v1_add_listener(fFractionalScale, &scaleListener, this);
+	} else
+		wl_surface_set_buffer_scale(fSurface, (int32_t)std::lround(fScale));
 	if (!fPopup && system.Frames() != nullptr) {
 		fFrame = std::make_unique<WaylandFrame>(system, fSurface, fInbox, attributes.title,
-			fFlags, (int)std::lround(fWidth / fScale), (int)std::lround(fHeight / fScale));
+			fFlags, fLogicalWidth, fLogicalHeight);
 		fXdgSurface = fFrame->XdgSurface();
 		fToplevel = fFrame->Toplevel();
 		if (fToplevel == nullptr)
@@ -111,7 +129,7 @@ WaylandWindow::WaylandWindow(WaylandWindowSystem& system, const WindowAttributes
 		if (!fPopup)
 			MakeToplevel(attributes);
 	}
-	ResizeBackBuffer(fWidth, fHeight);
+	ResizeBackBuffer(fLogicalWidth, fLogicalHeight);
 
 	WaylandWindowEntry entry;
 	entry.surface = fSurface;
@@ -162,6 +180,10 @@ WaylandWindow::~WaylandWindow()
 		zxdg_exported_v1_destroy(fExported);
 	if (fDecoration != nullptr)
 		zxdg_toplevel_decoration_v1_destroy(fDecoration);
+	if (fFractionalScale != nullptr)
+		wp_fractional_scale_v1_destroy(fFractionalScale);
+	if (fViewport != nullptr)
+		wp_viewport_destroy(fViewport);
 	if (fFrame != nullptr)
 		fFrame.reset();
 	else {
@@ -183,45 +205,50 @@ WaylandWindow::~WaylandWindow()
 		cairo_surface_destroy(fBackBuffer);
 }
 
+// Rounded halfway away from zero, as the compositor rounds a toplevel's
+// size at a fractional scale: a buffer of any other size it would stretch.
 int
-WaylandWindow::ToScreen(double kit) const
+WaylandWindow::ToBuffer(int length) const
 {
-	return (int)std::lround(kit * fScale);
+	return (int)(((int64)length * fScale120 + 60) / 120);
 }
 
 void
 WaylandWindow::SetSizeLimits()
 {
-	int32_t width = (int32_t)std::lround(fWidth / fScale);
-	int32_t height = (int32_t)std::lround(fHeight / fScale);
 	// A frame puts its own size around the content's.
 	if (fFrame != nullptr) {
-		fFrame->SetContentSize(width, height);
+		fFrame->SetContentSize(fLogicalWidth, fLogicalHeight);
 		return;
 	}
 	if (fToplevel == nullptr || (fFlags & B_NOT_RESIZABLE) == 0)
 		return;
-	xdg_toplevel_set_min_size(fToplevel, width, height);
-	xdg_toplevel_set_max_size(fToplevel, width, height);
+	xdg_toplevel_set_min_size(fToplevel, fLogicalWidth, fLogicalHeight);
+	xdg_toplevel_set_max_size(fToplevel, fLogicalWidth, fLogicalHeight);
 }
 
 void
 WaylandWindow::ResizeBackBuffer(int width, int height)
 {
-	width = std::max(1, width);
-	height = std::max(1, height);
-	cairo_surface_t* buffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+	fLogicalWidth = std::max(1, width);
+	fLogicalHeight = std::max(1, height);
+	fWidth = ToBuffer(fLogicalWidth);
+	fHeight = ToBuffer(fLogicalHeight);
+	cairo_surface_t* buffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, fWidth, fHeight);
 	if (fBackBuffer != nullptr) {
+		// What the window showed, at the new scale, until it is drawn anew.
 		cairo_t* copy = cairo_create(buffer);
+		cairo_scale(copy, fScale / fBackBufferScale, fScale / fBackBufferScale);
 		cairo_set_source_surface(copy, fBackBuffer, 0, 0);
 		cairo_paint(copy);
 		cairo_destroy(copy);
 		cairo_surface_destroy(fBackBuffer);
 	}
 	fBackBuffer = buffer;
-	fWidth = width;
-	fHeight = height;
-	fDamage = BRect(0, 0, width - 1, height - 1);
+	fBackBufferScale = fScale;
+	fDamage = BRect(0, 0, fWidth - 1, fHeight - 1);
+	if (fViewport != nullptr)
+		wp_viewport_set_destination(fViewport, fLogicalWidth, fLogicalHeight);
 }
 
 int
@@ -311,10 +338,8 @@ WaylandWindow::Configure(int32_t suggestedWidth, int32_t suggestedHeight)
 		return;
 	fConfigured = true;
 	if ((fFlags & B_NOT_RESIZABLE) == 0 && suggestedWidth > 0 && suggestedHeight > 0) {
-		int width = ToScreen(suggestedWidth);
-		int height = ToScreen(suggestedHeight);
-		if (width != fWidth || height != fHeight) {
-			ResizeBackBuffer(width, height);
+		if (suggestedWidth != fLogicalWidth || suggestedHeight != fLogicalHeight) {
+			ResizeBackBuffer(suggestedWidth, suggestedHeight);
 			BMessage resized(B_WINDOW_RESIZED);
 			resized.AddInt32("width", suggestedWidth - 1);
 			resized.AddInt32("height", suggestedHeight - 1);
@@ -372,8 +397,7 @@ WaylandWindow::OpenPopup()
 	static const xdg_popup_listener popupListener = {HandlePopupConfigure, HandlePopupDone,
 		nullptr};
 	xdg_positioner* positioner = xdg_wm_base_create_positioner(fSystem.WindowManager());
-	xdg_positioner_set_size(positioner, (int32_t)std::lround(fWidth / fScale),
-		(int32_t)std::lround(fHeight / fScale));
+	xdg_positioner_set_size(positioner, fLogicalWidth, fLogicalHeight);
 	xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
 	xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
 	xdg_positioner_set_constraint_adjustment(positioner,
@@ -522,11 +546,11 @@ WaylandWindow::Move(BPoint leftTop)
 void
 WaylandWindow::Resize(float width, float height)
 {
-	int pixelWidth = ToScreen(std::max(1, (int)std::lround(width) + 1));
-	int pixelHeight = ToScreen(std::max(1, (int)std::lround(height) + 1));
-	if (pixelWidth == fWidth && pixelHeight == fHeight)
+	int logicalWidth = std::max(1, (int)std::lround(width) + 1);
+	int logicalHeight = std::max(1, (int)std::lround(height) + 1);
+	if (logicalWidth == fLogicalWidth && logicalHeight == fLogicalHeight)
 		return;
-	ResizeBackBuffer(pixelWidth, pixelHeight);
+	ResizeBackBuffer(logicalWidth, logicalHeight);
 	SetSizeLimits();
 	Present();
 }
@@ -592,6 +616,22 @@ WaylandWindow::Show(BRect rect)
 		return;
 	fDamage = fDamage | BRect(left, top, right - 1, bottom - 1);
 	Present();
+}
+
+void
+WaylandWindow::HandlePreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale)
+{
+	WaylandWindow& window = *static_cast<WaylandWindow*>(data);
+	scale = std::clamp<uint32_t>(scale, 120, 8 * 120);
+	if (scale == window.fScale120)
+		return;
+	window.fScale120 = scale;
+	window.fScale = scale / 120.0;
+	window.ResizeBackBuffer(window.fLogicalWidth, window.fLogicalHeight);
+	// Drawn anew at the new scale, as when the window first showed.
+	if (window.fMappedReported)
+		window.fMessages.push_back(BMessage(kMsgMapped));
+	window.Present();
 }
 
 void

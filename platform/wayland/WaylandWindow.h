@@ -24,6 +24,8 @@ struct wl_array;
 struct wl_buffer;
 struct wl_event_queue;
 struct wl_surface;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
 struct xdg_activation_token_v1;
 struct xdg_popup;
 struct xdg_surface;
@@ -91,6 +93,8 @@ private:
 		int32_t width, int32_t height);
 	static void HandlePopupDone(void* data, xdg_popup* popup);
 	static void HandleRelease(void* data, wl_buffer* buffer);
+	static void HandlePreferredScale(void* data, wp_fractional_scale_v1* fractionalScale,
+		uint32_t scale);
 	static void HandleExported(void* data, zxdg_exported_v1* exported, const char* handle);
 	static void HandleActivationToken(void* data, xdg_activation_token_v1* token,
 		const char* name);
@@ -105,6 +109,8 @@ private:
 	/// there is none.
 	bool OpenPopup();
 	void SetSizeLimits();
+	/// A back buffer for a window of width x height of the kit's pixels at
+	/// the window's scale, holding what the old one showed.
 	void ResizeBackBuffer(int width, int height);
 	ShmBuffer* FreeBuffer();
 	/// Puts the damaged part of the back buffer on the surface, once the
@@ -112,13 +118,15 @@ private:
 	void Present();
 	void RequestActivation(bool forFocus);
 	void Deliver(EventSink& sink, BMessage& message);
-	int ToScreen(double kit) const;
+	/// The buffer pixels that length of the kit's pixels covers.
+	int ToBuffer(int length) const;
 
 	WaylandWindowSystem& fSystem;
 	std::shared_ptr<SurfaceInbox> fInbox;
 	uint64 fName = 0;
 	uint32 fFlags;
 	bool fPopup;
+	uint32_t fScale120;	// the window's scale, in 120ths
 	double fScale;
 	BPoint fOrigin;
 
@@ -128,6 +136,10 @@ private:
 	xdg_toplevel* fToplevel = nullptr;
 	xdg_popup* fXdgPopup = nullptr;
 	zxdg_toplevel_decoration_v1* fDecoration = nullptr;
+	// Where offered: the scale the compositor prefers for the surface, and
+	// the viewport that shows a buffer of that scale at the window's size.
+	wp_fractional_scale_v1* fFractionalScale = nullptr;
+	wp_viewport* fViewport = nullptr;
 	// Where the compositor draws no frame: the one drawn for the window,
 	// which owns its xdg surface and toplevel.
 	std::unique_ptr<WaylandFrame> fFrame;
@@ -135,9 +147,12 @@ private:
 	mutable zxdg_exported_v1* fExported = nullptr;
 	mutable std::string fExportedHandle;
 
-	int fWidth;		// in buffer pixels: the kit's size times scale
+	int fLogicalWidth;	// the kit's size, in its pixels
+	int fLogicalHeight;
+	int fWidth;		// in buffer pixels: the kit's size times scale, rounded
 	int fHeight;
 	_cairo_surface* fBackBuffer = nullptr;
+	double fBackBufferScale = 1;	// the scale it was made for
 	std::optional<Painter> fPainter;
 	std::vector<ShmBuffer*> fBuffers;
 	BRect fDamage;	// in buffer pixels, not yet on the surface

@@ -13,11 +13,14 @@
 
 #include <libdecor.h>
 #include <wayland-client.h>
+#include "fractional-scale-v1-client-protocol.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "text-input-unstable-v3-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <errno.h>
@@ -49,6 +52,10 @@ void HandleOutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t,
 void HandleOutputDone(void*, wl_output*) {}
 void HandleOutputName(void*, wl_output*, const char*) {}
 void HandleOutputDescription(void*, wl_output*, const char*) {}
+void HandleLogicalPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void HandleLogicalDone(void*, zxdg_output_v1*) {}
+void HandleLogicalName(void*, zxdg_output_v1*, const char*) {}
+void HandleLogicalDescription(void*, zxdg_output_v1*, const char*) {}
 
 // libdecor failed for good (the compositor lacks what it needs, or a frame
 // was configured wrongly): the windows still show, without frames.
@@ -127,6 +134,16 @@ WaylandWindowSystem::Connect(std::string* failure)
 			+ missing;
 		return false;
 	}
+	// A fractional scale is drawn at buffer scale 1 and shown at the
+	// window's size through a viewport: one without the other is no use.
+	if (fFractionalScales == nullptr || fViewporter == nullptr) {
+		if (fFractionalScales != nullptr)
+			wp_fractional_scale_manager_v1_destroy(fFractionalScales);
+		if (fViewporter != nullptr)
+			wp_viewporter_destroy(fViewporter);
+		fFractionalScales = nullptr;
+		fViewporter = nullptr;
+	}
 	{
 		std::lock_guard<std::mutex> lock(fOutputsMutex);
 		for (const std::unique_ptr<Output>& output : fOutputs)
@@ -182,6 +199,17 @@ WaylandWindowSystem::HandleGlobal(void* data, wl_registry* registry, uint32_t na
 	} else if (strcmp(interface, zxdg_exporter_v1_interface.name) == 0) {
 		// Version 1, which GTK 3's choosers import.
 		system.fExporter = (zxdg_exporter_v1*)bind(&zxdg_exporter_v1_interface, 1);
+	} else if (strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+		system.fFractionalScales = (wp_fractional_scale_manager_v1*)bind(
+			&wp_fractional_scale_manager_v1_interface, 1);
+	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
+		system.fViewporter = (wp_viewporter*)bind(&wp_viewporter_interface, 1);
+	} else if (strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+		system.fOutputManager = (zxdg_output_manager_v1*)bind(&zxdg_output_manager_v1_interface,
+			1);
+		std::lock_guard<std::mutex> lock(system.fOutputsMutex);
+		for (const std::unique_ptr<Output>& output : system.fOutputs)
+			system.WatchLogicalSize(*output);
 	} else if (strcmp(interface, wl_data_device_manager_interface.name) == 0) {
 		system.fClipboardManager = (wl_data_device_manager*)bind(
 			&wl_data_device_manager_interface, 3);
@@ -203,6 +231,7 @@ WaylandWindowSystem::HandleGlobal(void* data, wl_registry* registry, uint32_t na
 		output->output = (wl_output*)bind(&wl_output_interface, 2);
 		wl_output_add_listener(output->output, &outputListener, output.get());
 		std::lock_guard<std::mutex> lock(system.fOutputsMutex);
+		system.WatchLogicalSize(*output);
 		system.fOutputs.push_back(std::move(output));
 	}
 }
@@ -214,6 +243,8 @@ WaylandWindowSystem::HandleGlobalRemove(void* data, wl_registry*, uint32_t name)
 	std::lock_guard<std::mutex> lock(system.fOutputsMutex);
 	for (auto output = system.fOutputs.begin(); output != system.fOutputs.end(); output++) {
 		if ((*output)->name == name) {
+			if ((*output)->logical != nullptr)
+				zxdg_output_v1_destroy((*output)->logical);
 			wl_output_destroy((*output)->output);
 			system.fOutputs.erase(output);
 			return;
@@ -232,6 +263,26 @@ WaylandWindowSystem::HandleOutputMode(void* data, wl_output*, uint32_t flags, in
 	Output& output = *static_cast<Output*>(data);
 	output.width = width;
 	output.height = height;
+}
+
+void
+WaylandWindowSystem::WatchLogicalSize(Output& output)
+{
+	static const zxdg_output_v1_listener logicalListener = {HandleLogicalPosition,
+		HandleLogicalSize, HandleLogicalDone, HandleLogicalName, HandleLogicalDescription};
+	if (fOutputManager == nullptr || output.logical != nullptr)
+		return;
+	output.logical = zxdg_output_manager_v1_get_xdg_output(fOutputManager, output.output);
+	zxdg_output_v1_add_listener(output.logical, &logicalListener, &output);
+}
+
+void
+WaylandWindowSystem::HandleLogicalSize(void* data, zxdg_output_v1*, int32_t width,
+	int32_t height)
+{
+	Output& output = *static_cast<Output*>(data);
+	output.logicalWidth = width;
+	output.logicalHeight = height;
 }
 
 void
@@ -384,9 +435,14 @@ WaylandWindowSystem::MainScreenFrame(BRect* frame)
 	if (fOutputs.empty() || fOutputs[0]->width <= 0 || fOutputs[0]->height <= 0)
 		return false;
 	// Wayland gives no output's place to a client: the first is at 0, 0.
+	// Its size in the layout's pixels comes from xdg-output where offered.
 	const Output& output = *fOutputs[0];
-	*frame = BRect(0, 0, std::floor(output.width / fScale) - 1,
-		std::floor(output.height / fScale) - 1);
+	if (output.logicalWidth > 0 && output.logicalHeight > 0)
+		*frame = BRect(0, 0, output.logicalWidth - 1, output.logicalHeight - 1);
+	else {
+		*frame = BRect(0, 0, std::floor(output.width / fScale) - 1,
+			std::floor(output.height / fScale) - 1);
+	}
 	return true;
 }
 

@@ -30,6 +30,8 @@ struct wl_output;
 struct wl_registry;
 struct wl_shm;
 struct wl_surface;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 struct xdg_activation_v1;
 struct xdg_surface;
 struct xdg_toplevel;
@@ -37,6 +39,8 @@ struct xdg_wm_base;
 struct zwp_primary_selection_device_manager_v1;
 struct zxdg_decoration_manager_v1;
 struct zxdg_exporter_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 struct zwp_text_input_manager_v3;
 
 namespace BPrivate {
@@ -65,6 +69,8 @@ public:
 
 	NativeWindow* CreateWindow(const WindowAttributes& attributes) override;
 	bool MainScreenFrame(BRect* frame) override;
+	/// The largest integer scale of the outputs: the cursor's, and the
+	/// windows' until the compositor tells each its own.
 	double DisplayScale() const override;
 	/// 1: other programs count in the compositor's logical pixels, which
 	/// are the kit's.
@@ -83,6 +89,10 @@ public:
 	/// lost and work did not run.
 	bool OnReaderThread(std::function<void()> work, bool wait);
 	xdg_activation_v1* Activation() const { return fActivation; }
+	/// The surfaces' scales in 120ths and the buffers' sizes on screen, both
+	/// NULL unless the compositor offers both.
+	wp_fractional_scale_manager_v1* FractionalScales() const { return fFractionalScales; }
+	wp_viewporter* Viewporter() const { return fViewporter; }
 	/// Names a toplevel to another program, or NULL where not offered.
 	zxdg_exporter_v1* Exporter() const { return fExporter; }
 	/// The seat, or NULL where the compositor offers none.
@@ -130,7 +140,15 @@ private:
 		int32_t width = 0;	// of the current mode, in pixels
 		int32_t height = 0;
 		int32_t scale = 1;
+		zxdg_output_v1* logical = nullptr;
+		int32_t logicalWidth = 0;	// in the layout's pixels, where told
+		int32_t logicalHeight = 0;
 	};
+	/// Asks for the output's size in the layout's pixels, which differs
+	/// from its mode over its integer scale at a fractional scale.
+	void WatchLogicalSize(Output& output);
+	static void HandleLogicalSize(void* data, zxdg_output_v1* output, int32_t width,
+		int32_t height);
 	static void HandleOutputMode(void* data, wl_output* output, uint32_t flags,
 		int32_t width, int32_t height, int32_t refresh);
 	static void HandleOutputScale(void* data, wl_output* output, int32_t factor);
@@ -144,6 +162,9 @@ private:
 	libdecor* fFrames = nullptr;
 	xdg_activation_v1* fActivation = nullptr;
 	zxdg_exporter_v1* fExporter = nullptr;
+	wp_fractional_scale_manager_v1* fFractionalScales = nullptr;
+	wp_viewporter* fViewporter = nullptr;
+	zxdg_output_manager_v1* fOutputManager = nullptr;
 	WaylandSeat* fSeat = nullptr;
 	WaylandSelection* fSelection = nullptr;
 	WaylandTextInput* fTextInput = nullptr;

@@ -7,14 +7,18 @@
 //   app_screenshots <folder> [dpi]
 //   app_screenshots --wayland <folder>
 //   app_screenshots --weston <folder>
+//   app_screenshots --kwin <folder>
 //
 // With a dpi the server's Xft.dpi says so, as on a HiDPI desktop: at 144 the
 // windows are one and a half times the size, at 192 twice. With --wayland the
 // app runs as a native Wayland client of a private headless sway instead, and
 // grim takes the pictures. With --weston it runs on a headless weston, which
 // draws no frames, and only the setup window is taken, with the frame it draws
-// itself.
+// itself. With --kwin it runs on a private KWin at the fractional scale 1.5,
+// with KWin's frames, and only the setup window is taken (setup-window-1.5.png),
+// to show the same lines as at 144 dpi on X.
 
+#include <KwinSession.h>
 #include <SetupDriver.h>
 #include <SwaySession.h>
 #include <WestonSession.h>
@@ -203,6 +207,28 @@ ShootFrame(const std::string& folder)
 	return app.Wait(20) && ok;
 }
 
+// The setup window alone, on a desktop at a fractional scale.
+bool
+ShootSetupWindow(std::unique_ptr<Input> input, const std::string& folder,
+	const Environment& session)
+{
+	ScratchFolder scratch;
+	Environment environment = session;
+	environment.insert(environment.end(), {{"TAPESMITH_BOOT", scratch.Path() + "/boot"},
+		{"HOME", scratch.Path()}});
+	Process app({TAPESMITH_PATH}, environment, scratch.Path());
+	Shooter shooter(std::move(input), folder, 1);
+	SetupDriver& driver = shooter.Driver();
+	if (!driver.WaitForSetup()) {
+		fprintf(stderr, "app_screenshots: the setup window did not appear\n%s",
+			app.Errors().c_str());
+		return false;
+	}
+	bool ok = shooter.Save(driver.SetupWindow(), "setup-window-1.5.png");
+	driver.Keys().Key("ctrl+q");
+	return app.Wait(20) && ok;
+}
+
 }
 
 int
@@ -210,6 +236,15 @@ main(int argc, char** argv)
 {
 	if (argc == 3 && std::string(argv[1]) == "--weston")
 		return ShootFrame(argv[2]) ? 0 : 1;
+	if (argc == 3 && std::string(argv[1]) == "--kwin") {
+		wsession::KwinServer server(1536, 1152, 1.5);
+		if (!server.Ready()) {
+			fprintf(stderr, "app_screenshots: %s\n", server.Problem().c_str());
+			return 1;
+		}
+		return ShootSetupWindow(std::make_unique<wsession::KwinInput>(server), argv[2],
+			server.ClientEnvironment()) ? 0 : 1;
+	}
 	if (argc == 3 && std::string(argv[1]) == "--wayland") {
 		wsession::SwayServer server(1024, 768, 1);
 		if (!server.Ready()) {
@@ -224,7 +259,8 @@ main(int argc, char** argv)
 	if ((argc != 2 && argc != 3) || dpi < 96 || dpi > 768) {
 		fputs("usage: app_screenshots <folder> [dpi, 96 to 768]\n"
 			"       app_screenshots --wayland <folder>\n"
-			"       app_screenshots --weston <folder>\n", stderr);
+			"       app_screenshots --weston <folder>\n"
+			"       app_screenshots --kwin <folder>\n", stderr);
 		return 2;
 	}
 	double scale = dpi / 96.0;

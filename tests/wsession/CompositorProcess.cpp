@@ -83,10 +83,7 @@ CompositorProcess::Start(std::vector<std::string> argv, const Environment& envir
 {
 	if (!fProblem.empty())
 		return false;
-	if (fUnprivileged) {
-		argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(kNobody),
-			"--regid=" + std::to_string(kNobody), "--clear-groups", "--"});
-	}
+	argv = AsCompositorUser(argv);
 	Environment all = {{"XDG_RUNTIME_DIR", fRuntime}, {"HOME", fRuntime},
 		{"WAYLAND_DISPLAY", "\x01"}, {"DISPLAY", "\x01"}};
 	all.insert(all.end(), environment.begin(), environment.end());
@@ -131,6 +128,16 @@ CompositorProcess::StartClient(const std::vector<std::string>& argv,
 	all.insert(all.end(), environment.begin(), environment.end());
 	fClients.push_back(std::make_unique<Process>(argv, all));
 	return *fClients.back();
+}
+
+std::vector<std::string>
+CompositorProcess::AsCompositorUser(std::vector<std::string> argv) const
+{
+	if (fUnprivileged) {
+		argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(kNobody),
+			"--regid=" + std::to_string(kNobody), "--clear-groups", "--"});
+	}
+	return argv;
 }
 
 void

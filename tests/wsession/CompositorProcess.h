@@ -47,6 +47,10 @@ public:
 	/// before the compositor.
 	Process& StartClient(const std::vector<std::string>& argv,
 		const Environment& environment = {});
+	/// argv run as the compositor's own user: nobody under root, which a
+	/// compositor needs for the programs it trusts by their process or
+	/// that reach its session bus.
+	std::vector<std::string> AsCompositorUser(std::vector<std::string> argv) const;
 
 	/// Marks the session failed: Ready() is false and Problem() is problem.
 	void Fail(const std::string& problem);

@@ -3,6 +3,8 @@
 // jq and grim.
 #include "SwaySession.h"
 
+#include "PpmImage.h"
+
 #include <Files.h>
 
 #include <stdlib.h>
@@ -94,7 +96,6 @@ SwayServer::ClientEnvironment() const
 
 SwayInput::SwayInput(const SwayServer& server)
 	:
-	Input(""),
 	fEnvironment(EnvironmentWith(server.ClientEnvironment()))
 {
 }
@@ -114,11 +115,11 @@ SwayInput::Views() const
 	std::string tree = Run({"sh", "-c", "swaymsg -t get_tree -r | jq -r '.. | objects"
 		" | select(.pid? != null) | [.id, .focused, .visible, .type,"
 		" .rect.x + .window_rect.x, .rect.y + .window_rect.y, .window_rect.width,"
-		" .window_rect.height, .urgent, .name] | @tsv'"});
+		" .window_rect.height, .urgent, .rect.width, .rect.height, .name] | @tsv'"});
 	std::vector<View> views;
 	for (const std::string& line : Split(tree, '\n')) {
 		std::vector<std::string> fields = Split(line, '\t');
-		if (fields.size() < 9)
+		if (fields.size() < 11)
 			continue;
 		View view;
 		view.id = fields[0];
@@ -130,64 +131,12 @@ SwayInput::Views() const
 		view.width = atoi(fields[6].c_str());
 		view.height = atoi(fields[7].c_str());
 		view.urgent = fields[8] == "true";
-		view.title = fields.size() > 9 ? fields[9] : "";
+		view.frameWidth = atoi(fields[9].c_str());
+		view.frameHeight = atoi(fields[10].c_str());
+		view.title = fields.size() > 11 ? fields[11] : "";
 		views.push_back(view);
 	}
 	return views;
-}
-
-std::string
-SwayInput::WaitForWindow(const std::string& title, double seconds) const
-{
-	double deadline = MonotonicSeconds() + seconds;
-	do {
-		for (const View& view : Views()) {
-			if (view.title == title && view.visible && view.width > 0)
-				return view.id;
-		}
-		Pause(0.02);
-	} while (MonotonicSeconds() < deadline);
-	return "";
-}
-
-bool
-SwayInput::WaitForNoWindow(const std::string& title, double seconds) const
-{
-	double deadline = MonotonicSeconds() + seconds;
-	do {
-		bool found = false;
-		for (const View& view : Views())
-			found = found || (view.title == title && view.visible);
-		if (!found)
-			return true;
-		Pause(0.02);
-	} while (MonotonicSeconds() < deadline);
-	return false;
-}
-
-bool
-SwayInput::WaitForFocus(const std::string& window, double seconds) const
-{
-	double deadline = MonotonicSeconds() + seconds;
-	do {
-		for (const View& view : Views()) {
-			if (view.id == window && view.focused)
-				return true;
-		}
-		Pause(0.02);
-	} while (MonotonicSeconds() < deadline);
-	return false;
-}
-
-std::vector<std::string>
-SwayInput::VisibleTitles() const
-{
-	std::vector<std::string> titles;
-	for (const View& view : Views()) {
-		if (view.visible)
-			titles.push_back(view.title);
-	}
-	return titles;
 }
 
 void
@@ -235,21 +184,6 @@ SwayInput::Click(const std::string& window, int x, int y, int button) const
 }
 
 bool
-SwayInput::Geometry(const std::string& window, int* x, int* y, int* width, int* height) const
-{
-	for (const View& view : Views()) {
-		if (view.id == window) {
-			*x = view.x;
-			*y = view.y;
-			*width = view.width;
-			*height = view.height;
-			return true;
-		}
-	}
-	return false;
-}
-
-bool
 SwayInput::Snapshot(const std::string& window, xsession::Image* image) const
 {
 	int x, y, width, height;
@@ -259,16 +193,7 @@ SwayInput::Snapshot(const std::string& window, xsession::Image* image) const
 		+ std::to_string(width) + "x" + std::to_string(height);
 	int status;
 	std::string ppm = Run({"grim", "-g", region, "-t", "ppm", "-"}, &status, 20);
-	// "P6\n<width> <height>\n255\n" and the pixels.
-	std::istringstream header(ppm);
-	std::string magic;
-	int maximum = 0;
-	header >> magic >> image->width >> image->height >> maximum;
-	if (status != 0 || magic != "P6" || maximum != 255)
-		return false;
-	size_t start = (size_t)header.tellg() + 1;
-	image->rgb = ppm.substr(start);
-	return image->rgb.size() == (size_t)image->width * image->height * 3;
+	return status == 0 && ReadPpm(ppm, image);
 }
 
 bool

@@ -8,6 +8,7 @@
 // sway's own cursor commands for the pointer, swaymsg's window tree for
 // finding windows and grim for their pixels.
 
+#include "CompositorInput.h"
 #include "CompositorProcess.h"
 
 #include <XSession.h>
@@ -49,22 +50,15 @@ private:
 };
 
 /// xsession's calls on a SwayServer: a window is named by its container id.
-class SwayInput : public xsession::Input {
+class SwayInput : public CompositorInput {
 public:
 	explicit SwayInput(const SwayServer& server);
 
-	std::string WaitForWindow(const std::string& title, double seconds = 10) const override;
-	bool WaitForNoWindow(const std::string& title, double seconds = 10) const override;
-	bool WaitForFocus(const std::string& window, double seconds = 10) const override;
-	std::vector<std::string> VisibleTitles() const override;
 	void Focus(const std::string& window) const override;
 	void Type(const std::string& text) const override;
 	/// xdotool's names: "ctrl+a", "Return", "shift+Tab".
 	void Key(const std::string& keys) const override;
 	void Click(const std::string& window, int x, int y, int button = 1) const override;
-	/// The window's content, in the layout's (logical) pixels.
-	bool Geometry(const std::string& window, int* x, int* y, int* width,
-		int* height) const override;
 	/// The content's pixels as grim reads them: screen pixels, scale times
 	/// the logical size.
 	bool Snapshot(const std::string& window, xsession::Image* image) const override;
@@ -74,17 +68,8 @@ public:
 	std::string Run(const std::vector<std::string>& argv, int* status = nullptr,
 		double seconds = 10) const;
 
-	/// One of the compositor's windows, from its tree.
-	struct View {
-		std::string id;
-		std::string title;
-		bool focused = false;
-		bool visible = false;
-		bool floating = false;
-		bool urgent = false;	// marked for the user's attention
-		int x = 0, y = 0, width = 0, height = 0;	// the content, logical pixels
-	};
-	std::vector<View> Views() const;
+	/// The windows of sway's tree; a window of its own size floats.
+	std::vector<View> Views() const override;
 
 private:
 	std::vector<std::string> fEnvironment;
