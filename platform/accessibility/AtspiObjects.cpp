@@ -12,7 +12,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace BPrivate {
@@ -304,129 +306,175 @@ ReturnError(GDBusMethodInvocation* invocation, const char* message)
 		message);
 }
 
-GVariant*
-AccessibleCall(Bridge& bridge, accessible_id id, const AccessibleNode& node, const char* method,
-	GVariant* parameters)
+// One call on one object: the object as the tree describes it now, and the
+// call's arguments (NULL for a property).
+struct Call {
+	Bridge& bridge;
+	accessible_id id;
+	const AccessibleNode& node;
+	GVariant* parameters;
+};
+
+// A method's or a property's answer, or NULL when the object cannot give it.
+using Handler = GVariant* (*)(const Call&);
+
+struct Member {
+	const char* interface;
+	const char* name;
+	Handler handle;
+};
+
+int32
+IntArgument(const Call& call)
 {
-	if (strcmp(method, "GetChildAtIndex") == 0) {
-		int32 index;
-		g_variant_get(parameters, "(i)", &index);
-		if (index < 0 || index >= (int32)node.children.size())
-			return nullptr;
-		return g_variant_new("(@(so))", bridge.Reference(node.children[index]));
-	}
-	if (strcmp(method, "GetChildren") == 0)
-		return g_variant_new("(@a(so))", References(bridge, node.children));
-	if (strcmp(method, "GetIndexInParent") == 0)
-		return g_variant_new("(i)", node.indexInParent);
-	if (strcmp(method, "GetRelationSet") == 0) {
-		GVariantBuilder builder;
-		g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ua(so))"));
-		for (const auto& [relation, target] : node.relations) {
-			uint32 type = relation == AccessibleRelation::LabelFor ? 1 : 2;
-			g_variant_builder_add(&builder, "(u@a(so))", type, References(bridge, {target}));
-		}
-		return g_variant_new("(@a(ua(so)))", g_variant_builder_end(&builder));
-	}
-	if (strcmp(method, "GetRole") == 0)
-		return g_variant_new("(u)", RoleOf(node.role).atspiRole);
-	if (strcmp(method, "GetRoleName") == 0 || strcmp(method, "GetLocalizedRoleName") == 0)
-		return g_variant_new("(s)", RoleOf(node.role).name);
-	if (strcmp(method, "GetState") == 0)
-		return g_variant_new("(@au)", StatesOf(node));
-	if (strcmp(method, "GetAttributes") == 0)
-		return g_variant_new("(@a{ss})", EmptyAttributes());
-	if (strcmp(method, "GetApplication") == 0)
-		return g_variant_new("(@(so))", bridge.Reference(0));
-	if (strcmp(method, "GetInterfaces") == 0) {
-		std::vector<const char*> interfaces = InterfacesOf(id, node);
-		return g_variant_new("(@as)", g_variant_new_strv(interfaces.data(),
-			(gssize)interfaces.size()));
-	}
-	return nullptr;
+	int32 value;
+	g_variant_get(call.parameters, "(i)", &value);
+	return value;
 }
 
-GVariant*
-ApplicationCall(const char* method)
+const char*
+CurrentLocale()
 {
-	if (strcmp(method, "GetLocale") == 0) {
-		const char* locale = setlocale(LC_MESSAGES, NULL);
-		return g_variant_new("(s)", locale != NULL ? locale : "C");
-	}
-	// Every event is sent: the bus delivers it only to those who listen.
-	if (strcmp(method, "RegisterEventListener") == 0
-		|| strcmp(method, "DeregisterEventListener") == 0)
-		return g_variant_new("()");
-	if (strcmp(method, "GetApplicationBusAddress") == 0)
-		return g_variant_new("(s)", "");
-	return nullptr;
+	const char* locale = setlocale(LC_MESSAGES, NULL);
+	return locale != NULL ? locale : "C";
 }
 
-GVariant*
-ComponentCall(Bridge& bridge, accessible_id id, const AccessibleNode& node, const char* method,
-	GVariant* parameters)
-{
-	if (strcmp(method, "Contains") == 0 || strcmp(method, "GetAccessibleAtPoint") == 0) {
-		int32 x, y;
-		uint32 coordinates;
-		g_variant_get(parameters, "(iiu)", &x, &y, &coordinates);
-		int32 originX, originY;
-		if (!Origin(bridge, node, coordinates, &originX, &originY))
-			return nullptr;
-		x += originX;
-		y += originY;
-		if (strcmp(method, "Contains") == 0)
-			return g_variant_new("(b)", Contains(node.extents, x, y));
-		accessible_id found = Contains(node.extents, x, y) ? DescendantAt(bridge, node, x, y) : 0;
-		return g_variant_new("(@(so))", found != 0 ? bridge.Reference(found)
-			: bridge.NullReference());
-	}
-	if (strcmp(method, "GetExtents") == 0 || strcmp(method, "GetPosition") == 0) {
-		uint32 coordinates;
-		g_variant_get(parameters, "(u)", &coordinates);
-		int32 originX, originY;
-		if (!Origin(bridge, node, coordinates, &originX, &originY))
-			return nullptr;
-		AccessibleExtents extents = Relative(node.extents, originX, originY);
-		if (strcmp(method, "GetPosition") == 0)
-			return g_variant_new("(ii)", extents.x, extents.y);
-		return g_variant_new("((iiii))", extents.x, extents.y, extents.width, extents.height);
-	}
-	if (strcmp(method, "GetSize") == 0)
-		return g_variant_new("(ii)", node.extents.width, node.extents.height);
-	if (strcmp(method, "GetLayer") == 0)
-		return g_variant_new("(u)", IsWindow(node.role) ? kLayerWindow : kLayerWidget);
-	if (strcmp(method, "GetMDIZOrder") == 0)
-		return g_variant_new("(n)", (gint16)0);
-	if (strcmp(method, "GrabFocus") == 0)
-		return g_variant_new("(b)", bridge.Tree().GrabFocus(id));
-	if (strcmp(method, "GetAlpha") == 0)
-		return g_variant_new("(d)", 1.0);
-	return nullptr;
-}
+// Accessible
 
 GVariant*
-ActionCall(Bridge& bridge, accessible_id id, const AccessibleNode& node, const char* method,
-	GVariant* parameters)
+GetChildAtIndex(const Call& call)
 {
-	if (strcmp(method, "GetActions") == 0) {
-		GVariantBuilder builder;
-		g_variant_builder_init(&builder, G_VARIANT_TYPE("a(sss)"));
-		g_variant_builder_add(&builder, "(sss)", node.action.c_str(), "", "");
-		return g_variant_new("(@a(sss))", g_variant_builder_end(&builder));
-	}
-	int32 index;
-	g_variant_get(parameters, "(i)", &index);
-	if (index != 0)
+	int32 index = IntArgument(call);
+	if (index < 0 || index >= (int32)call.node.children.size())
 		return nullptr;
-	if (strcmp(method, "DoAction") == 0)
-		return g_variant_new("(b)", bridge.Tree().DoAction(id));
-	if (strcmp(method, "GetName") == 0 || strcmp(method, "GetLocalizedName") == 0)
-		return g_variant_new("(s)", node.action.c_str());
-	if (strcmp(method, "GetDescription") == 0 || strcmp(method, "GetKeyBinding") == 0)
-		return g_variant_new("(s)", "");
-	return nullptr;
+	return g_variant_new("(@(so))", call.bridge.Reference(call.node.children[index]));
 }
+
+GVariant*
+GetRelationSet(const Call& call)
+{
+	GVariantBuilder builder;
+	g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ua(so))"));
+	for (const auto& [relation, target] : call.node.relations) {
+		uint32 type = relation == AccessibleRelation::LabelFor ? 1 : 2;
+		g_variant_builder_add(&builder, "(u@a(so))", type, References(call.bridge, {target}));
+	}
+	return g_variant_new("(@a(ua(so)))", g_variant_builder_end(&builder));
+}
+
+GVariant*
+GetInterfaces(const Call& call)
+{
+	std::vector<const char*> interfaces = InterfacesOf(call.id, call.node);
+	return g_variant_new("(@as)", g_variant_new_strv(interfaces.data(),
+		(gssize)interfaces.size()));
+}
+
+// Component
+
+// A point given in the call's coordinates, on the screen; false when the
+// object has no such origin.
+bool
+PointArgument(const Call& call, int32* x, int32* y)
+{
+	uint32 coordinates;
+	g_variant_get(call.parameters, "(iiu)", x, y, &coordinates);
+	int32 originX, originY;
+	if (!Origin(call.bridge, call.node, coordinates, &originX, &originY))
+		return false;
+	*x += originX;
+	*y += originY;
+	return true;
+}
+
+GVariant*
+ComponentContains(const Call& call)
+{
+	int32 x, y;
+	if (!PointArgument(call, &x, &y))
+		return nullptr;
+	return g_variant_new("(b)", Contains(call.node.extents, x, y));
+}
+
+GVariant*
+GetAccessibleAtPoint(const Call& call)
+{
+	int32 x, y;
+	if (!PointArgument(call, &x, &y))
+		return nullptr;
+	accessible_id found = Contains(call.node.extents, x, y)
+		? DescendantAt(call.bridge, call.node, x, y) : 0;
+	return g_variant_new("(@(so))", found != 0 ? call.bridge.Reference(found)
+		: call.bridge.NullReference());
+}
+
+// The object's extents in the coordinates the call names.
+bool
+ExtentsArgument(const Call& call, AccessibleExtents* extents)
+{
+	uint32 coordinates;
+	g_variant_get(call.parameters, "(u)", &coordinates);
+	int32 originX, originY;
+	if (!Origin(call.bridge, call.node, coordinates, &originX, &originY))
+		return false;
+	*extents = Relative(call.node.extents, originX, originY);
+	return true;
+}
+
+GVariant*
+GetExtents(const Call& call)
+{
+	AccessibleExtents extents;
+	if (!ExtentsArgument(call, &extents))
+		return nullptr;
+	return g_variant_new("((iiii))", extents.x, extents.y, extents.width, extents.height);
+}
+
+GVariant*
+GetPosition(const Call& call)
+{
+	AccessibleExtents extents;
+	if (!ExtentsArgument(call, &extents))
+		return nullptr;
+	return g_variant_new("(ii)", extents.x, extents.y);
+}
+
+// Action: each control has one action, at index 0.
+
+GVariant*
+GetActions(const Call& call)
+{
+	GVariantBuilder builder;
+	g_variant_builder_init(&builder, G_VARIANT_TYPE("a(sss)"));
+	g_variant_builder_add(&builder, "(sss)", call.node.action.c_str(), "", "");
+	return g_variant_new("(@a(sss))", g_variant_builder_end(&builder));
+}
+
+GVariant*
+DoAction(const Call& call)
+{
+	if (IntArgument(call) != 0)
+		return nullptr;
+	return g_variant_new("(b)", call.bridge.Tree().DoAction(call.id));
+}
+
+GVariant*
+GetActionName(const Call& call)
+{
+	if (IntArgument(call) != 0)
+		return nullptr;
+	return g_variant_new("(s)", call.node.action.c_str());
+}
+
+GVariant*
+GetActionDescription(const Call& call)
+{
+	if (IntArgument(call) != 0)
+		return nullptr;
+	return g_variant_new("(s)", "");
+}
+
+// Text
 
 GVariant*
 TextRangeResult(const std::string& text, TextRange range)
@@ -453,143 +501,374 @@ RangeExtents(Bridge& bridge, accessible_id id, int32 start, int32 end, Accessibl
 	return true;
 }
 
+// The characters [start, end) in the given coordinates, all zero when
+// they have no place.
 GVariant*
-TextCall(Bridge& bridge, accessible_id id, const AccessibleNode& node, const char* method,
-	GVariant* parameters)
+RangeExtentsResult(const Call& call, int32 start, int32 end, uint32 coordinates)
 {
-	const std::string& text = node.text;
-	int32 count = CharacterCount(text);
-	bool selected = node.selectionStart != node.selectionEnd;
-	if (strcmp(method, "GetText") == 0) {
-		int32 start, end;
-		g_variant_get(parameters, "(ii)", &start, &end);
-		return g_variant_new("(s)", CharacterSubstring(text, start, end).c_str());
-	}
-	if (strcmp(method, "GetTextBeforeOffset") == 0 || strcmp(method, "GetTextAtOffset") == 0
-		|| strcmp(method, "GetTextAfterOffset") == 0) {
-		int32 offset;
-		uint32 boundary;
-		g_variant_get(parameters, "(iu)", &offset, &boundary);
-		int where = strcmp(method, "GetTextBeforeOffset") == 0 ? -1
-			: strcmp(method, "GetTextAfterOffset") == 0 ? 1 : 0;
-		return TextRangeResult(text, RangeAtOffset(text, offset, (TextBoundary)boundary, where));
-	}
-	if (strcmp(method, "GetStringAtOffset") == 0) {
-		int32 offset;
-		uint32 granularity;
-		g_variant_get(parameters, "(iu)", &offset, &granularity);
-		return TextRangeResult(text, RangeOfGranularity(text, offset,
-			(TextGranularity)granularity));
-	}
-	if (strcmp(method, "GetCharacterAtOffset") == 0) {
-		int32 offset;
-		g_variant_get(parameters, "(i)", &offset);
-		return g_variant_new("(i)", (int32)CharacterAt(text, offset));
-	}
-	if (strcmp(method, "SetCaretOffset") == 0) {
-		int32 offset;
-		g_variant_get(parameters, "(i)", &offset);
-		return g_variant_new("(b)", bridge.Tree().Select(id, offset, offset));
-	}
-	if (strcmp(method, "GetNSelections") == 0)
-		return g_variant_new("(i)", selected ? 1 : 0);
-	if (strcmp(method, "GetSelection") == 0) {
-		int32 index;
-		g_variant_get(parameters, "(i)", &index);
-		if (index != 0 || !selected)
-			return g_variant_new("(ii)", 0, 0);
-		return g_variant_new("(ii)", node.selectionStart, node.selectionEnd);
-	}
-	if (strcmp(method, "AddSelection") == 0) {
-		int32 start, end;
-		g_variant_get(parameters, "(ii)", &start, &end);
-		// One selection at most, as the field shows.
-		return g_variant_new("(b)", !selected && bridge.Tree().Select(id, start, end));
-	}
-	if (strcmp(method, "RemoveSelection") == 0) {
-		int32 index;
-		g_variant_get(parameters, "(i)", &index);
-		return g_variant_new("(b)", index == 0 && selected
-			&& bridge.Tree().Select(id, node.caret, node.caret));
-	}
-	if (strcmp(method, "SetSelection") == 0) {
-		int32 index, start, end;
-		g_variant_get(parameters, "(iii)", &index, &start, &end);
-		return g_variant_new("(b)", index == 0 && bridge.Tree().Select(id, start, end));
-	}
-	if (strcmp(method, "GetCharacterExtents") == 0 || strcmp(method, "GetRangeExtents") == 0) {
-		int32 start, end;
-		uint32 coordinates;
-		if (strcmp(method, "GetCharacterExtents") == 0) {
-			g_variant_get(parameters, "(iu)", &start, &coordinates);
-			end = start + 1;
-		} else
-			g_variant_get(parameters, "(iiu)", &start, &end, &coordinates);
-		AccessibleExtents extents;
-		int32 originX, originY;
-		if (!RangeExtents(bridge, id, start, end, &extents)
-			|| !Origin(bridge, node, coordinates, &originX, &originY))
-			return g_variant_new("(iiii)", 0, 0, 0, 0);
-		extents = Relative(extents, originX, originY);
-		return g_variant_new("(iiii)", extents.x, extents.y, extents.width, extents.height);
-	}
-	if (strcmp(method, "GetOffsetAtPoint") == 0) {
-		int32 x, y;
-		uint32 coordinates;
-		g_variant_get(parameters, "(iiu)", &x, &y, &coordinates);
-		int32 originX, originY;
-		if (!Origin(bridge, node, coordinates, &originX, &originY))
-			return g_variant_new("(i)", -1);
-		return g_variant_new("(i)", bridge.Tree().OffsetAtPoint(id, x + originX, y + originY));
-	}
-	// The field draws its text in one font and colour: no attributes.
-	if (strcmp(method, "GetAttributeValue") == 0)
-		return g_variant_new("(s)", "");
-	if (strcmp(method, "GetAttributes") == 0 || strcmp(method, "GetAttributeRun") == 0)
-		return g_variant_new("(@a{ss}ii)", EmptyAttributes(), 0, count);
-	if (strcmp(method, "GetDefaultAttributes") == 0 || strcmp(method, "GetDefaultAttributeSet") == 0)
-		return g_variant_new("(@a{ss})", EmptyAttributes());
-	return nullptr;
+	AccessibleExtents extents;
+	int32 originX, originY;
+	if (!RangeExtents(call.bridge, call.id, start, end, &extents)
+		|| !Origin(call.bridge, call.node, coordinates, &originX, &originY))
+		return g_variant_new("(iiii)", 0, 0, 0, 0);
+	extents = Relative(extents, originX, originY);
+	return g_variant_new("(iiii)", extents.x, extents.y, extents.width, extents.height);
+}
+
+bool
+HasSelection(const AccessibleNode& node)
+{
+	return node.selectionStart != node.selectionEnd;
 }
 
 GVariant*
-EditableTextCall(Bridge& bridge, accessible_id id, const AccessibleNode& node, const char* method,
-	GVariant* parameters)
+GetText(const Call& call)
 {
-	AccessibleTree& tree = bridge.Tree();
-	int32 count = CharacterCount(node.text);
-	if (strcmp(method, "SetTextContents") == 0) {
-		const char* text;
-		g_variant_get(parameters, "(&s)", &text);
-		return g_variant_new("(b)", tree.ReplaceText(id, 0, count, text));
-	}
-	if (strcmp(method, "InsertText") == 0) {
-		int32 position, length;
-		const char* text;
-		g_variant_get(parameters, "(i&si)", &position, &text, &length);
-		// The length counts bytes, as ATK's does; a negative one takes it all.
-		std::string inserted(text);
-		if (length >= 0 && length < (int32)inserted.size()) {
-			const char* end = g_utf8_find_prev_char(inserted.c_str(), inserted.c_str() + length + 1);
-			inserted.resize(end != NULL ? end - inserted.c_str() : 0);
-		}
-		return g_variant_new("(b)", tree.ReplaceText(id, position, position, inserted));
-	}
 	int32 start, end;
-	if (strcmp(method, "PasteText") == 0) {
-		g_variant_get(parameters, "(i)", &start);
-		return g_variant_new("(b)", tree.Paste(id, start));
+	g_variant_get(call.parameters, "(ii)", &start, &end);
+	return g_variant_new("(s)", CharacterSubstring(call.node.text, start, end).c_str());
+}
+
+// GetTextBeforeOffset (-1), GetTextAtOffset (0) and GetTextAfterOffset (1).
+template<int kWhere>
+GVariant*
+GetTextNearOffset(const Call& call)
+{
+	int32 offset;
+	uint32 boundary;
+	g_variant_get(call.parameters, "(iu)", &offset, &boundary);
+	return TextRangeResult(call.node.text, RangeAtOffset(call.node.text, offset,
+		(TextBoundary)boundary, kWhere));
+}
+
+GVariant*
+GetStringAtOffset(const Call& call)
+{
+	int32 offset;
+	uint32 granularity;
+	g_variant_get(call.parameters, "(iu)", &offset, &granularity);
+	return TextRangeResult(call.node.text, RangeOfGranularity(call.node.text, offset,
+		(TextGranularity)granularity));
+}
+
+GVariant*
+GetCharacterAtOffset(const Call& call)
+{
+	return g_variant_new("(i)", (int32)CharacterAt(call.node.text, IntArgument(call)));
+}
+
+GVariant*
+SetCaretOffset(const Call& call)
+{
+	int32 offset = IntArgument(call);
+	return g_variant_new("(b)", call.bridge.Tree().Select(call.id, offset, offset));
+}
+
+GVariant*
+GetSelection(const Call& call)
+{
+	if (IntArgument(call) != 0 || !HasSelection(call.node))
+		return g_variant_new("(ii)", 0, 0);
+	return g_variant_new("(ii)", call.node.selectionStart, call.node.selectionEnd);
+}
+
+GVariant*
+AddSelection(const Call& call)
+{
+	int32 start, end;
+	g_variant_get(call.parameters, "(ii)", &start, &end);
+	// One selection at most, as the field shows.
+	return g_variant_new("(b)", !HasSelection(call.node)
+		&& call.bridge.Tree().Select(call.id, start, end));
+}
+
+GVariant*
+RemoveSelection(const Call& call)
+{
+	return g_variant_new("(b)", IntArgument(call) == 0 && HasSelection(call.node)
+		&& call.bridge.Tree().Select(call.id, call.node.caret, call.node.caret));
+}
+
+GVariant*
+SetSelection(const Call& call)
+{
+	int32 index, start, end;
+	g_variant_get(call.parameters, "(iii)", &index, &start, &end);
+	return g_variant_new("(b)", index == 0 && call.bridge.Tree().Select(call.id, start, end));
+}
+
+GVariant*
+GetCharacterExtents(const Call& call)
+{
+	int32 offset;
+	uint32 coordinates;
+	g_variant_get(call.parameters, "(iu)", &offset, &coordinates);
+	return RangeExtentsResult(call, offset, offset + 1, coordinates);
+}
+
+GVariant*
+GetRangeExtents(const Call& call)
+{
+	int32 start, end;
+	uint32 coordinates;
+	g_variant_get(call.parameters, "(iiu)", &start, &end, &coordinates);
+	return RangeExtentsResult(call, start, end, coordinates);
+}
+
+GVariant*
+GetOffsetAtPoint(const Call& call)
+{
+	int32 x, y;
+	if (!PointArgument(call, &x, &y))
+		return g_variant_new("(i)", -1);
+	return g_variant_new("(i)", call.bridge.Tree().OffsetAtPoint(call.id, x, y));
+}
+
+// The field draws its text in one font and colour: no attributes.
+GVariant*
+GetTextAttributes(const Call& call)
+{
+	return g_variant_new("(@a{ss}ii)", EmptyAttributes(), 0, CharacterCount(call.node.text));
+}
+
+// EditableText
+
+GVariant*
+SetTextContents(const Call& call)
+{
+	const char* text;
+	g_variant_get(call.parameters, "(&s)", &text);
+	return g_variant_new("(b)", call.bridge.Tree().ReplaceText(call.id, 0,
+		CharacterCount(call.node.text), text));
+}
+
+GVariant*
+InsertText(const Call& call)
+{
+	int32 position, length;
+	const char* text;
+	g_variant_get(call.parameters, "(i&si)", &position, &text, &length);
+	// The length counts bytes, as ATK's does; a negative one takes it all.
+	std::string inserted(text);
+	if (length >= 0 && length < (int32)inserted.size()) {
+		const char* end = g_utf8_find_prev_char(inserted.c_str(), inserted.c_str() + length + 1);
+		inserted.resize(end != NULL ? end - inserted.c_str() : 0);
 	}
-	g_variant_get(parameters, "(ii)", &start, &end);
-	if (strcmp(method, "DeleteText") == 0)
-		return g_variant_new("(b)", tree.ReplaceText(id, start, end, ""));
-	if (strcmp(method, "CutText") == 0)
-		return g_variant_new("(b)", tree.Copy(id, start, end, true));
-	if (strcmp(method, "CopyText") == 0) {
-		tree.Copy(id, start, end, false);
-		return g_variant_new("()");
-	}
-	return nullptr;
+	return g_variant_new("(b)", call.bridge.Tree().ReplaceText(call.id, position, position,
+		inserted));
+}
+
+void
+RangeArgument(const Call& call, int32* start, int32* end)
+{
+	g_variant_get(call.parameters, "(ii)", start, end);
+}
+
+GVariant*
+CopyText(const Call& call)
+{
+	int32 start, end;
+	RangeArgument(call, &start, &end);
+	call.bridge.Tree().Copy(call.id, start, end, false);
+	return g_variant_new("()");
+}
+
+GVariant*
+CutText(const Call& call)
+{
+	int32 start, end;
+	RangeArgument(call, &start, &end);
+	return g_variant_new("(b)", call.bridge.Tree().Copy(call.id, start, end, true));
+}
+
+GVariant*
+DeleteText(const Call& call)
+{
+	int32 start, end;
+	RangeArgument(call, &start, &end);
+	return g_variant_new("(b)", call.bridge.Tree().ReplaceText(call.id, start, end, ""));
+}
+
+GVariant*
+PasteText(const Call& call)
+{
+	return g_variant_new("(b)", call.bridge.Tree().Paste(call.id, IntArgument(call)));
+}
+
+// Every method of the objects, by interface.
+const Member kMethods[] = {
+	{kAccessible, "GetChildAtIndex", GetChildAtIndex},
+	{kAccessible, "GetChildren", [](const Call& call) {
+		return g_variant_new("(@a(so))", References(call.bridge, call.node.children));
+	}},
+	{kAccessible, "GetIndexInParent", [](const Call& call) {
+		return g_variant_new("(i)", call.node.indexInParent);
+	}},
+	{kAccessible, "GetRelationSet", GetRelationSet},
+	{kAccessible, "GetRole", [](const Call& call) {
+		return g_variant_new("(u)", RoleOf(call.node.role).atspiRole);
+	}},
+	{kAccessible, "GetRoleName", [](const Call& call) {
+		return g_variant_new("(s)", RoleOf(call.node.role).name);
+	}},
+	{kAccessible, "GetLocalizedRoleName", [](const Call& call) {
+		return g_variant_new("(s)", RoleOf(call.node.role).name);
+	}},
+	{kAccessible, "GetState", [](const Call& call) {
+		return g_variant_new("(@au)", StatesOf(call.node));
+	}},
+	{kAccessible, "GetAttributes", [](const Call&) {
+		return g_variant_new("(@a{ss})", EmptyAttributes());
+	}},
+	{kAccessible, "GetApplication", [](const Call& call) {
+		return g_variant_new("(@(so))", call.bridge.Reference(0));
+	}},
+	{kAccessible, "GetInterfaces", GetInterfaces},
+
+	{kApplication, "GetLocale", [](const Call&) {
+		return g_variant_new("(s)", CurrentLocale());
+	}},
+	// Every event is sent: the bus delivers it only to those who listen.
+	{kApplication, "RegisterEventListener", [](const Call&) { return g_variant_new("()"); }},
+	{kApplication, "DeregisterEventListener", [](const Call&) { return g_variant_new("()"); }},
+	{kApplication, "GetApplicationBusAddress", [](const Call&) {
+		return g_variant_new("(s)", "");
+	}},
+
+	{kComponent, "Contains", ComponentContains},
+	{kComponent, "GetAccessibleAtPoint", GetAccessibleAtPoint},
+	{kComponent, "GetExtents", GetExtents},
+	{kComponent, "GetPosition", GetPosition},
+	{kComponent, "GetSize", [](const Call& call) {
+		return g_variant_new("(ii)", call.node.extents.width, call.node.extents.height);
+	}},
+	{kComponent, "GetLayer", [](const Call& call) {
+		return g_variant_new("(u)", IsWindow(call.node.role) ? kLayerWindow : kLayerWidget);
+	}},
+	{kComponent, "GetMDIZOrder", [](const Call&) { return g_variant_new("(n)", (gint16)0); }},
+	{kComponent, "GrabFocus", [](const Call& call) {
+		return g_variant_new("(b)", call.bridge.Tree().GrabFocus(call.id));
+	}},
+	{kComponent, "GetAlpha", [](const Call&) { return g_variant_new("(d)", 1.0); }},
+
+	{kAction, "GetActions", GetActions},
+	{kAction, "DoAction", DoAction},
+	{kAction, "GetName", GetActionName},
+	{kAction, "GetLocalizedName", GetActionName},
+	{kAction, "GetDescription", GetActionDescription},
+	{kAction, "GetKeyBinding", GetActionDescription},
+
+	{kText, "GetText", GetText},
+	{kText, "GetTextBeforeOffset", GetTextNearOffset<-1>},
+	{kText, "GetTextAtOffset", GetTextNearOffset<0>},
+	{kText, "GetTextAfterOffset", GetTextNearOffset<1>},
+	{kText, "GetStringAtOffset", GetStringAtOffset},
+	{kText, "GetCharacterAtOffset", GetCharacterAtOffset},
+	{kText, "SetCaretOffset", SetCaretOffset},
+	{kText, "GetNSelections", [](const Call& call) {
+		return g_variant_new("(i)", HasSelection(call.node) ? 1 : 0);
+	}},
+	{kText, "GetSelection", GetSelection},
+	{kText, "AddSelection", AddSelection},
+	{kText, "RemoveSelection", RemoveSelection},
+	{kText, "SetSelection", SetSelection},
+	{kText, "GetCharacterExtents", GetCharacterExtents},
+	{kText, "GetRangeExtents", GetRangeExtents},
+	{kText, "GetOffsetAtPoint", GetOffsetAtPoint},
+	{kText, "GetAttributeValue", [](const Call&) { return g_variant_new("(s)", ""); }},
+	{kText, "GetAttributes", GetTextAttributes},
+	{kText, "GetAttributeRun", GetTextAttributes},
+	{kText, "GetDefaultAttributes", [](const Call&) {
+		return g_variant_new("(@a{ss})", EmptyAttributes());
+	}},
+	{kText, "GetDefaultAttributeSet", [](const Call&) {
+		return g_variant_new("(@a{ss})", EmptyAttributes());
+	}},
+
+	{kEditableText, "SetTextContents", SetTextContents},
+	{kEditableText, "InsertText", InsertText},
+	{kEditableText, "CopyText", CopyText},
+	{kEditableText, "CutText", CutText},
+	{kEditableText, "DeleteText", DeleteText},
+	{kEditableText, "PasteText", PasteText}
+};
+
+// Every readable property, by interface. The Application interface is the
+// root's and Text a text's, whatever interface the caller names.
+const Member kProperties[] = {
+	{kAccessible, "Name", [](const Call& call) {
+		return g_variant_new_string(call.node.name.c_str());
+	}},
+	{kAccessible, "Description", [](const Call& call) {
+		return g_variant_new_string(call.node.description.c_str());
+	}},
+	{kAccessible, "Parent", [](const Call& call) {
+		return call.id == 0 ? call.bridge.DesktopReference()
+			: call.bridge.Reference(call.node.parent);
+	}},
+	{kAccessible, "ChildCount", [](const Call& call) {
+		return g_variant_new_int32((int32)call.node.children.size());
+	}},
+	{kAccessible, "Locale", [](const Call&) { return g_variant_new_string(CurrentLocale()); }},
+	{kAccessible, "AccessibleId", [](const Call&) { return g_variant_new_string(""); }},
+
+	{kApplication, "ToolkitName", [](const Call& call) {
+		return call.id == 0 ? g_variant_new_string("tapesmith platform") : nullptr;
+	}},
+	{kApplication, "Version", [](const Call& call) {
+		return call.id == 0 ? g_variant_new_string(PLATFORM_VERSION) : nullptr;
+	}},
+	{kApplication, "AtspiVersion", [](const Call& call) {
+		return call.id == 0 ? g_variant_new_string("2.1") : nullptr;
+	}},
+	{kApplication, "Id", [](const Call& call) {
+		return call.id == 0 ? g_variant_new_int32(call.bridge.ApplicationId()) : nullptr;
+	}},
+
+	{kAction, "NActions", [](const Call& call) {
+		return g_variant_new_int32(call.node.action.empty() ? 0 : 1);
+	}},
+
+	{kText, "CharacterCount", [](const Call& call) {
+		return call.node.hasText ? g_variant_new_int32(CharacterCount(call.node.text)) : nullptr;
+	}},
+	{kText, "CaretOffset", [](const Call& call) {
+		return call.node.hasText ? g_variant_new_int32(call.node.caret) : nullptr;
+	}}
+};
+
+using MemberTable = std::map<std::pair<std::string_view, std::string_view>, Handler>;
+
+template<size_t kCount>
+MemberTable
+TableOf(const Member (&members)[kCount])
+{
+	MemberTable table;
+	for (const Member& member : members)
+		table.emplace(std::make_pair(member.interface, member.name), member.handle);
+	return table;
+}
+
+// The handler of interface's member, or NULL.
+Handler
+Find(const MemberTable& table, const char* interface, const char* name)
+{
+	auto found = table.find(std::make_pair(std::string_view(interface), std::string_view(name)));
+	return found != table.end() ? found->second : nullptr;
+}
+
+const MemberTable&
+Methods()
+{
+	static const MemberTable table = TableOf(kMethods);
+	return table;
+}
+
+const MemberTable&
+Properties()
+{
+	static const MemberTable table = TableOf(kProperties);
+	return table;
 }
 
 void
@@ -607,26 +886,15 @@ MethodCall(GDBusConnection*, const gchar*, const gchar* path, const gchar* inter
 	}
 	std::vector<const char*> interfaces = InterfacesOf(id, node);
 	if (std::find_if(interfaces.begin(), interfaces.end(), [interface](const char* name) {
-			return strcmp(name, interface) == 0;
+			return std::string_view(name) == interface;
 		}) == interfaces.end()) {
 		g_dbus_method_invocation_return_dbus_error(invocation,
 			"org.freedesktop.DBus.Error.UnknownInterface",
 			"The object does not have this interface.");
 		return;
 	}
-	GVariant* result = nullptr;
-	if (strcmp(interface, kAccessible) == 0)
-		result = AccessibleCall(bridge, id, node, method, parameters);
-	else if (strcmp(interface, kApplication) == 0)
-		result = ApplicationCall(method);
-	else if (strcmp(interface, kComponent) == 0)
-		result = ComponentCall(bridge, id, node, method, parameters);
-	else if (strcmp(interface, kAction) == 0)
-		result = ActionCall(bridge, id, node, method, parameters);
-	else if (strcmp(interface, kText) == 0)
-		result = TextCall(bridge, id, node, method, parameters);
-	else if (strcmp(interface, kEditableText) == 0)
-		result = EditableTextCall(bridge, id, node, method, parameters);
+	Handler handle = Find(Methods(), interface, method);
+	GVariant* result = handle != nullptr ? handle(Call{bridge, id, node, parameters}) : nullptr;
 	if (result == nullptr) {
 		ReturnError(invocation, "The object cannot do this.");
 		return;
@@ -646,44 +914,12 @@ GetProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar* inte
 			"The object is gone, or its window did not answer in time.");
 		return nullptr;
 	}
-	if (strcmp(interface, kAccessible) == 0) {
-		if (strcmp(property, "Name") == 0)
-			return g_variant_new_string(node.name.c_str());
-		if (strcmp(property, "Description") == 0)
-			return g_variant_new_string(node.description.c_str());
-		if (strcmp(property, "Parent") == 0) {
-			if (id == 0)
-				return bridge.DesktopReference();
-			return bridge.Reference(node.parent);
-		}
-		if (strcmp(property, "ChildCount") == 0)
-			return g_variant_new_int32((int32)node.children.size());
-		if (strcmp(property, "Locale") == 0) {
-			const char* locale = setlocale(LC_MESSAGES, NULL);
-			return g_variant_new_string(locale != NULL ? locale : "C");
-		}
-		if (strcmp(property, "AccessibleId") == 0)
-			return g_variant_new_string("");
-	} else if (strcmp(interface, kApplication) == 0 && id == 0) {
-		if (strcmp(property, "ToolkitName") == 0)
-			return g_variant_new_string("tapesmith platform");
-		if (strcmp(property, "Version") == 0)
-			return g_variant_new_string(PLATFORM_VERSION);
-		if (strcmp(property, "AtspiVersion") == 0)
-			return g_variant_new_string("2.1");
-		if (strcmp(property, "Id") == 0)
-			return g_variant_new_int32(bridge.ApplicationId());
-	} else if (strcmp(interface, kAction) == 0 && strcmp(property, "NActions") == 0)
-		return g_variant_new_int32(node.action.empty() ? 0 : 1);
-	else if (strcmp(interface, kText) == 0 && node.hasText) {
-		if (strcmp(property, "CharacterCount") == 0)
-			return g_variant_new_int32(CharacterCount(node.text));
-		if (strcmp(property, "CaretOffset") == 0)
-			return g_variant_new_int32(node.caret);
-	}
-	g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY,
-		"The object has no property %s.%s.", interface, property);
-	return nullptr;
+	Handler handle = Find(Properties(), interface, property);
+	GVariant* value = handle != nullptr ? handle(Call{bridge, id, node, nullptr}) : nullptr;
+	if (value == nullptr)
+		g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY,
+			"The object has no property %s.%s.", interface, property);
+	return value;
 }
 
 gboolean

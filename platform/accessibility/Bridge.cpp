@@ -7,7 +7,6 @@
 
 #include "AtspiObjects.h"
 
-#include <pthread.h>
 #include <stdlib.h>
 
 #include <string>
@@ -57,13 +56,6 @@ StateName(AccessibleState state)
 	return "";
 }
 
-gboolean
-QuitLoop(gpointer data)
-{
-	g_main_loop_quit(static_cast<GMainLoop*>(data));
-	return G_SOURCE_REMOVE;
-}
-
 }	// namespace
 
 
@@ -71,17 +63,15 @@ Bridge::Bridge(AccessibleTree* tree, const char* applicationName, std::string se
 	:
 	fTree(tree),
 	fApplicationName(applicationName != NULL ? applicationName : ""),
-	fSessionAddress(std::move(sessionAddress))
+	fSessionAddress(std::move(sessionAddress)),
+	fThread("a11y bridge")
 {
 }
 
 void
 Bridge::Start()
 {
-	fContext = g_main_context_new();
-	fLoop = g_main_loop_new(fContext, FALSE);
-	fCancellable = g_cancellable_new();
-	fThread = std::thread([this] { Run(); });
+	fThread.Start([this] { Run(); });
 }
 
 void
@@ -91,25 +81,16 @@ Bridge::Stop()
 		std::lock_guard<std::mutex> lock(fQueueMutex);
 		fStopping = true;
 	}
-	g_cancellable_cancel(fCancellable);
-	// Quits the loop once it runs, if it does not run yet.
-	GSource* source = g_idle_source_new();
-	g_source_set_callback(source, QuitLoop, fLoop, NULL);
-	g_source_attach(source, fContext);
-	g_source_unref(source);
-	if (fThread.joinable())
-		fThread.join();
+	fThread.Stop();
 }
 
 void
 Bridge::Run()
 {
-	pthread_setname_np(pthread_self(), "a11y bridge");
-	g_main_context_push_thread_default(fContext);
 	if (Connect()) {
 		fActive.store(true, std::memory_order_release);
 		fTree->BridgeConnected();
-		g_main_loop_run(fLoop);
+		fThread.Run();
 		fActive.store(false, std::memory_order_release);
 	}
 	GDBusConnection* connection;
@@ -123,7 +104,6 @@ Bridge::Run()
 		g_dbus_connection_close_sync(connection, NULL, NULL);
 		g_object_unref(connection);
 	}
-	g_main_context_pop_thread_default(fContext);
 }
 
 bool
@@ -131,7 +111,7 @@ Bridge::Connect()
 {
 	GError* error = NULL;
 	GDBusConnection* session = g_dbus_connection_new_for_address_sync(fSessionAddress.c_str(),
-		kBusFlags, NULL, fCancellable, &error);
+		kBusFlags, NULL, fThread.Cancellable(), &error);
 	if (session == nullptr) {
 		g_clear_error(&error);
 		return false;
@@ -140,7 +120,7 @@ Bridge::Connect()
 	// for the application.
 	GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus",
 		"org.a11y.Bus", "GetAddress", NULL, G_VARIANT_TYPE("(s)"),
-		G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, fCancellable, &error);
+		G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, fThread.Cancellable(), &error);
 	g_dbus_connection_close_sync(session, NULL, NULL);
 	g_object_unref(session);
 	if (reply == nullptr) {
@@ -150,7 +130,7 @@ Bridge::Connect()
 	const char* address = NULL;
 	g_variant_get(reply, "(&s)", &address);
 	GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address, kBusFlags,
-		NULL, fCancellable, &error);
+		NULL, fThread.Cancellable(), &error);
 	g_variant_unref(reply);
 	if (connection == nullptr) {
 		g_clear_error(&error);
@@ -167,7 +147,7 @@ Bridge::Connect()
 	reply = g_dbus_connection_call_sync(fConnection, "org.a11y.atspi.Registry", kRootPath,
 		"org.a11y.atspi.Socket", "Embed",
 		g_variant_new("((so))", fUniqueName.c_str(), kRootPath), G_VARIANT_TYPE("((so))"),
-		G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, fCancellable, &error);
+		G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, fThread.Cancellable(), &error);
 	if (reply == nullptr) {
 		g_clear_error(&error);
 		return false;
@@ -205,7 +185,7 @@ Bridge::CountKeystrokeListeners()
 {
 	g_dbus_connection_call(fConnection, kRegistryName, kControllerPath, kControllerInterface,
 		"GetKeystrokeListeners", NULL, G_VARIANT_TYPE("(a(souua(iisi)u(bbb)))"),
-		G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, fCancellable,
+		G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, fThread.Cancellable(),
 		KeystrokeListenersCounted, this);
 }
 
@@ -285,10 +265,7 @@ Bridge::OfferKey(const AccessibleKeyEvent& key)
 		// Nobody waits for this answer; when it comes, keys are waited for again.
 		UnwaitedKey* unwaited = new UnwaitedKey{connection, g_variant_ref_sink(event),
 			&fKeysUnanswered};
-		GSource* source = g_idle_source_new();
-		g_source_set_callback(source, SendUnwaitedKey, unwaited, NULL);
-		g_source_attach(source, fContext);
-		g_source_unref(source);
+		fThread.Invoke(SendUnwaitedKey, unwaited);
 		return false;
 	} else {
 		GError* error = NULL;
@@ -321,10 +298,7 @@ Bridge::Post(AccessibleEvent event)
 	if (fSendScheduled)
 		return;
 	fSendScheduled = true;
-	GSource* source = g_idle_source_new();
-	g_source_set_callback(source, SendQueued, this, NULL);
-	g_source_attach(source, fContext);
-	g_source_unref(source);
+	fThread.Invoke(SendQueued, this);
 }
 
 gboolean

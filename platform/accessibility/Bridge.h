@@ -6,6 +6,7 @@
 #define PLATFORM_ACCESSIBILITY_BRIDGE_H
 
 #include <AccessibilityBridge.h>
+#include <MainLoopThread.h>
 
 #include <gio/gio.h>
 
@@ -13,7 +14,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace BPrivate {
 
@@ -70,10 +70,7 @@ private:
 	AccessibleTree* fTree;
 	std::string fApplicationName;
 	std::string fSessionAddress;
-	std::thread fThread;
-	GMainContext* fContext = nullptr;
-	GMainLoop* fLoop = nullptr;
-	GCancellable* fCancellable = nullptr;
+	MainLoopThread fThread;
 	GDBusConnection* fConnection = nullptr;
 	std::string fUniqueName;
 	std::string fDesktopName;

@@ -8,11 +8,13 @@
 #include "HeadlessWindowSystem.h"
 
 #include <AppDefs.h>
+#include <AssistiveKeyFields.h>
 #include <Message.h>
 
 #include <cairo.h>
 
 #include <ctype.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <cmath>
@@ -47,40 +49,105 @@ private:
 struct NamedKey {
 	const char* name;
 	char byte;
+	uint32 keysym;	// X's number for the key
 };
 
 const NamedKey kNamedKeys[] = {
-	{"Return", B_ENTER}, {"KP_Enter", B_ENTER}, {"Tab", B_TAB}, {"ISO_Left_Tab", B_TAB},
-	{"BackSpace", B_BACKSPACE}, {"Escape", B_ESCAPE}, {"Left", B_LEFT_ARROW},
-	{"Right", B_RIGHT_ARROW}, {"Up", B_UP_ARROW}, {"Down", B_DOWN_ARROW}, {"Home", B_HOME},
-	{"End", B_END}, {"Delete", B_DELETE}, {"Insert", B_INSERT}, {"Page_Up", B_PAGE_UP},
-	{"Page_Down", B_PAGE_DOWN}, {"space", ' '}, {"minus", '-'}, {"period", '.'},
-	{"slash", '/'}, {"comma", ','}, {"underscore", '_'}, {"plus", '+'}, {"equal", '='},
+	{"Return", B_ENTER, 0xff0d}, {"KP_Enter", B_ENTER, 0xff8d}, {"Tab", B_TAB, 0xff09},
+	{"ISO_Left_Tab", B_TAB, 0xfe20}, {"BackSpace", B_BACKSPACE, 0xff08},
+	{"Escape", B_ESCAPE, 0xff1b}, {"Left", B_LEFT_ARROW, 0xff51},
+	{"Right", B_RIGHT_ARROW, 0xff53}, {"Up", B_UP_ARROW, 0xff52},
+	{"Down", B_DOWN_ARROW, 0xff54}, {"Home", B_HOME, 0xff50}, {"End", B_END, 0xff57},
+	{"Delete", B_DELETE, 0xffff}, {"Insert", B_INSERT, 0xff63},
+	{"Page_Up", B_PAGE_UP, 0xff55}, {"Page_Down", B_PAGE_DOWN, 0xff56},
+	{"space", ' ', ' '}, {"minus", '-', '-'}, {"period", '.', '.'}, {"slash", '/', '/'},
+	{"comma", ',', ','}, {"underscore", '_', '_'}, {"plus", '+', '+'}, {"equal", '=', '='},
 };
 
-// The bytes a key's press carries, as the X11 backend makes them: the key's
-// own byte for keys without a character, the plain key under Control or Alt.
-std::string
-KeyBytes(const char* name, uint32 modifiers)
+constexpr uint32 kFirstFunctionKeysym = 0xffbe;	// F1
+
+// A key as the X11 backend would read it: the bytes its press carries (the
+// key's own byte for keys without a character, the plain key under Control
+// or Alt), its key symbol and the text it types.
+struct Key {
+	std::string bytes;
+	uint32 keysym = 0;
+	std::string typed;
+	const char* name = NULL;	// the symbol's name, for keys that type no text
+};
+
+Key
+NamedKeyOf(const char* name, uint32 modifiers)
 {
-	for (const NamedKey& key : kNamedKeys) {
-		if (strcmp(key.name, name) == 0)
-			return std::string(1, key.byte);
+	Key key;
+	key.name = name;
+	for (const NamedKey& named : kNamedKeys) {
+		if (strcmp(named.name, name) == 0) {
+			key.bytes.assign(1, named.byte);
+			key.keysym = named.keysym;
+			if (named.byte >= 0x20)
+				key.typed = key.bytes;
+			return key;
+		}
 	}
-	if (name[0] == 'F' && isdigit((unsigned char)name[1]))
-		return std::string(1, B_FUNCTION_KEY);
+	if (name[0] == 'F' && isdigit((unsigned char)name[1])) {
+		key.bytes.assign(1, B_FUNCTION_KEY);
+		key.keysym = kFirstFunctionKeysym + (uint32)atoi(name + 1) - 1;
+		return key;
+	}
 	if (strlen(name) != 1)
-		return std::string();
+		return key;
 	char character = name[0];
-	if ((modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0)
-		return std::string(1, (char)tolower((unsigned char)character));
 	if ((modifiers & B_SHIFT_KEY) != 0)
 		character = (char)toupper((unsigned char)character);
-	return std::string(1, character);
+	key.keysym = (unsigned char)character;
+	key.typed.assign(1, character);
+	if ((modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0)
+		key.bytes.assign(1, (char)tolower((unsigned char)character));
+	else
+		key.bytes = key.typed;
+	return key;
+}
+
+// A typed character: Latin-1 keeps its code as its key symbol, the rest of
+// Unicode is numbered as X numbers it; a line feed is Return.
+Key
+CharacterKeyOf(const std::string& character)
+{
+	if (character == "\n")
+		return NamedKeyOf("Return", 0);
+	Key key;
+	key.bytes = key.typed = character;
+	const unsigned char* bytes = (const unsigned char*)character.c_str();
+	uint32 codepoint = bytes[0];
+	if (bytes[0] >= 0xc0) {
+		size_t length = bytes[0] >= 0xf0 ? 4 : bytes[0] >= 0xe0 ? 3 : 2;
+		codepoint = bytes[0] & (0x7f >> length);
+		for (size_t i = 1; i < length && i < character.size(); i++)
+			codepoint = (codepoint << 6) | (bytes[i] & 0x3f);
+	}
+	key.keysym = codepoint < 0x100 ? codepoint : 0x01000000 | codepoint;
+	return key;
+}
+
+// The kit's modifiers in the X keyboard's bits.
+uint32
+NativeModifiers(uint32 modifiers)
+{
+	uint32 native = 0;
+	if ((modifiers & B_SHIFT_KEY) != 0)
+		native |= 1;
+	if ((modifiers & B_CAPS_LOCK) != 0)
+		native |= 2;
+	if ((modifiers & B_CONTROL_KEY) != 0)
+		native |= 4;
+	if ((modifiers & B_COMMAND_KEY) != 0)
+		native |= 8;
+	return native;
 }
 
 void
-PostKey(const std::string& bytes, uint32 modifiers, Display& display)
+PostKey(const Key& key, uint32 modifiers, Display& display)
 {
 	HeadlessWindow* target = display->Grab();
 	if (target == nullptr)
@@ -89,10 +156,12 @@ PostKey(const std::string& bytes, uint32 modifiers, Display& display)
 		return;
 	BMessage message(B_KEY_DOWN);
 	message.AddInt64("when", display->Now());
-	message.AddString("bytes", bytes.c_str());
-	message.AddInt32("key", (int32)(unsigned char)bytes[0]);
-	message.AddInt32("raw_char", (int32)(unsigned char)bytes[0]);
+	message.AddString("bytes", key.bytes.c_str());
+	message.AddInt32("key", (int32)(unsigned char)key.bytes[0]);
+	message.AddInt32("raw_char", (int32)(unsigned char)key.bytes[0]);
 	message.AddInt32("modifiers", (int32)modifiers);
+	AddAssistiveKeyFields(message, key.keysym, key.name, key.typed, NativeModifiers(modifiers),
+		(uint32)(display->Now() / 1000));
 	target->Post(message);
 }
 
@@ -194,15 +263,15 @@ ReleaseButton(int button)
 bool
 TapKey(const char* keysymName, uint32 modifiers)
 {
-	std::string bytes = KeyBytes(keysymName, modifiers);
-	if (bytes.empty())
+	Key key = NamedKeyOf(keysymName, modifiers);
+	if (key.bytes.empty())
 		return false;
 	Display display;
 	if (!display)
 		return false;
 	if (strcmp(keysymName, "ISO_Left_Tab") == 0)
 		modifiers |= B_SHIFT_KEY;
-	PostKey(bytes, modifiers, display);
+	PostKey(key, modifiers, display);
 	return true;
 }
 
@@ -231,10 +300,7 @@ Type(const char* utf8)
 			while ((text[length] & 0xc0) == 0x80)
 				length++;
 		}
-		std::string character((const char*)text, length);
-		if (character == "\n")
-			character = std::string(1, B_ENTER);
-		PostKey(character, 0, display);
+		PostKey(CharacterKeyOf(std::string((const char*)text, length)), 0, display);
 		text += length;
 	}
 }

@@ -65,6 +65,25 @@ PostChildEvent(AccessibleEvent::Kind kind, int32 index, accessible_id child)
 	PostAccessibleEvent(std::move(event));
 }
 
+// Tools are told only of what they can already reach, the shown windows: a
+// tool that asks about a window still being built would read it while its
+// builder, which does not hold its lock, changes it.
+bool
+InShownWindow(BHandler* object)
+{
+	BWindow* window = dynamic_cast<BWindow*>(object);
+	if (window == NULL) {
+		BView* view = dynamic_cast<BView*>(object);
+		window = view != NULL ? view->Window() : NULL;
+	}
+	if (window == NULL)
+		return false;
+	accessible_id windowId = TokenOf(window);
+	ShownWindows& windows = TheShownWindows();
+	std::lock_guard<std::mutex> lock(windows.mutex);
+	return std::find(windows.ids.begin(), windows.ids.end(), windowId) != windows.ids.end();
+}
+
 void
 PostFocus(BView* view, bool on)
 {
@@ -173,7 +192,8 @@ AccessibleViews::ItemHighlighted(BView* from, BView* to)
 void
 AccessibleViews::ValueChanged(BControl* control)
 {
-	if (!AccessibilityBridgeActive() || dynamic_cast<BCheckBox*>(control) == NULL)
+	if (!AccessibilityBridgeActive() || dynamic_cast<BCheckBox*>(control) == NULL
+		|| !InShownWindow(control))
 		return;
 	PostState(TokenOf(control), kStateChecked, control->Value() != B_CONTROL_OFF);
 }
@@ -181,7 +201,7 @@ AccessibleViews::ValueChanged(BControl* control)
 void
 AccessibleViews::EnabledChanged(BControl* control)
 {
-	if (!AccessibilityBridgeActive())
+	if (!AccessibilityBridgeActive() || !InShownWindow(control))
 		return;
 	accessible_id id = TokenOf(control);
 	PostState(id, kStateEnabled, control->IsEnabled());
@@ -193,7 +213,7 @@ void
 AccessibleViews::TextReplaced(BTextControl* control, const std::string& oldText, int32 start,
 	int32 removed, const char* inserted, int32 insertedLength)
 {
-	if (!AccessibilityBridgeActive())
+	if (!AccessibilityBridgeActive() || !InShownWindow(control))
 		return;
 	accessible_id id = TokenOf(control);
 	int32 offset = CountCharacters(oldText.c_str(), start);
@@ -236,6 +256,8 @@ AccessibleViews::CaretMayHaveMoved(BTextControl* control, const std::string& tex
 		extras.reportedSelectionStart = selectionStart;
 		extras.reportedSelectionEnd = selectionEnd;
 	}
+	if (!InShownWindow(control))
+		return;
 	accessible_id id = TokenOf(control);
 	if (caretMoved) {
 		AccessibleEvent event{AccessibleEvent::kCaretMoved, id};
@@ -249,7 +271,7 @@ AccessibleViews::CaretMayHaveMoved(BTextControl* control, const std::string& tex
 void
 AccessibleViews::NameChanged(BHandler* object, const char* name)
 {
-	if (!AccessibilityBridgeActive())
+	if (!AccessibilityBridgeActive() || !InShownWindow(object))
 		return;
 	accessible_id id = TokenOf(object);
 	AccessibleEvent event{AccessibleEvent::kNameChanged, id};
@@ -264,24 +286,8 @@ AccessibleViews::NameChanged(BHandler* object, const char* name)
 void
 AccessibleViews::DescriptionChanged(BHandler* object, const char* description)
 {
-	if (!AccessibilityBridgeActive())
+	if (!AccessibilityBridgeActive() || !InShownWindow(object))
 		return;
-	// Told only of what a tool can already reach: a tool that asks about a
-	// window still being built would read it while its builder changes it.
-	BWindow* window = dynamic_cast<BWindow*>(object);
-	if (window == NULL) {
-		BView* view = dynamic_cast<BView*>(object);
-		window = view != NULL ? view->Window() : NULL;
-	}
-	if (window == NULL)
-		return;
-	accessible_id windowId = TokenOf(window);
-	{
-		ShownWindows& windows = TheShownWindows();
-		std::lock_guard<std::mutex> lock(windows.mutex);
-		if (std::find(windows.ids.begin(), windows.ids.end(), windowId) == windows.ids.end())
-			return;
-	}
 	AccessibleEvent event{AccessibleEvent::kDescriptionChanged, TokenOf(object)};
 	event.text = description;
 	PostAccessibleEvent(std::move(event));

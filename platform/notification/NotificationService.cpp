@@ -11,7 +11,6 @@
 #include <SessionBus.h>
 
 #include <errno.h>	// program_invocation_short_name
-#include <pthread.h>
 #include <stdlib.h>
 
 #include <mutex>
@@ -34,13 +33,6 @@ constexpr GDBusConnectionFlags kBusFlags = GDBusConnectionFlags(
 
 // Never deleted: notifications may be posted until the process ends.
 NotificationService* sService = nullptr;
-
-gboolean
-QuitLoop(gpointer data)
-{
-	g_main_loop_quit(static_cast<GMainLoop*>(data));
-	return G_SOURCE_REMOVE;
-}
 
 // The application's largest icon as the "image-data" hint: width, height,
 // row stride, alpha, bits per sample, channels and the RGBA bytes.
@@ -89,17 +81,15 @@ NotificationService::Get()
 
 NotificationService::NotificationService(std::string sessionAddress)
 	:
-	fSessionAddress(std::move(sessionAddress))
+	fSessionAddress(std::move(sessionAddress)),
+	fThread("notifications")
 {
 }
 
 void
 NotificationService::Start()
 {
-	fContext = g_main_context_new();
-	fLoop = g_main_loop_new(fContext, FALSE);
-	fCancellable = g_cancellable_new();
-	fThread = std::thread([this] { Run(); });
+	fThread.Start([this] { Run(); });
 }
 
 void
@@ -109,22 +99,14 @@ NotificationService::Stop()
 		std::lock_guard<std::mutex> lock(fQueueMutex);
 		fStopping = true;
 	}
-	g_cancellable_cancel(fCancellable);
-	GSource* source = g_idle_source_new();
-	g_source_set_callback(source, QuitLoop, fLoop, NULL);
-	g_source_attach(source, fContext);
-	g_source_unref(source);
-	if (fThread.joinable())
-		fThread.join();
+	fThread.Stop();
 }
 
 void
 NotificationService::Run()
 {
-	pthread_setname_np(pthread_self(), "notifications");
-	g_main_context_push_thread_default(fContext);
 	if (Connect())
-		g_main_loop_run(fLoop);
+		fThread.Run();
 	if (fConnection != nullptr) {
 		g_dbus_connection_flush_sync(fConnection, NULL, NULL);
 		g_dbus_connection_close_sync(fConnection, NULL, NULL);
@@ -132,7 +114,6 @@ NotificationService::Run()
 		fConnection = nullptr;
 	}
 	fShown.clear();
-	g_main_context_pop_thread_default(fContext);
 }
 
 bool
@@ -140,7 +121,7 @@ NotificationService::Connect()
 {
 	GError* error = NULL;
 	fConnection = g_dbus_connection_new_for_address_sync(fSessionAddress.c_str(), kBusFlags,
-		NULL, fCancellable, &error);
+		NULL, fThread.Cancellable(), &error);
 	if (fConnection == nullptr) {
 		g_clear_error(&error);
 		return false;
@@ -163,10 +144,7 @@ NotificationService::Post(const NotificationRequest& request)
 	if (fSendScheduled)
 		return;
 	fSendScheduled = true;
-	GSource* source = g_idle_source_new();
-	g_source_set_callback(source, SendQueued, this, NULL);
-	g_source_attach(source, fContext);
-	g_source_unref(source);
+	fThread.Invoke(SendQueued, this);
 }
 
 gboolean
@@ -203,7 +181,7 @@ NotificationService::Notify(const NotificationRequest& request)
 		(guint32)0, "", request.title.c_str(), body, &actions, &hints, (gint32)-1);
 	g_free(body);
 	g_dbus_connection_call(fConnection, kService, kPath, kService, "Notify", parameters,
-		G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, fCancellable,
+		G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, fThread.Cancellable(),
 		NotifyAnswered, new PendingNotification{this, request});
 }
 

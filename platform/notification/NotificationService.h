@@ -5,6 +5,7 @@
 #ifndef PLATFORM_NOTIFICATION_NOTIFICATION_SERVICE_H
 #define PLATFORM_NOTIFICATION_NOTIFICATION_SERVICE_H
 
+#include <MainLoopThread.h>
 #include <Messenger.h>
 #include <SupportDefs.h>
 
@@ -14,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class BWindow;
@@ -51,11 +51,8 @@ private:
 		gpointer data);
 
 	std::string fSessionAddress;
-	GMainContext* fContext = nullptr;
-	GMainLoop* fLoop = nullptr;
-	GCancellable* fCancellable = nullptr;
+	MainLoopThread fThread;
 	GDBusConnection* fConnection = nullptr;	// the thread's own
-	std::thread fThread;
 
 	std::mutex fQueueMutex;
 	std::deque<NotificationRequest> fQueue;

@@ -8,6 +8,7 @@
 #include "WaylandWindowSystem.h"
 
 #include <AppDefs.h>
+#include <AssistiveKeyFields.h>
 #include <InterfaceDefs.h>
 
 #include <wayland-client.h>
@@ -222,7 +223,7 @@ WaylandSeat::HandleKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*
 }
 
 void
-WaylandSeat::HandleKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
+WaylandSeat::HandleKey(void* data, wl_keyboard*, uint32_t serial, uint32_t time, uint32_t key,
 	uint32_t state)
 {
 	WaylandSeat& seat = *static_cast<WaylandSeat*>(data);
@@ -231,16 +232,21 @@ WaylandSeat::HandleKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint
 			std::lock_guard<std::mutex> lock(seat.fMutex);
 			seat.fLastSerial = serial;
 			seat.fLastInputSurface = seat.fKeyboardFocus;
+			seat.fLastKeyTime = time;
 		}
 		seat.PressKey(key, false);
 		return;
 	}
-	std::lock_guard<std::mutex> lock(seat.fMutex);
-	if (key == seat.fRepeatKey) {
-		seat.fRepeatKey = 0;
-		itimerspec stop = {};
-		timerfd_settime(seat.fRepeatFD, 0, &stop, NULL);
+	{
+		std::lock_guard<std::mutex> lock(seat.fMutex);
+		seat.fLastKeyTime = time;
+		if (key == seat.fRepeatKey) {
+			seat.fRepeatKey = 0;
+			itimerspec stop = {};
+			timerfd_settime(seat.fRepeatFD, 0, &stop, NULL);
+		}
 	}
+	seat.ReleaseKey(key);
 }
 
 void
@@ -319,9 +325,7 @@ WaylandSeat::PressKey(uint32_t key, bool repeated)
 					break;
 			}
 		}
-		if (composing)
-			return;
-		if (text.empty()) {
+		if (text.empty() && !composing) {
 			char plain[64];
 			xkb_state_key_get_utf8(fState, code, plain, sizeof(plain));
 			text = plain;
@@ -329,24 +333,68 @@ WaylandSeat::PressKey(uint32_t key, bool repeated)
 		int32 modifiers = Modifiers();
 		char special = SpecialKeyByte(keysym);
 		std::string bytes;
-		if (special != 0)
+		// A dead key types nothing yet.
+		if (composing)
+			bytes.clear();
+		else if (special != 0)
 			bytes.assign(1, special);
 		else if ((modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0 && keysym < 0x80) {
 			// Shortcuts carry the plain key, not a control character.
 			bytes.assign(1, (char)tolower((int)keysym));
 		} else if (!text.empty() && (unsigned char)text[0] >= 0x20 && text[0] != 0x7f)
 			bytes = text;
-		if (!repeated && xkb_keymap_key_repeats(fKeymap, code))
+		if (!repeated && !composing && xkb_keymap_key_repeats(fKeymap, code))
 			ArmRepeat(key);
+		// Every key goes out, a bare Shift too: assistive tools hear them all,
+		// and the window acts on those that carry bytes.
 		if (bytes.empty())
-			return;
+			message.what = B_UNMAPPED_KEY_DOWN;
 		message.AddInt64("when", Now());
 		message.AddString("bytes", bytes.c_str());
 		message.AddInt32("key", (int32)code);
-		message.AddInt32("raw_char", (int32)(unsigned char)bytes[0]);
+		message.AddInt32("raw_char", bytes.empty() ? 0 : (int32)(unsigned char)bytes[0]);
 		message.AddInt32("modifiers", modifiers);
+		AddKeyFieldsLocked(message, keysym, text);
 	}
 	PostToSurface(target, message);
+}
+
+void
+WaylandSeat::ReleaseKey(uint32_t key)
+{
+	BMessage message(B_KEY_UP);
+	wl_surface* target;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		target = fKeyboardFocus;
+		if (fState == nullptr || target == nullptr)
+			return;
+		xkb_keycode_t code = key + 8;
+		xkb_keysym_t keysym = xkb_state_key_get_one_sym(fState, code);
+		char text[64];
+		xkb_state_key_get_utf8(fState, code, text, sizeof(text));
+		bool mapped = SpecialKeyByte(keysym) != 0 || (unsigned char)text[0] >= 0x20;
+		if (!mapped)
+			message.what = B_UNMAPPED_KEY_UP;
+		message.AddInt64("when", Now());
+		message.AddInt32("key", (int32)code);
+		message.AddInt32("modifiers", Modifiers());
+		AddKeyFieldsLocked(message, keysym, text);
+	}
+	PostToSurface(target, message);
+}
+
+void
+WaylandSeat::AddKeyFieldsLocked(BMessage& message, uint32_t keysym,
+	const std::string& typed) const
+{
+	char name[64];
+	if (xkb_keysym_get_name(keysym, name, sizeof(name)) < 0)
+		name[0] = '\0';
+	// The modifiers' state before the key, in the keymap's order of them,
+	// which for every usual keymap is the X keyboard's.
+	uint32 modifiers = xkb_state_serialize_mods(fState, XKB_STATE_MODS_EFFECTIVE);
+	AddAssistiveKeyFields(message, keysym, name, typed, modifiers, fLastKeyTime);
 }
 
 void

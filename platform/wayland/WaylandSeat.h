@@ -81,8 +81,11 @@ private:
 	static void HandleAxis(void* data, wl_pointer* pointer, uint32_t time, uint32_t axis,
 		int32_t value);
 
-	/// Delivers a key press to the window with the keyboard.
+	/// Delivers a key press or release to the window with the keyboard.
 	void PressKey(uint32_t key, bool repeated);
+	void ReleaseKey(uint32_t key);
+	/// The fields assistive tools read of a key; under fMutex.
+	void AddKeyFieldsLocked(BMessage& message, uint32_t keysym, const std::string& typed) const;
 	void ArmRepeat(uint32_t key);
 	void PostToSurface(wl_surface* surface, const BMessage& message);
 	void SetCursorLocked(bool busy);
@@ -110,6 +113,7 @@ private:
 	double fPointerY = 0;
 	int32 fButtons = 0;
 	uint32_t fLastSerial = 0;
+	uint32_t fLastKeyTime = 0;	// the compositor's, in ms
 	wl_surface* fLastInputSurface = nullptr;
 	wl_surface* fGrab = nullptr;
 	uint32_t fLastClickTime = 0;

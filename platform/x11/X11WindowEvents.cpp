@@ -6,6 +6,7 @@
 #include "XSupport.h"
 
 #include <AppDefs.h>
+#include <AssistiveKeyFields.h>
 #include <Message.h>
 
 #include <X11/Xlib.h>
@@ -122,17 +123,13 @@ AddKeyFields(BMessage& message, const XEvent& event, KeySym keysym, const std::s
 	message.AddInt32("key", (int32)event.xkey.keycode);
 	message.AddInt32("raw_char", bytes.empty() ? 0 : (int32)(unsigned char)bytes[0]);
 	message.AddInt32("modifiers", Modifiers(event.xkey.state));
-	message.AddInt32("keysym", (int32)keysym);
 	if (keysym >= XK_F1 && keysym <= XK_F35)
 		message.AddInt32("function_key", (int32)(keysym - XK_F1 + 1));
 	else if (keysym == XK_Menu)
 		message.AddInt32("function_key", B_MENU_KEY);
-	bool printable = !typed.empty() && (unsigned char)typed[0] >= 0x20 && typed[0] != 0x7f;
-	const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : NULL;
-	message.AddString("key_name", printable ? typed.c_str() : name != NULL ? name : "");
-	message.AddBool("key_is_text", printable);
-	message.AddInt32("native_modifiers", (int32)event.xkey.state);
-	message.AddInt32("native_time", (int32)event.xkey.time);
+	AddAssistiveKeyFields(message, (uint32)keysym,
+		keysym != NoSymbol ? XKeysymToString(keysym) : NULL, typed, event.xkey.state,
+		(uint32)event.xkey.time);
 }
 
 // Alt alone, pressed or released: the window shows its controls' mnemonics

@@ -4,6 +4,7 @@
 // accessibility bus and registry, read and driven through the AT-SPI client
 // library (libatspi) as assistive tools do. And the app without any of it.
 
+#include <AccessibleDesktop.h>
 #include <AtspiClient.h>
 #include <SetupDriver.h>
 #include <XSession.h>
@@ -101,51 +102,27 @@ private:
 	std::vector<Event> fEvents;
 };
 
-// The app's environment: its files in the scratch folder, its tools looked
-// up in bin first, and the bus given (none when empty).
-Environment
-AppEnvironment(const std::string& display, const ScratchFolder& scratch,
-	const std::string& sessionBus)
-{
-	const char* path = getenv("PATH");
-	return {{"DISPLAY", display}, {"TAPESMITH_BOOT", scratch.Path() + "/boot"},
-		{"HOME", scratch.Path()}, {"XDG_RUNTIME_DIR", "\x01"}, {"AT_SPI_BUS_ADDRESS", "\x01"},
-		{"DBUS_SESSION_BUS_ADDRESS", sessionBus.empty() ? "\x01" : sessionBus},
-		{"PATH", scratch.Path() + "/bin:" + (path != NULL ? path : "/usr/bin:/bin")}};
-}
-
 class Accessibility : public testing::Test {
 protected:
 	static void SetUpTestSuite()
 	{
-		sDisplay = new XvfbServer(1024, 768);
-		if (!sDisplay->Ready())
-			return;
-		sWindowManager = new WindowManager(sDisplay->Name());
-		sRuntime = new ScratchFolder;
-		chmod(sRuntime->Path().c_str(), 0700);
-		sBus = new AccessibilityBus(sDisplay->Name(), sRuntime->Path());
-		if (!sBus->Ready())
+		sDesktop = new AccessibleDesktop;
+		if (!sDesktop->Problem().empty())
 			return;
 		// The client library finds the accessibility bus through the session bus.
-		setenv("DBUS_SESSION_BUS_ADDRESS", sBus->SessionAddress().c_str(), 1);
+		setenv("DBUS_SESSION_BUS_ADDRESS", sDesktop->SessionAddress().c_str(), 1);
 		unsetenv("AT_SPI_BUS_ADDRESS");
 		atspi_init();
 	}
 
 	static void TearDownTestSuite()
 	{
-		delete sBus;
-		delete sRuntime;
-		delete sWindowManager;
-		delete sDisplay;
+		delete sDesktop;
 	}
 
 	void SetUp() override
 	{
-		ASSERT_TRUE(sDisplay->Ready()) << sDisplay->Problem();
-		ASSERT_TRUE(sWindowManager->Ready()) << "openbox did not start";
-		ASSERT_TRUE(sBus->Ready()) << sBus->Problem();
+		ASSERT_EQ(sDesktop->Problem(), "");
 		for (const char* folder : {"/boot", "/boot/home", "/bin"})
 			mkdir((fScratch.Path() + folder).c_str(), 0700);
 	}
@@ -162,7 +139,7 @@ protected:
 	void Start()
 	{
 		fApp = std::make_unique<Process>(std::vector<std::string>{TAPESMITH_PATH},
-			AppEnvironment(sDisplay->Name(), fScratch, sBus->SessionAddress()), fScratch.Path());
+			sDesktop->AppEnvironment(fScratch), fScratch.Path());
 		ASSERT_TRUE(WaitUntil([this] {
 			fApplication = ApplicationOf(fApp->Pid());
 			return (bool)fApplication;
@@ -177,9 +154,9 @@ protected:
 	// X server says (xdotool's geometry counts a window manager's frame in).
 	void ExpectTheFrameWhereTheServerShowsTheWindow()
 	{
-		Input keys(sDisplay->Name());
+		Input keys(sDesktop->Display());
 		std::string shown = RunOnDisplay({"xwininfo", "-id", keys.WaitForWindow(kSetupTitle)},
-			sDisplay->Name());
+			sDesktop->Display());
 		auto number = [&shown](const std::string& name) {
 			size_t at = shown.find(name + ":");
 			return at != std::string::npos ? atoi(shown.c_str() + at + name.size() + 1) : -1;
@@ -242,20 +219,14 @@ protected:
 		return states;
 	}
 
-	static XvfbServer* sDisplay;
-	static WindowManager* sWindowManager;
-	static ScratchFolder* sRuntime;
-	static AccessibilityBus* sBus;
+	static AccessibleDesktop* sDesktop;
 	ScratchFolder fScratch;
 	std::unique_ptr<Process> fApp;
 	Object fApplication;
 	Object fSetup;
 };
 
-XvfbServer* Accessibility::sDisplay = nullptr;
-WindowManager* Accessibility::sWindowManager = nullptr;
-ScratchFolder* Accessibility::sRuntime = nullptr;
-AccessibilityBus* Accessibility::sBus = nullptr;
+AccessibleDesktop* Accessibility::sDesktop = nullptr;
 
 TEST_F(Accessibility, TheSetupWindowShowsItsControlsWithRolesNamesAndStates)
 {
@@ -350,7 +321,7 @@ TEST_F(Accessibility, TheSetupWindowShowsItsControlsWithRolesNamesAndStates)
 
 TEST_F(Accessibility, OnAHiDpiScreenTheExtentsAreInScreenPixels)
 {
-	ASSERT_TRUE(SetResourceDpi(sDisplay->Name(), 192));
+	ASSERT_TRUE(SetResourceDpi(sDesktop->Display(), 192));
 	ASSERT_NO_FATAL_FAILURE(Start());
 	ExpectTheFrameWhereTheServerShowsTheWindow();
 	AtspiRect frame = ExtentsOf(fSetup);
@@ -359,7 +330,7 @@ TEST_F(Accessibility, OnAHiDpiScreenTheExtentsAreInScreenPixels)
 	EXPECT_LE(ok.x + ok.width, frame.x + frame.width);
 	EXPECT_LE(ok.y + ok.height, frame.y + frame.height);
 	EXPECT_GT(ok.x + ok.width, frame.x + frame.width - 30) << "OK is not at the window's right";
-	EXPECT_TRUE(SetResourceDpi(sDisplay->Name(), 96));
+	EXPECT_TRUE(SetResourceDpi(sDesktop->Display(), 96));
 }
 
 TEST_F(Accessibility, LeaveCSourcesTogglesByItsAction)
@@ -538,13 +509,13 @@ TEST_F(Accessibility, AMillionCharactersThroughTheBusAreCutToAPath)
 	std::string text;
 	for (int i = 0; i < 250000; i++)
 		text += kPiece;
-	std::string setup = Input(sDisplay->Name()).WaitForWindow(kSetupTitle);
+	std::string setup = Input(sDesktop->Display()).WaitForWindow(kSetupTitle);
 	ASSERT_NE(setup, "");
 	std::atomic<bool> setting(true);
 	std::atomic<int> pings(0), unanswered(0);
 	std::thread pinger([&] {
 		while (setting.load()) {
-			if (RunOnDisplay({XPROBE_PATH, "ping", setup}, sDisplay->Name()) != "answered\n")
+			if (RunOnDisplay({XPROBE_PATH, "ping", setup}, sDesktop->Display()) != "answered\n")
 				unanswered++;
 			pings++;
 		}
@@ -565,7 +536,7 @@ TEST_F(Accessibility, TheFocusIsReportedAsTabMovesIt)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
 	EventLog log({"object:state-changed:focused"});
-	Input keys(sDisplay->Name());
+	Input keys(sDesktop->Display());
 	std::string window = keys.WaitForWindow(kSetupTitle);
 	ASSERT_TRUE(keys.WaitForFocus(window));
 
@@ -650,9 +621,9 @@ TEST_F(Accessibility, AClickAtTheMiddleOfEveryControlActsOnIt)
 	WriteFile(fScratch.Path() + "/boot/home/config/bin/filedlg", "#!/bin/sh\necho \"$1\" >> '"
 		+ marks + "'\n", true);
 	ASSERT_NO_FATAL_FAILURE(Start());
-	Input mouse(sDisplay->Name());
+	Input mouse(sDesktop->Display());
 	std::string root = RunOnDisplay({"xdotool", "search", "--maxdepth", "0", "--name", ""},
-		sDisplay->Name());
+		sDesktop->Display());
 	auto clickMiddle = [&](const Object& control) {
 		AtspiRect extents = ExtentsOf(control);
 		mouse.Xdotool({"mousemove", std::to_string(extents.x + extents.width / 2),
@@ -705,13 +676,13 @@ TEST_F(Accessibility, AClickAtTheMiddleOfEveryControlActsOnIt)
 // the time limit, and the window goes on taking keys.
 TEST_F(Accessibility, TypingWorksWhileAKeystrokeListenerNeverAnswers)
 {
-	Process listener({STALLED_KEY_LISTENER_PATH}, {{"DISPLAY", sDisplay->Name()},
-		{"DBUS_SESSION_BUS_ADDRESS", sBus->SessionAddress()}});
+	Process listener({KEY_LISTENER_PATH, "stall"}, {{"DISPLAY", sDesktop->Display()},
+		{"DBUS_SESSION_BUS_ADDRESS", sDesktop->SessionAddress()}});
 	ASSERT_TRUE(WaitUntil([&] { return listener.Output() == "listening\n"; }))
 		<< "the listener did not register: " << listener.Errors();
 	ASSERT_NO_FATAL_FAILURE(Start());
 	Object field = Control(ATSPI_ROLE_ENTRY, "BF Source Input:");
-	Input keys(sDisplay->Name());
+	Input keys(sDesktop->Display());
 	ASSERT_TRUE(keys.WaitForFocus(keys.WaitForWindow(kSetupTitle)));
 	keys.Type("typed");
 	EXPECT_TRUE(WaitUntil([&] { return TextOf(field) == "typed"; }, 30))
@@ -764,12 +735,8 @@ RegisteredApplications(const AccessibilityBus& bus)
 // was: it builds, and Cancel ends it well.
 TEST(AccessibilityAbsent, TheAppWorksWithoutASessionBusAndWithTheBridgeTurnedOff)
 {
-	XvfbServer display(1024, 768);
-	ASSERT_TRUE(display.Ready()) << display.Problem();
-	ScratchFolder runtime;
-	chmod(runtime.Path().c_str(), 0700);
-	AccessibilityBus bus(display.Name(), runtime.Path());
-	ASSERT_TRUE(bus.Ready()) << bus.Problem();
+	AccessibleDesktop desktop;
+	ASSERT_EQ(desktop.Problem(), "");
 
 	struct Case {
 		const char* what;
@@ -781,16 +748,15 @@ TEST(AccessibilityAbsent, TheAppWorksWithoutASessionBusAndWithTheBridgeTurnedOff
 		SCOPED_TRACE(run.what);
 		ScratchFolder scratch;
 		mkdir((scratch.Path() + "/boot").c_str(), 0700);
-		Environment environment = AppEnvironment(display.Name(), scratch,
-			run.withBus ? bus.SessionAddress() : "");
+		Environment environment = desktop.AppEnvironment(scratch, run.withBus);
 		if (run.turnedOff)
 			environment.emplace_back("NO_AT_BRIDGE", "1");
 		Process app({TAPESMITH_PATH}, environment, scratch.Path());
-		SetupDriver driver(display.Name());
+		SetupDriver driver(desktop.Display());
 		ASSERT_TRUE(driver.WaitForSetup()) << app.Errors();
 		EXPECT_EQ(driver.Build(HELLO_BF, scratch.Path() + "/hello"), "");
 		if (run.withBus) {
-			EXPECT_EQ(RegisteredApplications(bus), "") << "the app reached the registry";
+			EXPECT_EQ(RegisteredApplications(desktop.Bus()), "") << "the app reached the registry";
 		}
 		driver.ClickCancel();
 		ASSERT_TRUE(app.Wait(20)) << "tapesmith did not end after Cancel";

@@ -5,6 +5,7 @@
 // What Orca says is read from its debug log, where it writes every
 // utterance ("SPEECH OUTPUT: '...'") whether or not a voice speaks it.
 
+#include <AccessibleDesktop.h>
 #include <SetupDriver.h>
 #include <XSession.h>
 
@@ -121,14 +122,8 @@ class ScreenReader : public testing::Test {
 protected:
 	static void SetUpTestSuite()
 	{
-		sDisplay = new XvfbServer(1024, 768);
-		if (!sDisplay->Ready())
-			return;
-		sWindowManager = new WindowManager(sDisplay->Name());
-		sRuntime = new ScratchFolder;
-		chmod(sRuntime->Path().c_str(), 0700);
-		sBus = new AccessibilityBus(sDisplay->Name(), sRuntime->Path());
-		if (!sBus->Ready() || access(kOrca, X_OK) != 0)
+		sDesktop = new AccessibleDesktop;
+		if (!sDesktop->Problem().empty() || access(kOrca, X_OK) != 0)
 			return;
 		sOrcaHome = new ScratchFolder;
 		std::string home = sOrcaHome->Path();
@@ -157,9 +152,9 @@ protected:
 			"builtins.open = _open_log\n");
 		sLog = new SpeechLog(home + "/orca.log");
 		sOrca = new Process({"/usr/bin/python3", kOrca, "--user-prefs", home + "/prefs",
-			"--debug-file", home + "/orca.log"}, {{"DISPLAY", sDisplay->Name()},
-			{"DBUS_SESSION_BUS_ADDRESS", sBus->SessionAddress()},
-			{"XDG_RUNTIME_DIR", sRuntime->Path()}, {"HOME", home},
+			"--debug-file", home + "/orca.log"}, {{"DISPLAY", sDesktop->Display()},
+			{"DBUS_SESSION_BUS_ADDRESS", sDesktop->SessionAddress()},
+			{"XDG_RUNTIME_DIR", sDesktop->RuntimeFolder()}, {"HOME", home},
 			{"XDG_CONFIG_HOME", home + "/config"}, {"XDG_DATA_HOME", home + "/data"},
 			{"XDG_CACHE_HOME", home + "/cache"}, {"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""},
 			{"SPEECHD_ADDRESS", speechAddress}, {"GST_PLUGIN_SYSTEM_PATH_1_0", home + "/none"},
@@ -177,17 +172,12 @@ protected:
 		delete sOrca;
 		delete sLog;
 		delete sOrcaHome;
-		delete sBus;
-		delete sRuntime;
-		delete sWindowManager;
-		delete sDisplay;
+		delete sDesktop;
 	}
 
 	void SetUp() override
 	{
-		ASSERT_TRUE(sDisplay->Ready()) << sDisplay->Problem();
-		ASSERT_TRUE(sWindowManager->Ready()) << "openbox did not start";
-		ASSERT_TRUE(sBus->Ready()) << sBus->Problem();
+		ASSERT_EQ(sDesktop->Problem(), "");
 		ASSERT_EQ(access(kOrca, X_OK), 0) << "cannot run " << kOrca
 			<< " (is the orca package installed?)";
 		if (!sOrcaStarted) {
@@ -213,15 +203,9 @@ protected:
 	// first field.
 	void Start()
 	{
-		const char* path = getenv("PATH");
 		sLog->Mark();
 		fApp = std::make_unique<Process>(std::vector<std::string>{TAPESMITH_PATH},
-			Environment{{"DISPLAY", sDisplay->Name()}, {"HOME", fScratch.Path()},
-				{"TAPESMITH_BOOT", fScratch.Path() + "/boot"},
-				{"DBUS_SESSION_BUS_ADDRESS", sBus->SessionAddress()},
-				{"XDG_RUNTIME_DIR", sRuntime->Path()}, {"AT_SPI_BUS_ADDRESS", "\x01"},
-				{"PATH", fScratch.Path() + "/bin:" + (path != NULL ? path : "/usr/bin:/bin")}},
-			fScratch.Path());
+			sDesktop->AppEnvironment(fScratch), fScratch.Path());
 		ASSERT_NE(fKeys.WaitForWindow(kSetupTitle, 30), "") << fApp->Errors();
 		ASSERT_TRUE(sLog->WaitFor("BF Source Input: entry")) << "Orca did not read the "
 			"first field when the window opened";
@@ -230,23 +214,17 @@ protected:
 	// Types text one key at a time, as a person does.
 	void Type(const std::string& text) { fKeys.Xdotool({"type", "--delay", "80", "--", text}); }
 
-	static XvfbServer* sDisplay;
-	static WindowManager* sWindowManager;
-	static ScratchFolder* sRuntime;
-	static AccessibilityBus* sBus;
+	static AccessibleDesktop* sDesktop;
 	static ScratchFolder* sOrcaHome;
 	static SpeechLog* sLog;
 	static Process* sOrca;
 	static bool sOrcaStarted;
 	ScratchFolder fScratch;
 	std::unique_ptr<Process> fApp;
-	Input fKeys{sDisplay != nullptr ? sDisplay->Name() : ""};
+	Input fKeys{sDesktop != nullptr && sDesktop->Problem().empty() ? sDesktop->Display() : ""};
 };
 
-XvfbServer* ScreenReader::sDisplay = nullptr;
-WindowManager* ScreenReader::sWindowManager = nullptr;
-ScratchFolder* ScreenReader::sRuntime = nullptr;
-AccessibilityBus* ScreenReader::sBus = nullptr;
+AccessibleDesktop* ScreenReader::sDesktop = nullptr;
 ScratchFolder* ScreenReader::sOrcaHome = nullptr;
 SpeechLog* ScreenReader::sLog = nullptr;
 Process* ScreenReader::sOrca = nullptr;
@@ -367,6 +345,47 @@ TEST_F(ScreenReader, HearsWhyABuildFailed)
 	fKeys.Key("Return");
 	EXPECT_TRUE(sLog->WaitFor("Close push button"));
 	EXPECT_TRUE(sLog->WaitFor("The build failed at \u201cCompiling\u201d."));
+	// Orca's flat review reads the window line by line as it is shown: from
+	// Close (KP_8 reads its line) up to the red failure line (KP_7).
+	sLog->Mark();
+	fKeys.Key("KP_Up");
+	ASSERT_TRUE(sLog->WaitFor("Close")) << "flat review did not start on Close";
+	fKeys.Key("KP_Home");
+	EXPECT_TRUE(sLog->WaitFor("The build failed at \u201cCompiling\u201d."))
+		<< "flat review did not reach the failure line above Close";
+	fKeys.Key("KP_Home");
+	EXPECT_TRUE(sLog->WaitFor("Mimesetting Binary")) << "flat review did not reach the rows";
+}
+
+// Browse… opens the desktop's file chooser, whose title is spoken as that of
+// a chooser any other program opens; leaving it gives the keyboard back.
+TEST_F(ScreenReader, HearsTheFileChoosersTitles)
+{
+	std::string tools = fScratch.Path() + "/boot/home/config/bin";
+	mkdir((fScratch.Path() + "/boot/home/config").c_str(), 0700);
+	mkdir(tools.c_str(), 0700);
+	ASSERT_EQ(symlink(FILEDLG_PATH, (tools + "/filedlg").c_str()), 0);
+	ASSERT_NO_FATAL_FAILURE(Start());
+	fKeys.Key("Tab");
+	ASSERT_TRUE(sLog->WaitFor("Browse\u2026 push button"));
+	fKeys.Key("space");
+	EXPECT_TRUE(sLog->WaitFor("Open BF Source file chooser")) << "the open chooser's title "
+		"was not spoken";
+	EXPECT_TRUE(sLog->WaitFor("table")) << "the file list was not read after the title";
+	ASSERT_NE(fKeys.WaitForWindow("Open BF Source", 30), "");
+	fKeys.Key("Escape");
+	EXPECT_TRUE(fKeys.WaitForNoWindow("Open BF Source")) << "Escape left the chooser open";
+	EXPECT_TRUE(sLog->WaitFor("Browse\u2026 push button")) << "the keyboard did not come "
+		"back to Browse\u2026";
+
+	fKeys.Key("Tab");
+	fKeys.Key("Tab");
+	ASSERT_TRUE(sLog->WaitFor("Browse\u2026 push button"));
+	fKeys.Key("space");
+	EXPECT_TRUE(sLog->WaitFor("Save Binary As")) << "the save chooser's title was not spoken";
+	ASSERT_NE(fKeys.WaitForWindow("Save Binary As", 30), "");
+	fKeys.Key("Escape");
+	EXPECT_TRUE(fKeys.WaitForNoWindow("Save Binary As")) << "Escape left the chooser open";
 }
 
 }	// namespace

@@ -39,12 +39,15 @@ protected:
 		mkdir(fBin.c_str(), 0700);
 	}
 
-	void Start()
+	// Starts the app; without a session bus given, with no accessibility bridge.
+	void Start(const std::string& sessionBus = "")
 	{
 		const char* path = getenv("PATH");
 		Environment environment = fServer->ClientEnvironment();
 		environment.insert(environment.end(), {{"TAPESMITH_BOOT", fBoot},
-			{"HOME", fScratch.Path()}, {"NO_AT_BRIDGE", "1"},
+			{"HOME", fScratch.Path()}, {"NO_AT_BRIDGE", sessionBus.empty() ? "1" : "\x01"},
+			{"DBUS_SESSION_BUS_ADDRESS", sessionBus.empty() ? "\x01" : sessionBus},
+			{"AT_SPI_BUS_ADDRESS", "\x01"},
 			{"PATH", fBin + ":" + (path != NULL ? path : "/usr/bin:/bin")}});
 		fApp = std::make_unique<Process>(std::vector<std::string>{TAPESMITH_PATH}, environment,
 			fScratch.Path());
@@ -401,6 +404,62 @@ TEST_P(WaylandEndToEnd, LostCompositorStopsTheBuildAndSaysWhy)
 	EXPECT_EQ(FolderEntries(fBoot + "/var/tmp"), std::vector<std::string>{});
 	EXPECT_EQ(fApp->Errors(), "tapesmith: the build was abandoned because the connection to"
 		" the Wayland display " + name + " was lost.\n");
+}
+
+// Every key goes first to the assistive tools that listen for keys, as a
+// screen reader does through the accessibility bus: a listener hears each
+// key typed with the compositor's keyboard, pressed and released, and the
+// key it keeps for itself never reaches the field.
+TEST_P(WaylandEndToEnd, KeysGoFirstToTheAssistiveToolsThatListen)
+{
+	ScratchFolder runtime;
+	chmod(runtime.Path().c_str(), 0700);
+	AccessibilityBus bus("", runtime.Path());
+	ASSERT_TRUE(bus.Ready()) << bus.Problem();
+	Process listener({KEY_LISTENER_PATH, "consume", "q"},
+		{{"DBUS_SESSION_BUS_ADDRESS", bus.SessionAddress()}, {"DISPLAY", "\x01"}});
+	double deadline = MonotonicSeconds() + 15;
+	while (listener.Output().empty() && listener.Running() && MonotonicSeconds() < deadline)
+		Pause(0.05);
+	ASSERT_EQ(listener.Output(), "listening\n") << "the listener did not register: "
+		<< listener.Errors();
+	Start(bus.SessionAddress());
+	ASSERT_TRUE(fInput->WaitForFocus(fDriver->SetupWindow()));
+	// The app offers keys once its bridge is on the bus and has counted the
+	// listeners: End, which does nothing in the empty field, until one is heard.
+	deadline = MonotonicSeconds() + 20;
+	do
+		fInput->Key("End");
+	while (listener.Output().find("pressed End\n") == std::string::npos
+		&& MonotonicSeconds() < deadline);
+	ASSERT_NE(listener.Output().find("pressed End\n"), std::string::npos)
+		<< "no key reached the listener; " << fApp->Errors();
+
+	fInput->Type("aqb");
+	deadline = MonotonicSeconds() + 10;
+	while (listener.Output().find("released b\n") == std::string::npos
+		&& MonotonicSeconds() < deadline)
+		Pause(0.05);
+	std::string heard = listener.Output();
+	for (const char* key : {"pressed a\n", "released a\n", "pressed q\n", "released q\n",
+			"pressed b\n", "released b\n"}) {
+		SCOPED_TRACE(key);
+		EXPECT_NE(heard.find(key), std::string::npos) << "the listener heard:\n" << heard;
+	}
+	EXPECT_LT(heard.find("pressed a\n"), heard.find("pressed q\n"));
+	EXPECT_LT(heard.find("pressed q\n"), heard.find("pressed b\n"));
+
+	// What the field holds, as its copy to the clipboard shows it.
+	fInput->Key("ctrl+a");
+	fInput->Key("ctrl+c");
+	std::string text;
+	deadline = MonotonicSeconds() + 10;
+	while ((text = fInput->Run({"wl-paste", "--no-newline"})) != "ab"
+		&& MonotonicSeconds() < deadline)
+		Pause(0.05);
+	EXPECT_EQ(text, "ab") << "the key the listener kept reached the field";
+	EXPECT_TRUE(fApp->Running()) << fApp->Errors();
+	listener.Kill();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandEndToEnd, testing::Values(1, 2),

@@ -326,6 +326,64 @@ SetWaylandOwner(GtkWidget* dialog, const char* handle)
 	return gdk_wayland_window_set_transient_for_exported(window, (char*)handle);
 }
 
+// GTK's chooser selects the first file of its folder once it has read the
+// folder while shown, and says so to assistive tools whether or not its
+// window is active yet: a screen reader then follows the selection into the
+// window first and takes the window's activation as old news, so the user
+// never hears the chooser's title. The folder is read once the window is
+// active instead, or a moment after it shows where the window manager does
+// not activate it.
+struct StartFolder {
+	GtkFileChooser* chooser;
+	gchar* folder;	// NULL once opened
+	guint timer;	// the wait for the activation, while it runs
+};
+
+static const guint kActivationWaitMs = 1000;
+
+static void
+StopActivationWait(StartFolder* start)
+{
+	if (start->timer != 0)
+		g_source_remove(start->timer);
+	start->timer = 0;
+}
+
+static void
+OpenStartFolder(StartFolder* start)
+{
+	StopActivationWait(start);
+	if (start->folder == NULL)
+		return;
+	gtk_file_chooser_set_current_folder(start->chooser, start->folder);
+	g_free(start->folder);
+	start->folder = NULL;
+}
+
+static void
+OpenFolderOnceActive(GtkWindow* window, GParamSpec*, gpointer data)
+{
+	if (gtk_window_is_active(window))
+		OpenStartFolder(static_cast<StartFolder*>(data));
+}
+
+static gboolean
+OpenFolderUnactivated(gpointer data)
+{
+	StartFolder* start = static_cast<StartFolder*>(data);
+	start->timer = 0;
+	OpenStartFolder(start);
+	return G_SOURCE_REMOVE;
+}
+
+static void
+OpenFolderSoonAfterMap(GtkWidget*, gpointer data)
+{
+	StartFolder* start = static_cast<StartFolder*>(data);
+	if (start->folder != NULL && start->timer == 0)
+		start->timer = g_timeout_add(kActivationWaitMs, OpenFolderUnactivated, start);
+}
+
 int
 main(int argc, char** argv)
 {
@@ -396,8 +454,15 @@ main(int argc, char** argv)
 		gtk_file_chooser_add_filter(chooser, everything);
 	}
 
-	gtk_file_chooser_set_current_folder(chooser,
-		folder != NULL && g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : g_get_home_dir());
+	const char* startFolder = folder != NULL && g_file_test(folder, G_FILE_TEST_IS_DIR)
+		? folder : g_get_home_dir();
+	StartFolder start = {chooser, g_strdup(startFolder), 0};
+	if (save)
+		OpenStartFolder(&start);
+	else {
+		g_signal_connect(dialog, "notify::is-active", G_CALLBACK(OpenFolderOnceActive), &start);
+		g_signal_connect(dialog, "map", G_CALLBACK(OpenFolderSoonAfterMap), &start);
+	}
 	if (name != NULL && name[0] != '\0')
 		gtk_file_chooser_set_current_name(chooser, name);
 	// The owner stays referenced for as long as the dialog lives.
@@ -424,6 +489,8 @@ main(int argc, char** argv)
 		status = kExitChosen;
 		break;
 	}
+	StopActivationWait(&start);
+	g_free(start.folder);
 	gtk_widget_destroy(dialog);
 	while (gtk_events_pending())
 		gtk_main_iteration();

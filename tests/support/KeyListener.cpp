@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
-// A keystroke listener that never answers: it registers with the desktop's
-// device event controller as a screen reader does, says so on standard
-// output, and then takes every key it is offered without ever answering,
-// until it is killed.
+// A keystroke listener as a screen reader is one: it registers with the
+// desktop's device event controller, says "listening" on standard output,
+// and then, until it is killed, is offered every key pressed and released.
+//
+//   key-listener stall         takes every key and never answers
+//   key-listener consume NAME  writes "pressed NAME" or "released NAME" for
+//                              every key, and keeps the keys called NAME
+//                              from the application
 #include <gio/gio.h>
 
 #include <stdio.h>
+#include <string.h>
 
 namespace {
 
@@ -15,19 +20,38 @@ const char* const kListenerXml = R"xml(<node>
   <method name="NotifyEvent"><arg direction="in" type="(uiuuisb)"/><arg direction="out" type="b"/></method>
 </interface>
 </node>)xml";
-const char* const kListenerPath = "/org/a11y/atspi/listeners/stalled";
+const char* const kListenerPath = "/org/a11y/atspi/listeners/test";
 
 // Keeps the call and never answers it.
 void
-TakeKey(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+StallKey(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
 	GDBusMethodInvocation*, gpointer)
 {
+}
+
+// The key's type (0 pressed, 1 released), symbol, hardware code, modifiers,
+// time, name or text, and whether it is text.
+void
+ConsumeNamedKey(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+	GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
+{
+	const char* consumed = static_cast<const char*>(data);
+	guint32 type, code, modifiers;
+	gint32 keysym, time;
+	const char* name;
+	gboolean isText;
+	g_variant_get(parameters, "((uiuui&sb))", &type, &keysym, &code, &modifiers, &time, &name,
+		&isText);
+	printf("%s %s\n", type == 0 ? "pressed" : "released", name);
+	fflush(stdout);
+	g_dbus_method_invocation_return_value(invocation,
+		g_variant_new("(b)", strcmp(name, consumed) == 0));
 }
 
 int
 Fail(const char* what, GError* error)
 {
-	fprintf(stderr, "stalled-key-listener: %s: %s\n", what,
+	fprintf(stderr, "key-listener: %s: %s\n", what,
 		error != NULL ? error->message : "no reason given");
 	return 1;
 }
@@ -35,8 +59,13 @@ Fail(const char* what, GError* error)
 }	// namespace
 
 int
-main()
+main(int argc, char** argv)
 {
+	bool stall = argc == 2 && strcmp(argv[1], "stall") == 0;
+	if (!stall && !(argc == 3 && strcmp(argv[1], "consume") == 0)) {
+		fputs("usage: key-listener stall | consume NAME\n", stderr);
+		return 2;
+	}
 	GError* error = NULL;
 	GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
 	if (session == NULL)
@@ -55,9 +84,10 @@ main()
 		return Fail("cannot connect to the accessibility bus", error);
 
 	GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kListenerXml, NULL);
-	static const GDBusInterfaceVTable kVTable = {TakeKey, NULL, NULL, {}};
-	if (g_dbus_connection_register_object(bus, kListenerPath, info->interfaces[0], &kVTable,
-			NULL, NULL, &error) == 0)
+	static const GDBusInterfaceVTable kStallVTable = {StallKey, NULL, NULL, {}};
+	static const GDBusInterfaceVTable kConsumeVTable = {ConsumeNamedKey, NULL, NULL, {}};
+	if (g_dbus_connection_register_object(bus, kListenerPath, info->interfaces[0],
+			stall ? &kStallVTable : &kConsumeVTable, stall ? NULL : argv[2], NULL, &error) == 0)
 		return Fail("cannot export the listener", error);
 	// Every key, pressed and released (a mask, whatever the controller's
 	// introspection data says), synchronously and able to consume it.
