@@ -8,6 +8,7 @@ namespace BPrivate {
 class AccessibleViews;
 struct TextChange;
 struct TextEditState;
+struct TextInputState;
 enum TextEditKind : int;
 }
 
@@ -69,9 +70,16 @@ public:
 
 	/// The field's rect in the control's coordinates.
 	BRect TextRect() const;
+	/// What an input method is told of the field: its text, caret and
+	/// selection, and where the caret is in the window.
+	void DescribeTextInput(BPrivate::TextInputState* state) const;
 
 private:
 	friend class BPrivate::AccessibleViews;
+
+	/// An input method's deletion around the caret, its committed text,
+	/// typed as keys would be, and the text it composes, shown at the caret.
+	void TakeInputMethodText(const BMessage* message);
 
 	int32 OffsetAt(float x) const;
 	double TextWidthTo(int32 offset) const;
