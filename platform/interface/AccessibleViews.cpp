@@ -128,11 +128,11 @@ IsHiddenInTree(const BView* view)
 	return false;
 }
 
-// A rect in the kit's screen coordinates as screen pixels.
+// A rect in the kit's screen coordinates in the desktop's pixels.
 AccessibleExtents
 ScreenExtents(BRect rect)
 {
-	double scale = DisplayScale();
+	double scale = DesktopScale();
 	AccessibleExtents extents;
 	extents.x = (int32)std::lround(rect.left * scale);
 	extents.y = (int32)std::lround(rect.top * scale);
@@ -546,7 +546,7 @@ AccessibleViews::OffsetAtPoint(accessible_id id, int32 x, int32 y)
 {
 	int32 offset = -1;
 	WithMeasuredField(id, [&](BTextControl* field) {
-		float scale = (float)DisplayScale();
+		float scale = (float)DesktopScale();
 		BPoint where = field->ConvertFromScreen(BPoint(x / scale, y / scale));
 		if (field->TextRect().Contains(where))
 			offset = CountCharacters(field->fEdit->text.c_str(), field->OffsetAt(where.x));

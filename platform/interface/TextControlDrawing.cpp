@@ -65,9 +65,26 @@ BTextControl::Draw(BRect)
 	DrawString(text.c_str() + first, last - first,
 		BPoint((float)(origin + TextWidthTo(first)), baseline));
 
+	float caretX = std::min(inside.right, PositionOf(fEdit->caret));
+	const std::string& preedit = fEdit->preedit;
+	if (focused && enabled && !preedit.empty()) {
+		// What the input method composes covers the text after the caret,
+		// underlined, with the method's own cursor in it.
+		float width = StringWidth(preedit.c_str(), (int32)preedit.size());
+		float right = std::min(inside.right, caretX + width);
+		SetHighColor(make_color(255, 255, 255));
+		FillRect(BRect(caretX, textTop, right, textBottom));
+		SetHighColor(ui_color(B_DOCUMENT_TEXT_COLOR));
+		DrawString(preedit.c_str(), (int32)preedit.size(), BPoint(caretX, baseline));
+		StrokeLine(BPoint(caretX, baseline + 1), BPoint(right, baseline + 1));
+		if (fEdit->preeditCursor >= 0)
+			caretX = std::min(inside.right, caretX + StringWidth(preedit.c_str(),
+				std::min(fEdit->preeditCursor, (int32)preedit.size())));
+		else
+			return;
+	}
 	if (focused && enabled) {
-		float x = std::min(inside.right, PositionOf(fEdit->caret));
 		SetHighColor(make_color(0, 0, 0));
-		StrokeLine(BPoint(x, textTop), BPoint(x, textBottom));
+		StrokeLine(BPoint(caretX, textTop), BPoint(caretX, textBottom));
 	}
 }

@@ -46,6 +46,9 @@ BTextControl::MakeFocus(bool focus)
 {
 	bool hadFocus = IsFocus();
 	BControl::MakeFocus(focus);
+	// What an input method was composing here is over.
+	if (!IsFocus())
+		fEdit->preedit.clear();
 	if (focus && !hadFocus && IsFocus()) {
 		// Arriving by keyboard selects the whole text, as a dialog expects.
 		fEdit->anchor = 0;
@@ -261,6 +264,9 @@ void
 BTextControl::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
+		case BPrivate::kMsgInputMethod:
+			TakeInputMethodText(message);
+			return;
 		case BPrivate::kMsgPasteText:
 		{
 			const void* text;

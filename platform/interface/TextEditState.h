@@ -70,6 +70,9 @@ struct TextEditState {
 	size_t undoBytes = 0;	// the changed bytes that undo holds
 	TextEditKind runKind = kSingleEdit;	// what the latest step may still gather
 	int32 runEnd = -1;		// where the caret stood after it
+
+	std::string preedit;	// what an input method composes, shown at the caret
+	int32 preeditCursor = -1;	// a byte offset into it, -1 for no cursor
 };
 
 // Room between the field's edges and its text.

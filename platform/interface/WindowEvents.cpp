@@ -131,6 +131,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			break;
 		}
 		case BPrivate::kMsgPasteText:
+		case BPrivate::kMsgInputMethod:
 			if (state.focus != nullptr)
 				state.focus->MessageReceived(message);
 			break;

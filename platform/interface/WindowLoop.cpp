@@ -5,6 +5,7 @@
 // invalidated (Redraw). Views are drawn only here, in the window's thread.
 #include <AppDefs.h>
 #include <Message.h>
+#include <TextControl.h>
 #include <Window.h>
 
 #include <AccessibilityBridge.h>
@@ -104,6 +105,15 @@ BWindow::AfterDispatch()
 	if (IsQuitting())
 		return;
 	PresentUpdates();
+	// The input method follows the window's focused field, whatever the
+	// window system says of the keyboard meanwhile (a compositor hands it
+	// back and forth when a keyboard is added), and asks for nothing while
+	// an alert is up.
+	BPrivate::TextInputState input;
+	BTextControl* field = dynamic_cast<BTextControl*>(state.focus);
+	if (field != NULL && !state.waitingModally)
+		field->DescribeTextInput(&input);
+	state.native->SetTextInput(input);
 	state.eventsPending = state.native->HasPendingEvents();
 }
 

@@ -82,10 +82,10 @@ TheWindowSystem()
 }
 
 double
-DisplayScale()
+DesktopScale()
 {
 	WindowSystem* system = TheWindowSystem();
-	return system != nullptr ? system->DisplayScale() : 1;
+	return system != nullptr ? system->DesktopScale() : 1;
 }
 
 void

@@ -11,8 +11,8 @@ class WindowSystem;
 /// NULL when none can start.
 WindowSystem* TheWindowSystem();
 
-/// The chosen window system's DisplayScale, 1 when none could start.
-double DisplayScale();
+/// The chosen window system's DesktopScale, 1 when none could start.
+double DesktopScale();
 
 /// Says in one sentence why no window system could start, and ends the
 /// process with status 1.

@@ -12,6 +12,7 @@
 #include "WaylandFrame.h"
 #include "WaylandSeat.h"
 #include "WaylandSelection.h"
+#include "WaylandTextInput.h"
 #include "WaylandWindowSystem.h"
 
 #include <AppDefs.h>
@@ -169,6 +170,8 @@ WaylandWindow::~WaylandWindow()
 	fSystem.RemoveWindow(fName);
 	if (fSystem.Seat() != nullptr)
 		fSystem.Seat()->Forget(fSurface);
+	if (fSystem.TextInput() != nullptr)
+		fSystem.TextInput()->Forget(fSurface);
 	for (xdg_activation_token_v1* token : fTokens)
 		xdg_activation_token_v1_destroy(token);
 	if (fXdgPopup != nullptr)
@@ -188,7 +191,9 @@ WaylandWindow::~WaylandWindow()
 			xdg_toplevel_destroy(fToplevel);
 		xdg_surface_destroy(fXdgSurface);
 	}
-	wl_surface_destroy(fSurface);
+	// The surface outlives the window's queue, which its events leave.
+	wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(fSurface), NULL);
+	fSystem.DestroySurface(fSurface);
 	for (ShmBuffer* buffer : fBuffers) {
 		wl_buffer_destroy(buffer->buffer);
 		munmap(buffer->pixels, buffer->size);
@@ -730,6 +735,13 @@ WaylandWindow::MillisecondsToDeadline() const
 	if (fTransfer == 0)
 		return -1;
 	return (int)std::max<int64>(0, (fTransferDeadline - Now() + 999) / 1000);
+}
+
+void
+WaylandWindow::SetTextInput(const TextInputState& state)
+{
+	if (fSystem.TextInput() != nullptr)
+		fSystem.TextInput()->Set(fSurface, state);
 }
 
 void

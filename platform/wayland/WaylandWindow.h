@@ -71,6 +71,7 @@ public:
 	void Flush() override;
 	NativeWindowName Name() const override;
 	std::string HelperArgument() const override;
+	void SetTextInput(const TextInputState& state) override;
 
 private:
 	/// A wl_shm buffer the back buffer is copied into for the compositor,

@@ -8,12 +8,14 @@
 #include "WaylandFrame.h"
 #include "WaylandSeat.h"
 #include "WaylandSelection.h"
+#include "WaylandTextInput.h"
 #include "WaylandWindow.h"
 
 #include <libdecor.h>
 #include <wayland-client.h>
 #include "fractional-scale-v1-client-protocol.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
+#include "text-input-unstable-v3-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -79,6 +81,12 @@ WaylandWindowSystem::Open(std::string* failure)
 {
 	// The connection lives as long as the process: windows come and go on it.
 	WaylandWindowSystem* system = new WaylandWindowSystem;
+	system->fWorkFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	if (system->fWorkFD < 0) {
+		*failure = std::string("cannot make a wake-up descriptor (") + strerror(errno) + ")";
+		delete system;
+		return nullptr;
+	}
 	if (system->Connect(failure)) {
 		std::thread(&WaylandWindowSystem::ReadEvents, system).detach();
 		return system;
@@ -87,8 +95,7 @@ WaylandWindowSystem::Open(std::string* failure)
 		libdecor_unref(system->fFrames);
 	if (system->fDisplay != nullptr)
 		wl_display_disconnect(system->fDisplay);
-	if (system->fWorkFD >= 0)
-		close(system->fWorkFD);
+	close(system->fWorkFD);
 	delete system;
 	return nullptr;
 }
@@ -149,9 +156,7 @@ WaylandWindowSystem::Connect(std::string* failure)
 	if (fDecorations == nullptr) {
 		static libdecor_interface framesInterface = {HandleFramesError, nullptr, nullptr,
 			nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-		fWorkFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-		if (fWorkFD >= 0)
-			fFrames = libdecor_new(fDisplay, &framesInterface);
+		fFrames = libdecor_new(fDisplay, &framesInterface);
 		if (fFrames != nullptr
 			&& (wl_display_roundtrip(fDisplay) < 0 || wl_display_roundtrip(fDisplay) < 0)) {
 			*failure = "cannot talk to " + fDescription + " (" + strerror(errno) + ")";
@@ -165,6 +170,8 @@ WaylandWindowSystem::Connect(std::string* failure)
 		// Its devices and keymap come to the reader thread, while the first
 		// window is made.
 		fSelection = new WaylandSelection(*fSeat, fClipboardManager, fPrimaryManager);
+		if (fTextInputManager != nullptr)
+			fTextInput = new WaylandTextInput(*this, fTextInputManager, fSeat->Seat());
 	}
 	return true;
 }
@@ -209,6 +216,9 @@ WaylandWindowSystem::HandleGlobal(void* data, wl_registry* registry, uint32_t na
 	} else if (strcmp(interface, zwp_primary_selection_device_manager_v1_interface.name) == 0) {
 		system.fPrimaryManager = (zwp_primary_selection_device_manager_v1*)bind(
 			&zwp_primary_selection_device_manager_v1_interface, 1);
+	} else if (strcmp(interface, zwp_text_input_manager_v3_interface.name) == 0) {
+		system.fTextInputManager = (zwp_text_input_manager_v3*)bind(
+			&zwp_text_input_manager_v3_interface, 1);
 	} else if (strcmp(interface, wl_seat_interface.name) == 0 && system.fSeatName == 0) {
 		system.fSeatName = name;
 		system.fSeatVersion = version;
@@ -296,6 +306,9 @@ WaylandWindowSystem::ReadEvents()
 		}
 		if (wl_display_get_error(fDisplay) != 0)
 			break;
+		// The connection's queue is empty, and no thread reads into it
+		// before this one does.
+		DestroyClosedSurfaces();
 		// What the windows asked for waits in the buffer until flushed; a
 		// full socket is retried when it drains.
 		bool unsent = wl_display_flush(fDisplay) < 0 && errno == EAGAIN;
@@ -303,8 +316,7 @@ WaylandWindowSystem::ReadEvents()
 			0}});
 		if (fSeat != nullptr)
 			waits.push_back({fSeat->RepeatFD(), POLLIN, 0});
-		if (fWorkFD >= 0)
-			waits.push_back({fWorkFD, POLLIN, 0});
+		waits.push_back({fWorkFD, POLLIN, 0});
 		size_t selectionStart = waits.size();
 		if (fSelection != nullptr)
 			fSelection->AddDescriptors(waits);
@@ -329,6 +341,7 @@ WaylandWindowSystem::ReadEvents()
 	}
 	fConnectionLost.store(true);
 	RunReaderWork(true);
+	DestroyClosedSurfaces();
 	SignalWindows();
 }
 
@@ -374,6 +387,34 @@ WaylandWindowSystem::RunReaderWork(bool lost)
 }
 
 void
+WaylandWindowSystem::DestroySurface(wl_surface* surface)
+{
+	{
+		std::lock_guard<std::mutex> lock(fWorkMutex);
+		if (!fReaderStopped) {
+			fClosedSurfaces.push_back(surface);
+			uint64_t one = 1;
+			(void)!write(fWorkFD, &one, sizeof(one));
+			return;
+		}
+	}
+	// Nothing is read or dispatched any more.
+	wl_surface_destroy(surface);
+}
+
+void
+WaylandWindowSystem::DestroyClosedSurfaces()
+{
+	std::vector<wl_surface*> closed;
+	{
+		std::lock_guard<std::mutex> lock(fWorkMutex);
+		closed.swap(fClosedSurfaces);
+	}
+	for (wl_surface* surface : closed)
+		wl_surface_destroy(surface);
+}
+
+void
 WaylandWindowSystem::SignalWindows()
 {
 	std::lock_guard<std::mutex> lock(fWindowsMutex);
@@ -409,6 +450,12 @@ double
 WaylandWindowSystem::DisplayScale() const
 {
 	return fScale;
+}
+
+double
+WaylandWindowSystem::DesktopScale() const
+{
+	return 1;
 }
 
 uint64

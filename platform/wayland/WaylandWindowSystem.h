@@ -41,6 +41,7 @@ struct zxdg_decoration_manager_v1;
 struct zxdg_exporter_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
+struct zwp_text_input_manager_v3;
 
 namespace BPrivate {
 
@@ -48,6 +49,7 @@ class SurfaceInbox;
 class WaylandFrame;
 class WaylandSeat;
 class WaylandSelection;
+class WaylandTextInput;
 
 /// What the process knows of one of its windows, looked up by name (for an
 /// owner) or by surface (for the seat's events).
@@ -70,6 +72,9 @@ public:
 	/// The largest integer scale of the outputs: the cursor's, and the
 	/// windows' until the compositor tells each its own.
 	double DisplayScale() const override;
+	/// 1: other programs count in the compositor's logical pixels, which
+	/// are the kit's.
+	double DesktopScale() const override;
 
 	wl_display* Display() const { return fDisplay; }
 	wl_compositor* Compositor() const { return fCompositor; }
@@ -94,6 +99,8 @@ public:
 	WaylandSeat* Seat() const { return fSeat; }
 	/// The clipboard and the primary selection, or NULL without a seat.
 	WaylandSelection* Selection() const { return fSelection; }
+	/// The seat's text input for input methods, or NULL where not offered.
+	WaylandTextInput* TextInput() const { return fTextInput; }
 	/// "the Wayland display wayland-1", for sentences.
 	const std::string& DisplayDescription() const { return fDescription; }
 	bool ConnectionLost() const { return fConnectionLost.load(); }
@@ -108,6 +115,11 @@ public:
 	bool WithWindow(uint64 name, const std::function<void(const WaylandWindowEntry&)>& use);
 	/// Wakes every window's looper.
 	void SignalWindows();
+	/// Destroys a closed window's surface on the reader thread, at a moment
+	/// when no event read from the connection can still name it:
+	/// libwayland-client never frees a destroyed surface that a seat event
+	/// dispatched after its destruction names.
+	void DestroySurface(wl_surface* surface);
 
 private:
 	WaylandWindowSystem();
@@ -116,6 +128,7 @@ private:
 	/// Runs what the windows handed the reader thread; with lost set, lets
 	/// each of it know that it will not run.
 	void RunReaderWork(bool lost);
+	void DestroyClosedSurfaces();
 
 	static void HandleGlobal(void* data, wl_registry* registry, uint32_t name,
 		const char* interface, uint32_t version);
@@ -154,6 +167,8 @@ private:
 	zxdg_output_manager_v1* fOutputManager = nullptr;
 	WaylandSeat* fSeat = nullptr;
 	WaylandSelection* fSelection = nullptr;
+	WaylandTextInput* fTextInput = nullptr;
+	zwp_text_input_manager_v3* fTextInputManager = nullptr;
 	wl_data_device_manager* fClipboardManager = nullptr;
 	zwp_primary_selection_device_manager_v1* fPrimaryManager = nullptr;
 	uint32_t fSeatName = 0;
@@ -172,11 +187,15 @@ private:
 	int fWorkFD = -1;
 	std::mutex fWorkMutex;
 	std::deque<ReaderWork> fWork;
+	// Surfaces of closed windows, which the reader thread destroys; once it
+	// has stopped, a surface goes at once.
+	std::vector<wl_surface*> fClosedSurfaces;
 	bool fReaderStopped = false;
 
 	std::mutex fWindowsMutex;
 	uint64 fNextName = 1;
 	std::map<uint64, WaylandWindowEntry> fWindows;
+
 };
 
 }	// namespace BPrivate

@@ -5,6 +5,7 @@
 // library (libatspi) as assistive tools do. And the app without any of it.
 
 #include <AccessibleDesktop.h>
+#include <AtspiClient.h>
 #include <SetupDriver.h>
 #include <XSession.h>
 
@@ -28,166 +29,6 @@ namespace {
 
 const char* const kStageLabels[] = {"Stripping BF Source", "Generating C++ Sources", "Compiling",
 	"Stripping Binary", "Mimesetting Binary"};
-
-// One reference to an accessible object.
-class Object {
-public:
-	Object() = default;
-	explicit Object(AtspiAccessible* adopted) : fObject(adopted) {}
-	Object(const Object& other) : fObject(other.fObject) { Ref(); }
-	Object& operator=(Object other)
-	{
-		std::swap(fObject, other.fObject);
-		return *this;
-	}
-	~Object()
-	{
-		if (fObject != NULL)
-			g_object_unref(fObject);
-	}
-
-	AtspiAccessible* Get() const { return fObject; }
-	explicit operator bool() const { return fObject != NULL; }
-
-private:
-	void Ref()
-	{
-		if (fObject != NULL)
-			g_object_ref(fObject);
-	}
-
-	AtspiAccessible* fObject = NULL;
-};
-
-std::string
-TakeString(gchar* text)
-{
-	std::string result = text != NULL ? text : "";
-	g_free(text);
-	return result;
-}
-
-std::string
-NameOf(const Object& object)
-{
-	return TakeString(atspi_accessible_get_name(object.Get(), NULL));
-}
-
-std::string
-DescriptionOf(const Object& object)
-{
-	return TakeString(atspi_accessible_get_description(object.Get(), NULL));
-}
-
-AtspiRole
-RoleOf(const Object& object)
-{
-	return atspi_accessible_get_role(object.Get(), NULL);
-}
-
-bool
-HasState(const Object& object, AtspiStateType state)
-{
-	AtspiStateSet* states = atspi_accessible_get_state_set(object.Get());
-	bool has = atspi_state_set_contains(states, state);
-	g_object_unref(states);
-	return has;
-}
-
-std::vector<Object>
-ChildrenOf(const Object& object)
-{
-	std::vector<Object> children;
-	int count = atspi_accessible_get_child_count(object.Get(), NULL);
-	for (int i = 0; i < count; i++) {
-		AtspiAccessible* child = atspi_accessible_get_child_at_index(object.Get(), i, NULL);
-		if (child != NULL)
-			children.emplace_back(child);
-	}
-	return children;
-}
-
-// Every object below root, depth first, that has the role (and the name, unless "").
-void
-CollectAll(const Object& root, AtspiRole role, const std::string& name, std::vector<Object>& found)
-{
-	for (const Object& child : ChildrenOf(root)) {
-		if (RoleOf(child) == role && (name.empty() || NameOf(child) == name))
-			found.push_back(child);
-		CollectAll(child, role, name, found);
-	}
-}
-
-std::vector<Object>
-FindAll(const Object& root, AtspiRole role, const std::string& name = "")
-{
-	std::vector<Object> found;
-	CollectAll(root, role, name, found);
-	return found;
-}
-
-Object
-Find(const Object& root, AtspiRole role, const std::string& name = "")
-{
-	std::vector<Object> found = FindAll(root, role, name);
-	return found.empty() ? Object() : found.front();
-}
-
-std::string
-TextOf(const Object& object)
-{
-	AtspiText* text = atspi_accessible_get_text_iface(object.Get());
-	if (text == NULL)
-		return "<no text interface>";
-	std::string contents = TakeString(atspi_text_get_text(text, 0, -1, NULL));
-	g_object_unref(text);
-	return contents;
-}
-
-AtspiRect
-ExtentsOf(const Object& object)
-{
-	AtspiRect rect = {};
-	AtspiComponent* component = atspi_accessible_get_component_iface(object.Get());
-	if (component == NULL)
-		return rect;
-	if (AtspiRect* extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN,
-			NULL)) {
-		rect = *extents;
-		g_free(extents);
-	}
-	g_object_unref(component);
-	return rect;
-}
-
-bool
-DoAction(const Object& object, const std::string& expectedName)
-{
-	AtspiAction* action = atspi_accessible_get_action_iface(object.Get());
-	if (action == NULL)
-		return false;
-	bool named = atspi_action_get_n_actions(action, NULL) == 1
-		&& TakeString(atspi_action_get_action_name(action, 0, NULL)) == expectedName;
-	bool done = named && atspi_action_do_action(action, 0, NULL);
-	g_object_unref(action);
-	return done;
-}
-
-// Runs the main context, where libatspi delivers events, until done() holds
-// or the time is up.
-bool
-WaitUntil(const std::function<bool()>& done, double seconds = 15)
-{
-	double deadline = MonotonicSeconds() + seconds;
-	while (!done()) {
-		if (MonotonicSeconds() > deadline)
-			return false;
-		while (g_main_context_iteration(NULL, FALSE)) {
-		}
-		Pause(0.02);
-	}
-	return true;
-}
 
 struct Event {
 	std::string type;
@@ -307,17 +148,6 @@ protected:
 			fSetup = Find(fApplication, ATSPI_ROLE_FRAME, kSetupTitle);
 			return fSetup && HasState(fSetup, ATSPI_STATE_ACTIVE);
 		})) << "no active \"Compiler Setup\" frame";
-	}
-
-	// The application in the registry that process pid runs, if any.
-	static Object ApplicationOf(int pid)
-	{
-		Object desktop(atspi_get_desktop(0));
-		for (const Object& application : ChildrenOf(desktop)) {
-			if ((int)atspi_accessible_get_process_id(application.Get(), NULL) == pid)
-				return application;
-		}
-		return Object();
 	}
 
 	// The setup frame's extents are where the window is on the screen, as the

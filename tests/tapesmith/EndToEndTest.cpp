@@ -88,10 +88,7 @@ protected:
 		unlink(started.c_str());
 		FakeTool("gcc", "sleep 30 &\ntouch '" + started + "'\nwait\n");
 		Start({}, extra);
-		fDriver->TypeInput(HELLO_BF);
-		fDriver->TypeOutput(fScratch.Path() + "/never");
-		fDriver->ClickOK();
-		ASSERT_NE(fDriver->WaitForProgress(), "");
+		ASSERT_NE(fDriver->StartBuild(HELLO_BF, fScratch.Path() + "/never"), "");
 		ASSERT_TRUE(WaitForFile(started, 20)) << "the slow gcc never started; " << fApp->Errors();
 	}
 
@@ -131,10 +128,7 @@ TEST_F(AppEndToEnd, BuildsAWorkingProgramFromTypedPaths)
 {
 	Start({"--ignored", "/no/such/file.bf"});
 	std::string output = fScratch.Path() + "/hello";
-	fDriver->TypeInput(HELLO_BF);
-	fDriver->TypeOutput(output);
-	fDriver->ClickOK();
-	std::string progress = fDriver->WaitForProgress();
+	std::string progress = fDriver->StartBuild(HELLO_BF, output);
 	ASSERT_NE(progress, "") << "OK opened no \"Compiler\" window";
 	ASSERT_TRUE(fDriver->CloseProgress(progress)) << "Close never closed the progress window";
 	ASSERT_TRUE(Exists(output)) << "no executable at " << output;
@@ -274,10 +268,7 @@ TEST_F(AppEndToEnd, FailedCompileShowsRedMarkersAndKeepsTheOutput)
 	std::string output = fScratch.Path() + "/existing";
 	WriteFile(output, "an earlier build");
 	Start();
-	fDriver->TypeInput(HELLO_BF);
-	fDriver->TypeOutput(output);
-	fDriver->ClickOK();
-	std::string progress = fDriver->WaitForProgress();
+	std::string progress = fDriver->StartBuild(HELLO_BF, output);
 	ASSERT_NE(progress, "");
 	std::string alert = fDriver->Keys().WaitForWindow(kAlertTitle, 60);
 	ASSERT_NE(alert, "") << "a failed build showed no alert";
@@ -303,10 +294,7 @@ TEST_F(AppEndToEnd, CancelDuringABuildEndsTheAppAndItsTools)
 	std::string child = "30." + std::to_string(getpid());
 	FakeTool("gcc", "sleep " + child + " &\ntouch '" + started + "'\nwait\n");
 	Start();
-	fDriver->TypeInput(HELLO_BF);
-	fDriver->TypeOutput(fScratch.Path() + "/never");
-	fDriver->ClickOK();
-	ASSERT_NE(fDriver->WaitForProgress(), "");
+	ASSERT_NE(fDriver->StartBuild(HELLO_BF, fScratch.Path() + "/never"), "");
 	ASSERT_TRUE(WaitForFile(started, 20)) << "the slow gcc never started";
 	CancelAndExpectExit();
 	EXPECT_TRUE(fDriver->Keys().WaitForNoWindow(kProgressTitle)) << "the progress window outlived the app";
@@ -346,10 +334,8 @@ TEST_F(AppEndToEnd, TwoAppsBuildSideBySide)
 		apps[app] = std::move(fApp);
 		drivers[app] = std::make_unique<SetupDriver>(sDisplay->Name(), 1, apps[app]->Pid());
 		ASSERT_TRUE(drivers[app]->WaitForSetup());
-		drivers[app]->TypeInput(HELLO_BF);
-		drivers[app]->TypeOutput(outputs[app]);
-		drivers[app]->ClickOK();
-		ASSERT_NE(drivers[app]->WaitForProgress(), "") << "OK opened no progress window";
+		ASSERT_NE(drivers[app]->StartBuild(HELLO_BF, outputs[app]), "")
+			<< "OK opened no progress window";
 	}
 	for (int app = 0; app < 2; app++) {
 		SCOPED_TRACE("app " + std::to_string(app));
@@ -592,10 +578,7 @@ TEST_F(AppEndToEnd, KilledAppLeavesNoToolAndTheNextBuildStarts)
 	std::string source = fScratch.Path() + "/long.bf";
 	WriteFile(source, std::string(100000000, '+') + ".");
 	Start();
-	fDriver->TypeInput(source);
-	fDriver->TypeOutput(fScratch.Path() + "/long");
-	fDriver->ClickOK();
-	ASSERT_NE(fDriver->WaitForProgress(), "");
+	ASSERT_NE(fDriver->StartBuild(source, fScratch.Path() + "/long"), "");
 	bool compiling = false;
 	for (double deadline = MonotonicSeconds() + 30; !compiling && MonotonicSeconds() < deadline;) {
 		for (const FoundProcess& process : ProcessesInSession(fApp->Pid()))

@@ -180,10 +180,8 @@ protected:
 		ASSERT_EQ(sDesktop->Problem(), "");
 		ASSERT_EQ(access(kOrca, X_OK), 0) << "cannot run " << kOrca
 			<< " (is the orca package installed?)";
-		if (!sOrcaStarted) {
-			GTEST_SKIP() << "Orca did not start on the private display within 60 seconds; "
-				<< sOrca->Errors() << sOrca->Output() << sLog->Summary();
-		}
+		ASSERT_TRUE(sOrcaStarted) << "Orca did not start on the private display within 60 "
+			"seconds; " << sOrca->Errors() << sOrca->Output() << sLog->Summary();
 		for (const char* folder : {"/boot", "/boot/home", "/bin"})
 			mkdir((fScratch.Path() + folder).c_str(), 0700);
 		WriteFile(fScratch.Path() + "/h.bf", ReadFile(HELLO_BF));

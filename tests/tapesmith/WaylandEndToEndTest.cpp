@@ -121,10 +121,7 @@ TEST_P(WaylandEndToEnd, FailedBuildShowsTheAlert)
 	std::string output = fScratch.Path() + "/existing";
 	WriteFile(output, "an earlier build");
 	Start();
-	fDriver->TypeInput(HELLO_BF);
-	fDriver->TypeOutput(output);
-	fDriver->ClickOK();
-	std::string progress = fDriver->WaitForProgress();
+	std::string progress = fDriver->StartBuild(HELLO_BF, output);
 	ASSERT_NE(progress, "") << fApp->Errors();
 	std::string alert = fInput->WaitForWindow(kAlertTitle, 60);
 	ASSERT_NE(alert, "") << "a failed build showed no alert; " << fApp->Errors();
@@ -143,6 +140,71 @@ TEST_P(WaylandEndToEnd, FailedBuildShowsTheAlert)
 	EXPECT_TRUE(red) << "no red marker in the progress window";
 	EXPECT_EQ(ReadFile(output), "an earlier build");
 	ASSERT_TRUE(fDriver->CloseProgress(progress));
+	ASSERT_TRUE(fDriver->CancelUntilEnded(*fApp));
+	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
+}
+
+// With an input method that the compositor relays to the app (fcitx5's
+// Wayland frontend, holding the keyboard), typed text goes through it: keys
+// it leaves alone come back as keys, and what it composes shows in the field
+// until it commits it. Its Unicode mode composes "U+e9" from Ctrl+Shift+U
+// and "e9", and commits "é" on Space, which only the input method makes of
+// those keys: the path built from them names the source that exists.
+TEST_P(WaylandEndToEnd, TypedTextGoesThroughARunningInputMethod)
+{
+	std::string source = fScratch.Path() + "/h\u00e9llo.bf";
+	WriteFile(source, ReadFile(HELLO_BF));
+	std::string output = fScratch.Path() + "/hello";
+	Start();
+	std::string setup = fDriver->SetupWindow();
+	ASSERT_TRUE(fInput->WaitForFocus(setup)) << "the setup window did not get the keyboard";
+	// Typed before the input method holds the keyboard: the keys it hands
+	// back come after the compositor's own clicks and keys.
+	fDriver->TypeOutput(output);
+	fDriver->TypeInput(fScratch.Path() + "/h");
+	mkdir((fScratch.Path() + "/im").c_str(), 0700);
+	Environment environment = fServer->ClientEnvironment();
+	environment.insert(environment.end(), {{"HOME", fScratch.Path() + "/im"},
+		{"DBUS_SESSION_BUS_ADDRESS", "\x01"}, {"LC_ALL", "C.UTF-8"}});
+	Process method({"fcitx5", "--disable=all", "--enable=wayland,waylandim,keyboard,unicode",
+		"--verbose=waylandim=5"}, environment);
+	// Activated by the compositor for the field that has the keyboard.
+	double deadline = MonotonicSeconds() + 15;
+	while (method.Errors().find("ACTIVATE") == std::string::npos && method.Running()
+			&& MonotonicSeconds() < deadline)
+		Pause(0.05);
+	ASSERT_NE(method.Errors().find("ACTIVATE"), std::string::npos)
+		<< "fcitx5 was not activated for the field; " << method.Errors();
+
+	// The window as it stays once the typed keys are drawn.
+	Image typed, shown;
+	ASSERT_TRUE(fInput->Snapshot(setup, &typed));
+	for (deadline = MonotonicSeconds() + 5; MonotonicSeconds() < deadline; typed = shown) {
+		Pause(0.2);
+		ASSERT_TRUE(fInput->Snapshot(setup, &shown));
+		if (shown.rgb == typed.rgb)
+			break;
+	}
+	fInput->Key("ctrl+shift+u");
+	fInput->Type("e9");
+	bool composing = false;
+	for (deadline = MonotonicSeconds() + 5; !composing && MonotonicSeconds() < deadline;) {
+		ASSERT_TRUE(fInput->Snapshot(setup, &shown));
+		composing = shown.rgb != typed.rgb;
+	}
+	EXPECT_TRUE(composing) << "the field did not show the text being composed";
+	fInput->Key("space");
+	fInput->Type("llo.bf");
+	// Return, not a click on OK, which would overtake the keys.
+	fDriver->PressReturn();
+	std::string progress = fDriver->WaitForProgress();
+	ASSERT_NE(progress, "") << "Return opened no \"Compiler\" window; " << fApp->Errors();
+	ASSERT_TRUE(fDriver->CloseProgress(progress)) << fApp->Errors();
+	EXPECT_EQ(RunProgram({output}).output, "Hello World!\n")
+		<< "the build did not read " << source;
+	EXPECT_NE(method.Errors().find("U+e9"), std::string::npos)
+		<< "the keys did not go through fcitx5; " << method.Errors();
+	EXPECT_TRUE(method.Running()) << "fcitx5 ended: " << method.Errors();
 	ASSERT_TRUE(fDriver->CancelUntilEnded(*fApp));
 	EXPECT_EQ(fApp->ExitStatus(), 0) << fApp->Errors();
 }
@@ -305,10 +367,7 @@ TEST_P(WaylandEndToEnd, ABuildEndingElsewhereAsksForAttention)
 {
 	FakeTool("gcc", "sleep 3\nexec /usr/bin/gcc \"$@\"\n");
 	Start();
-	fDriver->TypeInput(HELLO_BF);
-	fDriver->TypeOutput(fScratch.Path() + "/hello");
-	fDriver->ClickOK();
-	std::string progress = fDriver->WaitForProgress();
+	std::string progress = fDriver->StartBuild(HELLO_BF, fScratch.Path() + "/hello");
 	ASSERT_NE(progress, "") << fApp->Errors();
 	// Another program's window takes the keyboard: GTK's chooser, alone.
 	Environment chooserEnvironment = fServer->ClientEnvironment();
@@ -331,10 +390,7 @@ TEST_P(WaylandEndToEnd, LostCompositorStopsTheBuildAndSaysWhy)
 	std::string started = fScratch.Path() + "/started";
 	FakeTool("gcc", "sleep 30 &\ntouch '" + started + "'\nwait\n");
 	Start();
-	fDriver->TypeInput(HELLO_BF);
-	fDriver->TypeOutput(fScratch.Path() + "/never");
-	fDriver->ClickOK();
-	ASSERT_NE(fDriver->WaitForProgress(), "") << fApp->Errors();
+	ASSERT_NE(fDriver->StartBuild(HELLO_BF, fScratch.Path() + "/never"), "") << fApp->Errors();
 	ASSERT_TRUE(WaitForFile(started, 20)) << "the slow gcc never started; " << fApp->Errors();
 
 	std::string name = fServer->Name();

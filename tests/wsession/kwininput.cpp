@@ -197,12 +197,14 @@ main(int argc, char** argv)
 	if (display == nullptr)
 		return Fail("cannot connect to the Wayland display");
 	static const wl_registry_listener registryListener = {HandleGlobal, HandleGlobalRemove};
-	wl_registry_add_listener(wl_display_get_registry(display), &registryListener, nullptr);
+	wl_registry* registry = wl_display_get_registry(display);
+	wl_registry_add_listener(registry, &registryListener, nullptr);
 	wl_display_roundtrip(display);
 	if (sInput == nullptr)
 		return Fail("the compositor offers this program no fake input");
 	org_kde_kwin_fake_input_authenticate(sInput, "tapesmith tests", "drives the windows under test");
 	int status = 0;
+	wl_keyboard* keyboard = nullptr;
 	if (command == "hold") {
 		wl_display_roundtrip(display);
 		printf("ready\n");
@@ -219,7 +221,7 @@ main(int argc, char** argv)
 		sContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
 		static const wl_keyboard_listener keyboardListener = {HandleKeymap, HandleEnter,
 			HandleLeave, HandleKey, HandleModifiers, nullptr};
-		wl_keyboard* keyboard = wl_seat_get_keyboard(sSeat);
+		keyboard = wl_seat_get_keyboard(sSeat);
 		wl_keyboard_add_listener(keyboard, &keyboardListener, nullptr);
 		wl_display_roundtrip(display);
 		if (sKeymap == nullptr)
@@ -229,6 +231,11 @@ main(int argc, char** argv)
 	// Every event reached the compositor before the device goes.
 	if (wl_display_roundtrip(display) < 0)
 		return Fail("the connection to the compositor broke");
+	// The library frees a proxy only when it is destroyed.
+	for (void* proxy : {(void*)keyboard, (void*)sSeat, (void*)sInput, (void*)registry}) {
+		if (proxy != nullptr)
+			wl_proxy_destroy(static_cast<wl_proxy*>(proxy));
+	}
 	wl_display_disconnect(display);
 	return status;
 }

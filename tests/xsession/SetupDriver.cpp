@@ -124,14 +124,20 @@ SetupDriver::CloseProgress(const std::string& window, const char* keys, double s
 }
 
 std::string
+SetupDriver::StartBuild(const std::string& input, const std::string& output)
+{
+	TypeInput(input);
+	TypeOutput(output);
+	ClickOK();
+	return WaitForProgress();
+}
+
+std::string
 SetupDriver::Build(const std::string& input, const std::string& output)
 {
 	if (fSetup.empty() && !WaitForSetup())
 		return "the \"Compiler Setup\" window did not appear";
-	TypeInput(input);
-	TypeOutput(output);
-	ClickOK();
-	std::string progress = WaitForProgress();
+	std::string progress = StartBuild(input, output);
 	if (progress.empty())
 		return "OK opened no \"Compiler\" window";
 	if (!CloseProgress(progress))

@@ -62,6 +62,10 @@ public:
 	/// Waits for the progress window; "" if it did not appear.
 	std::string WaitForProgress(double seconds = 20);
 
+	/// Types both paths and presses OK: the progress window, or "" if it
+	/// did not appear.
+	std::string StartBuild(const std::string& input, const std::string& output);
+
 	/// Presses the progress window's Close button, or keys ("Return",
 	/// "alt+c") in it, until the window is gone: they do nothing while the
 	/// build runs. False if it stayed.

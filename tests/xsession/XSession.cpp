@@ -207,10 +207,6 @@ bool
 AnswerFileChooser(const Input& input, const std::string& name,
 	const std::function<bool()>& answered, double seconds)
 {
-	// The chooser reads its folder as its window becomes active; keys typed
-	// while it fills its list may be lost, as a person who types at once
-	// would find.
-	Pause(0.5);
 	input.Type(name);
 	double deadline = MonotonicSeconds() + seconds;
 	while (MonotonicSeconds() < deadline) {

@@ -332,32 +332,72 @@ SetWaylandOwner(GtkWidget* dialog, const char* handle)
 // window first and takes the window's activation as old news, so the user
 // never hears the chooser's title. The folder is read once the window is
 // active instead, or a moment after it shows where the window manager does
-// not activate it.
+// not activate it, or at the first key. The chooser reads the folder a moment
+// after it is asked, and once it has, selects its first file and writes that
+// name over what was typed into its location; so keys that come before are
+// held and handed on in order once it has selected (or after a second, for a
+// folder with no file to select).
 struct StartFolder {
 	GtkFileChooser* chooser;
-	gchar* folder;	// NULL once opened
-	guint timer;	// the wait for the activation, while it runs
+	gchar* folder;	// NULL once asked for
+	bool opened;	// the chooser has read it and selected its first file
+	guint activationWait;	// the wait for the activation, while it runs
+	guint openingWait;	// the wait for the selection, while keys are held
+	GQueue heldKeys;	// GdkEvent copies, oldest first
 };
 
 static const guint kActivationWaitMs = 1000;
+static const guint kOpeningWaitMs = 1000;
+static const guint kSettleAfterSelectionMs = 100;
 
 static void
-StopActivationWait(StartFolder* start)
+StopWait(guint* source)
 {
-	if (start->timer != 0)
-		g_source_remove(start->timer);
-	start->timer = 0;
+	if (*source != 0)
+		g_source_remove(*source);
+	*source = 0;
+}
+
+static gboolean
+HandOnHeldKeys(gpointer data)
+{
+	StartFolder* start = static_cast<StartFolder*>(data);
+	StopWait(&start->openingWait);
+	start->opened = true;
+	while (GdkEvent* key = static_cast<GdkEvent*>(g_queue_pop_head(&start->heldKeys))) {
+		gtk_main_do_event(key);
+		gdk_event_free(key);
+	}
+	return G_SOURCE_REMOVE;
 }
 
 static void
 OpenStartFolder(StartFolder* start)
 {
-	StopActivationWait(start);
+	StopWait(&start->activationWait);
 	if (start->folder == NULL)
 		return;
 	gtk_file_chooser_set_current_folder(start->chooser, start->folder);
 	g_free(start->folder);
 	start->folder = NULL;
+	start->openingWait = g_timeout_add(kOpeningWaitMs, HandOnHeldKeys, start);
+}
+
+static void
+FirstFileSelected(GtkFileChooser* chooser, gpointer data)
+{
+	StartFolder* start = static_cast<StartFolder*>(data);
+	if (start->opened || start->openingWait == 0)
+		return;
+	GFile* selected = gtk_file_chooser_get_file(chooser);
+	if (selected == NULL)
+		return;
+	g_object_unref(selected);
+	// Handed on a moment later: the chooser goes on filling its location
+	// from the new folder after it has said what it selected (keys handed on
+	// at once, or when it is next idle, were still lost one time in two).
+	StopWait(&start->openingWait);
+	start->openingWait = g_timeout_add(kSettleAfterSelectionMs, HandOnHeldKeys, start);
 }
 
 static void
@@ -371,17 +411,28 @@ static gboolean
 OpenFolderUnactivated(gpointer data)
 {
 	StartFolder* start = static_cast<StartFolder*>(data);
-	start->timer = 0;
+	start->activationWait = 0;
 	OpenStartFolder(start);
 	return G_SOURCE_REMOVE;
+}
+
+static gboolean
+HoldKeyUntilOpened(GtkWidget*, GdkEvent* key, gpointer data)
+{
+	StartFolder* start = static_cast<StartFolder*>(data);
+	if (start->opened)
+		return FALSE;
+	OpenStartFolder(start);
+	g_queue_push_tail(&start->heldKeys, gdk_event_copy(key));
+	return TRUE;
 }
 
 static void
 OpenFolderSoonAfterMap(GtkWidget*, gpointer data)
 {
 	StartFolder* start = static_cast<StartFolder*>(data);
-	if (start->folder != NULL && start->timer == 0)
-		start->timer = g_timeout_add(kActivationWaitMs, OpenFolderUnactivated, start);
+	if (start->folder != NULL && start->activationWait == 0)
+		start->activationWait = g_timeout_add(kActivationWaitMs, OpenFolderUnactivated, start);
 }
 
 int
@@ -456,7 +507,10 @@ main(int argc, char** argv)
 
 	const char* startFolder = folder != NULL && g_file_test(folder, G_FILE_TEST_IS_DIR)
 		? folder : g_get_home_dir();
-	StartFolder start = {chooser, g_strdup(startFolder), 0};
+	StartFolder start = {chooser, g_strdup(startFolder), false, 0, 0, G_QUEUE_INIT};
+	g_signal_connect(chooser, "selection-changed", G_CALLBACK(FirstFileSelected), &start);
+	g_signal_connect(dialog, "key-press-event", G_CALLBACK(HoldKeyUntilOpened), &start);
+	g_signal_connect(dialog, "key-release-event", G_CALLBACK(HoldKeyUntilOpened), &start);
 	if (save)
 		OpenStartFolder(&start);
 	else {
@@ -489,8 +543,10 @@ main(int argc, char** argv)
 		status = kExitChosen;
 		break;
 	}
-	StopActivationWait(&start);
+	StopWait(&start.activationWait);
+	StopWait(&start.openingWait);
 	g_free(start.folder);
+	g_queue_clear_full(&start.heldKeys, (GDestroyNotify)gdk_event_free);
 	gtk_widget_destroy(dialog);
 	while (gtk_events_pending())
 		gtk_main_iteration();

@@ -29,7 +29,29 @@ enum {
 	// "where", "text" (B_RAW_TYPE), "uri_list": another program's data was
 	// dropped there; with "uri_list" true, the text is a text/uri-list
 	kMsgDrop = '_DRP',
-	kMsgConnectionLost = '_LST'	// "reason": the display went away; nothing can be shown
+	kMsgConnectionLost = '_LST',	// "reason": the display went away; nothing can be shown
+	// For the field with the keyboard, from an input method, in this order:
+	// "delete_before" and "delete_after" bytes around the caret to remove,
+	// "commit" to insert there, and "preedit" (with "preedit_cursor", a byte
+	// offset into it, -1 for none) to show at the caret until the next one
+	kMsgInputMethod = '_IME'
+};
+
+/// What the text field with the keyboard shows an input method: its text,
+/// the caret and the selection's other end (byte offsets into it) and where
+/// the caret is, in the window's coordinates. Inactive without such a field.
+struct TextInputState {
+	bool active = false;
+	std::string text;
+	int32 caret = 0;
+	int32 anchor = 0;
+	BRect caretRect;
+
+	bool operator==(const TextInputState& other) const
+	{
+		return active == other.active && text == other.text && caret == other.caret
+			&& anchor == other.anchor && caretRect == other.caretRect;
+	}
 };
 
 /// Receives the messages that a window's events turn into.
@@ -132,6 +154,12 @@ public:
 	/// How a helper program's command line names the window, to open a
 	/// window of its own for it ("--parent" takes it); empty for none.
 	virtual std::string HelperArgument() const = 0;
+
+	/// Tells the window system's input method about the field with the
+	/// keyboard, after every turn of the window's loop; its text comes back
+	/// as kMsgInputMethod. A window system whose input method needs none of
+	/// it (X's, which sends composed text as keys) ignores it.
+	virtual void SetTextInput(const TextInputState&) {}
 };
 
 }	// namespace BPrivate

@@ -49,6 +49,11 @@ public:
 	/// How many screen pixels one of the kit's pixels spans, at least 1, the
 	/// same for every window, its events and the screen's frame.
 	virtual double DisplayScale() const = 0;
+	/// How many of the pixels that assistive tools and the desktop's other
+	/// programs count in one of the kit's pixels spans: the screen's pixels
+	/// where the window system has a screen in common (DisplayScale), the
+	/// compositor's logical pixels (1) where each window has only its own.
+	virtual double DesktopScale() const { return DisplayScale(); }
 };
 
 /// A backend as the process knows it before choosing one.

@@ -10,6 +10,7 @@ class FieldMeasuring;
 class TextLayout;
 struct TextChange;
 struct TextEditState;
+struct TextInputState;
 enum TextEditKind : int;
 }
 
@@ -71,10 +72,17 @@ public:
 
 	/// The field's rect in the control's coordinates.
 	BRect TextRect() const;
+	/// What an input method is told of the field: its text, caret and
+	/// selection, and where the caret is in the window.
+	void DescribeTextInput(BPrivate::TextInputState* state) const;
 
 private:
 	friend class BPrivate::AccessibleViews;
 	friend class BPrivate::FieldMeasuring;
+
+	/// An input method's deletion around the caret, its committed text,
+	/// typed as keys would be, and the text it composes, shown at the caret.
+	void TakeInputMethodText(const BMessage* message);
 
 	/// The text's layout; measured here, under the window's lock, only when
 	/// it is needed before the window could measure it outside the lock.

@@ -55,6 +55,19 @@ public:
 		message.AddBool("clipboard", true);
 		DispatchDirectly(&message, this);
 	}
+
+	// As an input method's text arrives for the field with the keyboard.
+	void InputMethod(int32 deleteBefore, int32 deleteAfter, const std::string& commit,
+		const std::string& preedit = "", int32 preeditCursor = -1)
+	{
+		BMessage message(BPrivate::kMsgInputMethod);
+		message.AddInt32("delete_before", deleteBefore);
+		message.AddInt32("delete_after", deleteAfter);
+		message.AddString("commit", commit.c_str());
+		message.AddString("preedit", preedit.c_str());
+		message.AddInt32("preedit_cursor", preeditCursor);
+		DispatchDirectly(&message, this);
+	}
 };
 
 struct Field {
@@ -529,4 +542,35 @@ TEST(TextEditingTest, RightToLeftTextIsMeasuredAsAWhole)
 	EXPECT_GT(positions[5], positions[7]);
 	EXPECT_GT(positions[7], positions[2]);
 	EXPECT_NEAR(positions.back(), width, 0.01);
+}
+
+// An input method's message deletes whole characters around the caret,
+// whatever bytes it counted, then puts in its committed text as typing
+// does (valid UTF-8, one line, undone as a step); what it composes stays
+// out of the text, and the method is told the field's text and caret.
+TEST(TextEditingTest, AnInputMethodsTextGoesInAtTheCaret)
+{
+	Field field;
+	field.control->SetText("/tmp/h\u00e9");
+	// One byte before the caret is half of the "\u00e9".
+	field.window->InputMethod(1, 0, "e\nsecond line");
+	EXPECT_STREQ(field.control->Text(), "/tmp/he");
+	field.window->InputMethod(0, 0, "\xff!");
+	EXPECT_STREQ(field.control->Text(), "/tmp/he\uFFFD!");
+	field.window->InputMethod(0, 0, "", "U+e9", 4);
+	EXPECT_STREQ(field.control->Text(), "/tmp/he\uFFFD!") << "the composed text went in";
+	BPrivate::TextInputState state;
+	field.control->DescribeTextInput(&state);
+	EXPECT_TRUE(state.active);
+	EXPECT_EQ(state.text, "/tmp/he\uFFFD!");
+	EXPECT_EQ(state.caret, (int32)state.text.size());
+	EXPECT_EQ(state.anchor, state.caret);
+	EXPECT_TRUE(field.control->ConvertToWindow(field.control->TextRect()).Contains(
+		state.caretRect)) << "the caret's rect is outside the field";
+
+	field.control->Select(0, 0);
+	field.window->InputMethod(0, 5, "~/");
+	EXPECT_STREQ(field.control->Text(), "~/he\uFFFD!");
+	field.window->Key("z", B_CONTROL_KEY);
+	EXPECT_STREQ(field.control->Text(), "he\uFFFD!") << "Ctrl+Z did not take the commit back";
 }
