@@ -5,7 +5,8 @@
 // a text field takes to show a long paste (posted, and from another program
 // through the clipboard) and a keystroke at the end of a long text, and the
 // memory a path field holds after 100,000 keystrokes and after a 50 MB paste
-// that was emptied again.
+// that was emptied again; and the time a field's text takes to be measured
+// at growing lengths, whole and after a change, and to be looked up.
 #include <Application.h>
 #include <Button.h>
 #include <CheckBox.h>
@@ -17,6 +18,7 @@
 #include "Harness.h"
 #include "TestSupport.h"
 #include <WindowPrivate.h>
+#include <TextLayout.h>
 #include <NativeWindow.h>
 #include <TestDriver.h>
 
@@ -178,8 +180,9 @@ SourceText(size_t bytes)
 }
 
 // Posts a message to the window and waits until the field holds length
-// bytes: the window handles and draws a batch of messages under its lock,
-// so once the text is seen the change is drawn.
+// bytes and the change is drawn: the window measures a changed text with
+// its lock let go before it draws, and whatever it has not drawn yet when
+// the text is seen, UpdateIfNeeded draws.
 double
 HandledAndDrawn(BWindow* window, BTextControl* field, BMessage* message, size_t length)
 {
@@ -188,6 +191,8 @@ HandledAndDrawn(BWindow* window, BTextControl* field, BMessage* message, size_t 
 	for (;;) {
 		window->Lock();
 		bool done = strlen(field->Text()) == length;
+		if (done)
+			window->UpdateIfNeeded();
 		window->Unlock();
 		if (done)
 			return Milliseconds(Clock::now() - start);
@@ -230,6 +235,8 @@ PasteFromOtherProgram(BWindow* window, BTextControl* field, const char* tool,
 		for (;;) {
 			window->Lock();
 			bool done = strlen(field->Text()) == text.size();
+			if (done)
+				window->UpdateIfNeeded();
 			window->Unlock();
 			if (done)
 				break;
@@ -373,6 +380,51 @@ PathFieldMemory()
 	window->Quit();
 }
 
+// The median of five runs of what, in milliseconds.
+template <typename What>
+double
+MedianMilliseconds(What what)
+{
+	std::vector<double> times;
+	for (int run = 0; run < 5; run++) {
+		Clock::time_point start = Clock::now();
+		what();
+		times.push_back(Milliseconds(Clock::now() - start));
+	}
+	std::sort(times.begin(), times.end());
+	return times[times.size() / 2];
+}
+
+// Measuring is to grow linearly with the text: the time per KB stays the
+// same from 1 KB to 1 MB. Mixed scripts, as in the hardest paths.
+void
+MeasuringAtGrowingLengths()
+{
+	const std::string kPiece = "/d\u00e9j\u00e0 \u20ac\U0001F600x ";
+	printf("Measuring a text, mixed scripts (median of 5):\n");
+	printf("  %8s %12s %10s %16s %14s\n", "bytes", "whole (ms)", "us per KB",
+		"after a key (ms)", "lookup (us)");
+	for (size_t bytes = 1024; bytes <= (1 << 20); bytes *= 4) {
+		std::string text;
+		while (text.size() + kPiece.size() <= bytes)
+			text += kPiece;
+		std::unique_ptr<BPrivate::TextLayout> whole;
+		double measured = MedianMilliseconds([&] {
+			whole = std::make_unique<BPrivate::TextLayout>(*be_plain_font, text);
+		});
+		size_t middle = text.size() / 2;
+		std::string typed = text.substr(0, middle) + "+" + text.substr(middle);
+		double changed = MedianMilliseconds([&] {
+			BPrivate::TextLayout after(*be_plain_font, typed, whole.get());
+		});
+		double width = whole->WidthTo((int32)text.size());
+		int32 found = 0;
+		double lookup = MedianMilliseconds([&] { found += whole->NearestOffset(width / 2); });
+		printf("  %8zu %12.2f %10.1f %16.2f %14.1f\n", text.size(), measured,
+			measured * 1000 / (text.size() / 1024.0), changed, lookup * 1000);
+	}
+}
+
 }	// namespace
 
 int
@@ -389,5 +441,6 @@ main()
 	MessageThroughput();
 	TextFieldEditing();
 	PathFieldMemory();
+	MeasuringAtGrowingLengths();
 	return 0;
 }

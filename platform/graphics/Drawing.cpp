@@ -13,11 +13,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace BPrivate {
 
@@ -141,6 +143,39 @@ PieceEngine(int32 piece)
 	return *engines[piece - 1];
 }
 
+// The items in the order they stand on the line, as the bidi algorithm's
+// rule L2 puts them: from the highest level down to the lowest odd one,
+// each run of items at that level or above is reversed. pango_reorder_items
+// does the same in time that grows with the square of the items, which
+// makes a long text of many scripts take seconds.
+std::vector<PangoItem*>
+VisualOrder(GList* items)
+{
+	std::vector<PangoItem*> order;
+	int highest = 0, lowestOdd = INT_MAX;
+	for (GList* link = items; link != NULL; link = link->next) {
+		PangoItem* item = static_cast<PangoItem*>(link->data);
+		order.push_back(item);
+		int level = item->analysis.level;
+		highest = std::max(highest, level);
+		if (level % 2 != 0)
+			lowestOdd = std::min(lowestOdd, level);
+	}
+	for (int level = highest; level >= lowestOdd; level--) {
+		for (auto run = order.begin(); run != order.end();) {
+			if ((*run)->analysis.level < level) {
+				++run;
+				continue;
+			}
+			auto end = std::find_if(run, order.end(),
+				[level](PangoItem* item) { return item->analysis.level < level; });
+			std::reverse(run, end);
+			run = end;
+		}
+	}
+	return order;
+}
+
 // Shapes length bytes of text as one line in the engine's font and writes
 // the x of each byte offset below length into positions; an offset inside a
 // cluster gets the cluster's leading edge. Returns the line's width, and
@@ -167,10 +202,8 @@ ShapeOffsets(TextEngine& engine, const char* text, int32 length, double* positio
 
 	// The items stand on the line in visual order; a cluster's leading edge
 	// is its right one in right-to-left text.
-	GList* visual = pango_reorder_items(items);
 	int64 x = 0;
-	for (GList* link = visual; link != NULL; link = link->next) {
-		PangoItem* item = static_cast<PangoItem*>(link->data);
+	for (PangoItem* item : VisualOrder(items)) {
 		PangoGlyphString* glyphs = shaped[item];
 		bool rightToLeft = item->analysis.level % 2 != 0;
 		for (int glyph = 0; glyph < glyphs->num_glyphs; glyph++) {
@@ -183,7 +216,6 @@ ShapeOffsets(TextEngine& engine, const char* text, int32 length, double* positio
 			x = after;
 		}
 	}
-	g_list_free(visual);
 	for (auto& [item, glyphs] : shaped) {
 		pango_glyph_string_free(glyphs);
 		pango_item_free(item);

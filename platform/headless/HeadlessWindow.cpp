@@ -311,14 +311,14 @@ HeadlessWindow::OwnSelection(bool clipboard, const char* text)
 }
 
 void
-HeadlessWindow::RequestSelection(bool clipboard)
+HeadlessWindow::RequestSelection(bool clipboard, size_t maxBytes)
 {
 	std::lock_guard<std::mutex> guard(fSystem.lock);
 	if (!fSystem.selectionOwned[clipboard])
 		return;
 	const std::string& text = fSystem.selectionText[clipboard];
 	BMessage message(kMsgPasteText);
-	message.AddData("text", B_RAW_TYPE, text.data(), (ssize_t)text.size());
+	message.AddData("text", B_RAW_TYPE, text.data(), (ssize_t)std::min(text.size(), maxBytes));
 	message.AddBool("clipboard", clipboard);
 	Post(message);
 }

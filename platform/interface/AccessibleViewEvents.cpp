@@ -76,12 +76,7 @@ InShownWindow(BHandler* object)
 		BView* view = dynamic_cast<BView*>(object);
 		window = view != NULL ? view->Window() : NULL;
 	}
-	if (window == NULL)
-		return false;
-	accessible_id windowId = TokenOf(window);
-	ShownWindows& windows = TheShownWindows();
-	std::lock_guard<std::mutex> lock(windows.mutex);
-	return std::find(windows.ids.begin(), windows.ids.end(), windowId) != windows.ids.end();
+	return window != NULL && AccessibleViews::WasShown(window);
 }
 
 void
@@ -102,6 +97,15 @@ AccessibleViews::Windows()
 	ShownWindows& windows = TheShownWindows();
 	std::lock_guard<std::mutex> lock(windows.mutex);
 	return windows.ids;
+}
+
+bool
+AccessibleViews::WasShown(const BWindow* window)
+{
+	accessible_id id = TokenOf(window);
+	ShownWindows& windows = TheShownWindows();
+	std::lock_guard<std::mutex> lock(windows.mutex);
+	return std::find(windows.ids.begin(), windows.ids.end(), id) != windows.ids.end();
 }
 
 void

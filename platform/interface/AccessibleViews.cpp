@@ -16,12 +16,15 @@
 #include <Registry.h>
 #include <ViewAccessibility.h>
 #include "AccessibleViewTable.h"
+#include "FieldMeasuring.h"
 #include "TextEditState.h"
+#include "TextLayout.h"
 #include "WindowPrivate.h"
 #include "WindowSystemChoice.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 namespace BPrivate {
@@ -146,6 +149,15 @@ public:
 		fHandler(LockHandlerWithToken(id & ~kLabelPart, kLockTimeout)),
 		fLabelPart((id & kLabelPart) != 0)
 	{
+		// A window still being built is no object yet: its builder changes
+		// it without holding its lock.
+		if (fHandler == NULL)
+			return;
+		BWindow* window = dynamic_cast<BWindow*>(fHandler->Looper());
+		if (window != NULL && !AccessibleViews::WasShown(window)) {
+			fHandler->Looper()->Unlock();
+			fHandler = NULL;
+		}
 	}
 
 	~LockedObject()
@@ -479,13 +491,46 @@ AccessibleViews::Paste(accessible_id id, int32 offset)
 	return field->Window()->PostMessage(&command, field) == B_OK;
 }
 
+// Calls answer with the field that id names, its window locked and its text
+// measured; false when id names no field. A text not measured since it
+// changed is measured with the lock let go, so that the window goes on
+// meanwhile; only a text that changes again each time it was measured is
+// measured under the lock, by the field itself.
+template <typename Answer>
+bool
+WithMeasuredField(accessible_id id, Answer answer)
+{
+	constexpr int kMeasurings = 2;
+	std::shared_ptr<const TextLayout> measured;
+	for (int measurings = 0;; measurings++) {
+		FieldMeasuring::Request request;
+		{
+			LockedObject object(id);
+			BTextControl* field = object.Field();
+			if (field == NULL)
+				return false;
+			if (measured != nullptr)
+				FieldMeasuring::Offer(field, measured);
+			if (measurings == kMeasurings || !FieldMeasuring::Wanted(field, &request)) {
+				answer(field);
+				return true;
+			}
+		}
+		measured = request.Measure();
+	}
+}
+
 bool
 AccessibleViews::CharacterExtents(accessible_id id, int32 offset, AccessibleExtents* extents)
 {
-	LockedObject object(id);
-	BTextControl* field = object.Field();
-	if (field == NULL)
-		return false;
+	return WithMeasuredField(id, [&](BTextControl* field) {
+		FieldExtents(field, offset, extents);
+	});
+}
+
+void
+AccessibleViews::FieldExtents(BTextControl* field, int32 offset, AccessibleExtents* extents)
+{
 	const std::string& text = field->fEdit->text;
 	int32 byte = ByteOffsetOfCharacter(text, offset);
 	float left = field->PositionOf(byte);
@@ -494,21 +539,19 @@ AccessibleViews::CharacterExtents(accessible_id id, int32 offset, AccessibleExte
 	rect.left = std::floor(std::min(left, right));
 	rect.right = std::ceil(std::max(left, right)) - 1;
 	*extents = ScreenExtents(field->ConvertToScreen(rect));
-	return true;
 }
 
 int32
 AccessibleViews::OffsetAtPoint(accessible_id id, int32 x, int32 y)
 {
-	LockedObject object(id);
-	BTextControl* field = object.Field();
-	if (field == NULL)
-		return -1;
-	float scale = (float)DesktopScale();
-	BPoint where = field->ConvertFromScreen(BPoint(x / scale, y / scale));
-	if (!field->TextRect().Contains(where))
-		return -1;
-	return CountCharacters(field->fEdit->text.c_str(), field->OffsetAt(where.x));
+	int32 offset = -1;
+	WithMeasuredField(id, [&](BTextControl* field) {
+		float scale = (float)DesktopScale();
+		BPoint where = field->ConvertFromScreen(BPoint(x / scale, y / scale));
+		if (field->TextRect().Contains(where))
+			offset = CountCharacters(field->fEdit->text.c_str(), field->OffsetAt(where.x));
+	});
+	return offset;
 }
 
 void

@@ -45,6 +45,9 @@ public:
 
 	/// A window's first Show; starts the bridge with the first window.
 	static void WindowShown(BWindow* window);
+	/// Whether the window has been shown and not gone since: before that it
+	/// is being built, and no object for tools.
+	static bool WasShown(const BWindow* window);
 	static void WindowGone(BWindow* window);
 	static void WindowActivated(BWindow* window, bool active);
 	static void FocusChanged(BWindow* window, BView* from, BView* to);
@@ -75,6 +78,8 @@ private:
 
 	/// Selects the characters from start to end of the field's text.
 	static void SelectCharacters(BTextControl* field, int32 start, int32 end);
+	/// Where the character at offset is on the screen; call with the field measured.
+	static void FieldExtents(BTextControl* field, int32 offset, AccessibleExtents* extents);
 };
 
 /// The message that carries an action to the control's window.

@@ -92,7 +92,7 @@ BTextControl::SetText(const char* text)
 	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, 0, (int32)fEdit->text.size(),
 		replacement.c_str(), (int32)replacement.size());
 	fEdit->text = std::move(replacement);
-	fEdit->positions.clear();
+	ForgetLayout();
 	fEdit->caret = fEdit->anchor = (int32)fEdit->text.size();
 	fEdit->scroll = 0;
 	ScrollToCursor();
@@ -135,7 +135,7 @@ void
 BTextControl::SetFont(const BFont* font, uint32 mask)
 {
 	BControl::SetFont(font, mask);
-	fEdit->positions.clear();
+	ForgetLayout();
 	ScrollToCursor();
 }
 
@@ -211,7 +211,7 @@ BTextControl::ReplaceSelection(const char* text, int32 length)
 	GetSelection(&start, &end);
 	BPrivate::AccessibleViews::TextReplaced(this, fEdit->text, start, end - start, text, length);
 	fEdit->text.replace(start, end - start, text, length);
-	MeasureChange(start, end - start, length);
+	ForgetLayout();
 	fEdit->caret = fEdit->anchor = start + length;
 	ScrollToCursor();
 	Invalidate();
@@ -285,7 +285,7 @@ BTextControl::ApplyStep(const TextChange& step, bool undoing)
 	BPrivate::AccessibleViews::TextReplaced(this, edit.text, step.start, (int32)gone.size(),
 		back.c_str(), (int32)back.size());
 	edit.text.replace(step.start, gone.size(), back);
-	MeasureChange(step.start, (int32)gone.size(), (int32)back.size());
+	ForgetLayout();
 	edit.anchor = undoing ? step.anchorBefore : step.anchorAfter;
 	edit.caret = undoing ? step.caretBefore : step.caretAfter;
 	edit.runKind = BPrivate::kSingleEdit;

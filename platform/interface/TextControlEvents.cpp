@@ -74,7 +74,7 @@ BTextControl::MouseDown(BPoint where)
 	fEdit->runKind = BPrivate::kSingleEdit;
 	if (buttons & B_TERTIARY_MOUSE_BUTTON) {
 		MoveCursor(offset, false);
-		BPrivate::WindowPrivate::RequestSelection(Window(), false);
+		BPrivate::WindowPrivate::RequestSelection(Window(), false, (size_t)fEdit->maxBytes);
 		return;
 	}
 	// The menu opens as the button comes up, once the pointer is free to
@@ -309,7 +309,8 @@ BTextControl::MessageReceived(BMessage* message)
 			return;
 		case B_PASTE:
 			if (Window() != NULL)
-				BPrivate::WindowPrivate::RequestSelection(Window(), true);
+				BPrivate::WindowPrivate::RequestSelection(Window(), true,
+					(size_t)fEdit->maxBytes);
 			return;
 	}
 	BControl::MessageReceived(message);

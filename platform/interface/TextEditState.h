@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the text field's sources share: its text, selection and measured
-// positions, and the steps between UTF-8 character boundaries. Offsets into
+// What the text field's sources share: its text, selection and layout,
+// and the steps between UTF-8 character boundaries. Offsets into
 // the text are bytes, always on character boundaries; the selection runs
 // from anchor to caret.
 #ifndef PLATFORM_INTERFACE_TEXT_EDIT_STATE_H
@@ -9,11 +9,14 @@
 #include <SupportDefs.h>
 
 #include <deque>
+#include <memory>
 #include <stdint.h>
 #include <string>
 #include <vector>
 
 namespace BPrivate {
+
+class TextLayout;
 
 // The kinds of edit that an undo step may gather into one: a typed run and
 // runs of Backspace or Delete. Every other edit is a step of its own.
@@ -51,8 +54,15 @@ struct TextEditState {
 	double scroll = 0;		// pixels of text hidden to the left of the field
 	bool selecting = false;	// the mouse is extending the selection
 	bool menuPending = false;	// the right button went down: its release opens the menu
-	std::vector<double> positions;	// x of each byte offset; empty when stale
-	bool leftToRight = true;	// all of the measured text runs left to right
+	// The text measured in the field's font; null from a change of either
+	// until it is measured again.
+	std::shared_ptr<const TextLayout> layout;
+	// The latest layout measured, of an earlier text: what is measured next
+	// starts from it.
+	std::shared_ptr<const TextLayout> earlier;
+	// The caret moved while the text was not measured: the field scrolls to
+	// it when the scroll is next used.
+	bool scrollPending = false;
 
 	int32 maxBytes = INT32_MAX;	// the most bytes the text may hold
 	std::deque<TextChange> undo;	// the steps done, latest last

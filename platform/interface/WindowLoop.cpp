@@ -11,6 +11,7 @@
 #include <AccessibilityBridge.h>
 #include <NativeWindow.h>
 #include "AccessibleViews.h"
+#include "FieldMeasuring.h"
 #include "WindowState.h"
 #include <WaitForInput.h>
 
@@ -135,11 +136,17 @@ BWindow::ServiceUpdatesOnly()
 }
 
 // Draws what was invalidated, copies what the server lost back from the
-// back buffer, and sends it all out.
+// back buffer, and sends it all out. Fields whose text changed are measured
+// first, with the window unlocked.
 void
 BWindow::PresentUpdates()
 {
 	BPrivate::WindowState& state = *fWindowState;
+	if (state.dirty.IsValid() && !state.hidden) {
+		BPrivate::FieldMeasuring::MeasureFieldsOf(this);
+		if (IsQuitting() || state.native == nullptr)
+			return;
+	}
 	Redraw();
 	if (state.exposed.IsValid()) {
 		BRect exposed = state.exposed & Bounds();

@@ -19,10 +19,10 @@ WindowPrivate::OwnSelection(BWindow* window, bool clipboard, const char* text)
 }
 
 void
-WindowPrivate::RequestSelection(BWindow* window, bool clipboard)
+WindowPrivate::RequestSelection(BWindow* window, bool clipboard, size_t maxBytes)
 {
 	if (window->fWindowState->native != nullptr)
-		window->fWindowState->native->RequestSelection(clipboard);
+		window->fWindowState->native->RequestSelection(clipboard, maxBytes);
 }
 
 void
@@ -48,6 +48,14 @@ bool
 WindowPrivate::IsWaitingModally(BWindow* window)
 {
 	return window->fWindowState->waitingModally;
+}
+
+void
+WindowPrivate::RunUnlocked(BWindow* window, const std::function<void()>& work)
+{
+	int32 locks = window->UnlockFully();
+	work();
+	window->RelockFully(locks);
 }
 
 bool

@@ -16,8 +16,9 @@ public:
 	/// Offers text as the clipboard's (or the primary selection's) contents;
 	/// does nothing before the window is first shown.
 	static void OwnSelection(BWindow* window, bool clipboard, const char* text);
-	/// Asks for the selection's text, which arrives as a kMsgPasteText message.
-	static void RequestSelection(BWindow* window, bool clipboard);
+	/// Asks for the selection's text, which arrives as a kMsgPasteText
+	/// message with at most maxBytes of it.
+	static void RequestSelection(BWindow* window, bool clipboard, size_t maxBytes);
 
 	/// Makes alert belong to owner for the window manager, unless SetOwner
 	/// gave it an owner already; owner may be NULL.
@@ -33,6 +34,10 @@ public:
 	/// the result is true.
 	static bool WaitForModal(BWindow* caller, int answerFD, const std::function<bool()>& done,
 		bool endOnClose = false);
+
+	/// Runs work with the window, which the calling thread holds, unlocked
+	/// meanwhile, as between two messages; locks it again as often as before.
+	static void RunUnlocked(BWindow* window, const std::function<void()>& work);
 
 	/// True while the labels of window's controls underline their mnemonics:
 	/// while Alt is held in it.

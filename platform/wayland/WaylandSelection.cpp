@@ -279,13 +279,14 @@ WaylandSelection::Own(bool clipboard, const std::string& text)
 }
 
 uint64
-WaylandSelection::Request(bool clipboard, const std::shared_ptr<SurfaceInbox>& inbox)
+WaylandSelection::Request(bool clipboard, size_t maxBytes,
+	const std::shared_ptr<SurfaceInbox>& inbox)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	uint64 id = fNextTransfer++;
 	auto answer = [&](const std::string& text) {
 		BMessage message(kMsgPasteText);
-		message.AddData("text", B_RAW_TYPE, text.data(), (ssize_t)text.size());
+		message.AddData("text", B_RAW_TYPE, text.data(), (ssize_t)std::min(text.size(), maxBytes));
 		message.AddBool("clipboard", clipboard);
 		message.AddInt64("transfer", (int64)id);
 		inbox->Post(message);
@@ -314,7 +315,7 @@ WaylandSelection::Request(bool clipboard, const std::shared_ptr<SurfaceInbox>& i
 			static_cast<zwp_primary_selection_offer_v1*>(offer->first), type, pipeFDs[1]);
 	}
 	close(pipeFDs[1]);
-	fTransfers.push_back(Transfer{id, pipeFDs[0], clipboard, {}, inbox});
+	fTransfers.push_back(Transfer{id, pipeFDs[0], clipboard, maxBytes, {}, inbox});
 	Wake();
 	return id;
 }
@@ -366,8 +367,12 @@ WaylandSelection::ProcessDescriptors(const pollfd* descriptors, size_t count)
 			continue;	// given up meanwhile
 		char buffer[65536];
 		ssize_t got;
-		while ((got = read(transfer->fd, buffer, sizeof(buffer))) > 0)
-			transfer->bytes.append(buffer, (size_t)got);
+		// What goes beyond the most wanted is read, so that the owner can
+		// write to the end, and dropped.
+		while ((got = read(transfer->fd, buffer, sizeof(buffer))) > 0) {
+			size_t room = transfer->maxBytes - std::min(transfer->maxBytes, transfer->bytes.size());
+			transfer->bytes.append(buffer, std::min((size_t)got, room));
+		}
 		if (got < 0 && (errno == EAGAIN || errno == EINTR))
 			continue;
 		// The owner closed its end: the text is whole (or, on an error,

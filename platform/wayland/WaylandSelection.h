@@ -43,8 +43,9 @@ public:
 	/// Offers text as the selection's, with the user's last input.
 	void Own(bool clipboard, const std::string& text);
 	/// Asks for the selection's text: a kMsgPasteText with "transfer" set to
-	/// the returned number comes to inbox. 0 when there is nothing to paste.
-	uint64 Request(bool clipboard, const std::shared_ptr<SurfaceInbox>& inbox);
+	/// the returned number comes to inbox, with at most maxBytes of the
+	/// text. 0 when there is nothing to paste.
+	uint64 Request(bool clipboard, size_t maxBytes, const std::shared_ptr<SurfaceInbox>& inbox);
 	/// Gives up a transfer: its answer no longer matters.
 	void Cancel(uint64 transfer);
 
@@ -69,6 +70,7 @@ private:
 		uint64 id = 0;
 		int fd = -1;
 		bool clipboard = true;
+		size_t maxBytes = SIZE_MAX;
 		std::string bytes;
 		std::shared_ptr<SurfaceInbox> inbox;
 	};

@@ -717,14 +717,14 @@ WaylandWindow::OwnSelection(bool clipboard, const char* text)
 }
 
 void
-WaylandWindow::RequestSelection(bool clipboard)
+WaylandWindow::RequestSelection(bool clipboard, size_t maxBytes)
 {
 	if (fSystem.Selection() == nullptr || fSystem.ConnectionLost())
 		return;
 	// A newer paste overtakes one still under way.
 	if (fTransfer != 0)
 		fSystem.Selection()->Cancel(fTransfer);
-	fTransfer = fSystem.Selection()->Request(clipboard, fInbox);
+	fTransfer = fSystem.Selection()->Request(clipboard, maxBytes, fInbox);
 	fTransferDeadline = Now() + kTransferTimeout;
 	wl_display_flush(fSystem.Display());
 }

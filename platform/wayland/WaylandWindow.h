@@ -65,7 +65,7 @@ public:
 	void Show(BRect rect) override;
 
 	void OwnSelection(bool clipboard, const char* text) override;
-	void RequestSelection(bool clipboard) override;
+	void RequestSelection(bool clipboard, size_t maxBytes) override;
 	int MillisecondsToDeadline() const override;
 
 	void Flush() override;

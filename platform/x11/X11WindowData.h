@@ -40,6 +40,9 @@ struct IncomingSelection {
 	Atom property = None;
 	Time time = CurrentTime;
 	bool incremental = false;	// arriving in INCR pieces
+	bool reading = false;		// a whole answer, read a part per turn of the loop
+	long readOffset = 0;		// of the part to read next, in 32-bit units
+	size_t limit = SIZE_MAX;	// the most bytes wanted; the rest goes unread
 	Atom type = None;			// of the pieces
 	std::string bytes;
 	int64 deadline = 0;			// microseconds on the monotonic clock
@@ -164,6 +167,9 @@ void TranslatePropertyNotify(X11WindowData& data, XEvent& event, EventSink& sink
 	bool updatesOnly);
 /// Gives up on the transfers whose deadline has passed.
 void ExpireSelectionTransfers(X11WindowData& data);
+/// Reads the next part of an answer that is being read, and delivers the
+/// answer once it is read.
+void ContinueReadingAnswer(X11WindowData& data, EventSink& sink, bool updatesOnly);
 /// Until the earliest transfer's deadline; -1 with no transfer under way.
 int MillisecondsToSelectionDeadline(const X11WindowData& data);
 

@@ -413,7 +413,7 @@ X11Window::HasPendingEvents() const
 {
 	X11WindowData& data = *fData;
 	if (!data.synthesized.empty() || (data.system->ConnectionLost()
-			&& !data.connectionLossReported))
+			&& !data.connectionLossReported) || (data.incoming && data.incoming->reading))
 		return true;
 	std::lock_guard<std::mutex> lock(data.queueLock);
 	return !data.queue.empty();
@@ -427,8 +427,10 @@ X11Window::ProcessEvents(EventSink& sink, bool updatesOnly)
 	uint64_t deliveries;
 	while (read(data.eventFD, &deliveries, sizeof(deliveries)) < 0 && errno == EINTR) {
 	}
-	if (!use.Lost())
+	if (!use.Lost()) {
 		ExpireSelectionTransfers(data);
+		ContinueReadingAnswer(data, sink, updatesOnly);
+	}
 	for (;;) {
 		if (!data.synthesized.empty()) {
 			BMessage message = data.synthesized.front();

@@ -25,6 +25,11 @@ namespace {
 // between two pieces.
 constexpr int64 kTransferTimeout = 5000000;
 
+// The most of an answer read in one request, in 32-bit units: a longer one
+// is read a part per turn of the window's loop, so that the window handles
+// its other events meanwhile.
+constexpr long kReadPart = 64 * 1024;
+
 int64
 Now()
 {
@@ -279,7 +284,7 @@ TranslateSelectionNotify(X11WindowData& data, XEvent& event, EventSink& sink, bo
 {
 	XSelectionEvent& selection = event.xselection;
 	std::optional<IncomingSelection>& incoming = data.incoming;
-	bool current = incoming && !incoming->incremental
+	bool current = incoming && !incoming->incremental && !incoming->reading
 		&& selection.selection == incoming->selection && selection.target == incoming->target
 		&& (selection.property == None || selection.property == incoming->property);
 	if (!current) {
@@ -300,25 +305,63 @@ TranslateSelectionNotify(X11WindowData& data, XEvent& event, EventSink& sink, bo
 		return;
 	}
 
-	std::optional<TakenProperty> answer = TakeProperty(data, selection.property);
-	if (!answer) {
+	// What the answer is, before any of it is read.
+	Atom type;
+	int format;
+	unsigned long count, remaining;
+	unsigned char* value = nullptr;
+	if (XGetWindowProperty(data.display, data.window, selection.property, 0, 0, False,
+			AnyPropertyType, &type, &format, &count, &remaining, &value) != Success) {
 		GiveUpIncoming(data);
 		return;
 	}
-	if (answer->type == data.incr) {
-		// Reading deleted the property, which asks for the first piece.
+	if (value != nullptr)
+		XFree(value);
+	if (type == data.incr) {
+		// Deleting the property asks for the first piece.
+		XDeleteProperty(data.display, data.window, selection.property);
+		XFlush(data.display);
 		incoming->incremental = true;
 		incoming->deadline = Now() + kTransferTimeout;
 		return;
 	}
-	if (answer->format != 8) {
+	incoming->reading = true;
+	incoming->readOffset = 0;
+	ContinueReadingAnswer(data, sink, updatesOnly);
+}
+
+void
+ContinueReadingAnswer(X11WindowData& data, EventSink& sink, bool updatesOnly)
+{
+	std::optional<IncomingSelection>& incoming = data.incoming;
+	if (!incoming || !incoming->reading)
+		return;
+	Atom type;
+	int format;
+	unsigned long count, remaining;
+	unsigned char* value = nullptr;
+	if (XGetWindowProperty(data.display, data.window, incoming->property, incoming->readOffset,
+			kReadPart, False, AnyPropertyType, &type, &format, &count, &remaining, &value)
+			!= Success || format != 8) {
+		if (value != nullptr)
+			XFree(value);
+		XDeleteProperty(data.display, data.window, incoming->property);
 		GiveUpIncoming(data);
 		return;
 	}
-	Atom selectionAtom = incoming->selection;
+	size_t room = incoming->limit - std::min(incoming->limit, incoming->bytes.size());
+	incoming->bytes.append((const char*)value, std::min<size_t>(count, room));
+	XFree(value);
+	incoming->type = type;
+	incoming->readOffset += (long)(count / 4);
+	incoming->deadline = Now() + kTransferTimeout;
+	if (remaining > 0 && incoming->bytes.size() < incoming->limit)
+		return;
+	XDeleteProperty(data.display, data.window, incoming->property);
+	IncomingSelection arrived = std::move(*incoming);
 	incoming.reset();
-	DeliverPaste(data, selectionAtom, TextOfType(answer->type,
-		(const unsigned char*)answer->bytes.data(), answer->bytes.size()), sink, updatesOnly);
+	DeliverPaste(data, arrived.selection, TextOfType(arrived.type,
+		(const unsigned char*)arrived.bytes.data(), arrived.bytes.size()), sink, updatesOnly);
 }
 
 void
@@ -363,7 +406,10 @@ TranslatePropertyNotify(X11WindowData& data, XEvent& event, EventSink& sink, boo
 	}
 	XFlush(data.display);
 	if (piece->format == 8 && piece->count > 0) {
-		incoming->bytes += piece->bytes;
+		// Pieces beyond what is wanted are taken, so that the owner goes on
+		// to the end, and left unread.
+		size_t room = incoming->limit - std::min(incoming->limit, incoming->bytes.size());
+		incoming->bytes.append(piece->bytes, 0, std::min(piece->bytes.size(), room));
 		incoming->type = piece->type;
 		incoming->deadline = Now() + kTransferTimeout;
 	} else if (piece->count == 0) {
@@ -437,7 +483,7 @@ X11Window::OwnSelection(bool clipboard, const char* text)
 }
 
 void
-X11Window::RequestSelection(bool clipboard)
+X11Window::RequestSelection(bool clipboard, size_t maxBytes)
 {
 	X11WindowData& data = *fData;
 	ConnectionUse use(*data.system);
@@ -450,7 +496,8 @@ X11Window::RequestSelection(bool clipboard)
 	if (owner == data.window) {
 		const SelectionOffer& offer = OfferFor(data, selection);
 		BMessage message(kMsgPasteText);
-		message.AddData("text", B_RAW_TYPE, offer.text.data(), (ssize_t)offer.text.size());
+		message.AddData("text", B_RAW_TYPE, offer.text.data(),
+			(ssize_t)std::min(offer.text.size(), maxBytes));
 		message.AddBool("clipboard", clipboard);
 		data.synthesized.push_back(message);
 		return;
@@ -460,6 +507,7 @@ X11Window::RequestSelection(bool clipboard)
 	IncomingSelection& incoming = data.incoming.emplace();
 	incoming.selection = selection;
 	incoming.target = data.utf8String;
+	incoming.limit = maxBytes;
 	incoming.property = data.pasteProperties[data.pasteCount++ % X11WindowData::kPasteProperties];
 	incoming.time = data.lastEventTime;
 	incoming.deadline = Now() + kTransferTimeout;

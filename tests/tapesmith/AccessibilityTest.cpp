@@ -500,36 +500,122 @@ TEST_F(Accessibility, ActionsAndEditsUnderAModalAlertFailAndAreNotReplayed)
 // A million characters of mixed scripts set through the bus: the field keeps
 // the start that fits a path, cut between characters, and the window goes
 // on answering the window manager meanwhile.
+// Pings a window as the window manager does, one ping after the other
+// from Start to Stop, timing each answer.
+class PingTimer {
+public:
+	PingTimer(const std::string& display, const std::string& window, const ScratchFolder& scratch)
+		:
+		fStop(scratch.Path() + "/stop-pinging"),
+		fPinger({XPROBE_PATH, "pings", window, fStop}, {{"DISPLAY", display}})
+	{
+	}
+
+	// Ends the pings; false when xprobe did not say how they went.
+	bool Stop()
+	{
+		WriteFile(fStop, "");
+		if (!fPinger.Wait(10))
+			return false;
+		fSummary = fPinger.Output();
+		return sscanf(fSummary.c_str(), "%d pings, slowest %lf ms, %d unanswered", &fPings,
+			&fSlowest, &fUnanswered) == 3;
+	}
+
+	// Every ping was answered within the bound: the window's thread never
+	// stood still longer.
+	void ExpectAnswersWithin(double milliseconds) const
+	{
+		EXPECT_GT(fPings, 0) << fSummary;
+		EXPECT_EQ(fUnanswered, 0) << fSummary;
+		EXPECT_LE(fSlowest, milliseconds) << fSummary;
+	}
+
+	const std::string& Summary() const { return fSummary; }
+
+private:
+	std::string fStop;
+	Process fPinger;
+	std::string fSummary;
+	int fPings = 0, fUnanswered = 0;
+	double fSlowest = 0;
+};
+
+// How long the window may take to answer a ping while it takes in a long
+// text, as the bound of a window that does not block.
+constexpr double kPingBound = 100;
+
+// A path's worth of mixed scripts, 2 + 3 + 4 + 1 bytes a piece, count times.
+std::string
+MixedText(int count)
+{
+	std::string text;
+	for (int i = 0; i < count; i++)
+		text += "\u00e9\u20ac\U0001F600x";
+	return text;
+}
+
+// The field holds the start of what it was given, as much as a path can
+// hold, cut on a character's boundary.
+void
+ExpectTheStartOfAPath(const std::string& held, const std::string& given)
+{
+	EXPECT_LE(held.size(), (size_t)PATH_MAX - 1);
+	EXPECT_GT(held.size(), (size_t)PATH_MAX - 1 - 10);
+	EXPECT_EQ(held, given.substr(0, held.size())) << "the field does not hold the text's start";
+	EXPECT_TRUE(g_utf8_validate(held.c_str(), -1, NULL)) << "cut inside a character";
+}
+
 TEST_F(Accessibility, AMillionCharactersThroughTheBusAreCutToAPath)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
 	Object field = Control(ATSPI_ROLE_ENTRY, "BF Source Input:");
 	ASSERT_TRUE(field);
-	const std::string kPiece = "\u00e9\u20ac\U0001F600x";	// 2 + 3 + 4 + 1 bytes
-	std::string text;
-	for (int i = 0; i < 250000; i++)
-		text += kPiece;
+	std::string text = MixedText(250000);
 	std::string setup = Input(sDesktop->Display()).WaitForWindow(kSetupTitle);
 	ASSERT_NE(setup, "");
-	std::atomic<bool> setting(true);
-	std::atomic<int> pings(0), unanswered(0);
-	std::thread pinger([&] {
-		while (setting.load()) {
-			if (RunOnDisplay({XPROBE_PATH, "ping", setup}, sDesktop->Display()) != "answered\n")
-				unanswered++;
-			pings++;
-		}
-	});
+	PingTimer pings(sDesktop->Display(), setup, fScratch);
 	SetText(field, text);
 	SetText(field, text);
-	setting.store(false);
-	pinger.join();
-	EXPECT_EQ(unanswered.load(), 0) << "of " << pings.load() << " pings";
-	std::string held = TextOf(field);
-	EXPECT_LE(held.size(), (size_t)PATH_MAX - 1);
-	EXPECT_GT(held.size(), (size_t)PATH_MAX - 1 - kPiece.size());
-	EXPECT_EQ(held, text.substr(0, held.size())) << "the field does not hold the text's start";
-	EXPECT_TRUE(g_utf8_validate(held.c_str(), -1, NULL)) << "cut inside a character";
+	// Reading where characters stand measures the field: the window goes on.
+	AtspiText* reading = atspi_accessible_get_text_iface(field.Get());
+	ASSERT_NE(reading, nullptr);
+	for (int offset = 0; offset < 1600; offset += 100) {
+		AtspiRect* extents = atspi_text_get_character_extents(reading, offset,
+			ATSPI_COORD_TYPE_SCREEN, NULL);
+		EXPECT_NE(extents, nullptr);
+		g_free(extents);
+		SetText(field, offset % 200 == 0 ? text.substr(10) : text);
+	}
+	g_object_unref(reading);
+	ASSERT_TRUE(pings.Stop()) << "xprobe did not time the pings: " << pings.Summary();
+	pings.ExpectAnswersWithin(kPingBound);
+	ExpectTheStartOfAPath(TextOf(field), text);
+}
+
+// A 50 MB paste from another program, xclip holding the clipboard: the
+// window answers its pings throughout and keeps a path's worth.
+TEST_F(Accessibility, FiftyMegabytesPastedFromXclipAreCutToAPath)
+{
+	std::string text = MixedText(5 << 20);
+	std::string offered = fScratch.Path() + "/offered";
+	WriteFile(offered, text);
+	Process owner({"xclip", "-quiet", "-loops", "1", "-selection", "clipboard", "-i", offered},
+		{{"DISPLAY", sDesktop->Display()}});
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Object field = Control(ATSPI_ROLE_ENTRY, "BF Source Input:");
+	ASSERT_TRUE(field);
+	Input keys(sDesktop->Display());
+	std::string setup = keys.WaitForWindow(kSetupTitle);
+	ASSERT_TRUE(keys.WaitForFocus(setup));
+	PingTimer pings(sDesktop->Display(), setup, fScratch);
+	keys.Key("ctrl+v");
+	EXPECT_TRUE(WaitUntil([&] { return !TextOf(field).empty(); }, 60))
+		<< "the paste did not arrive";
+	EXPECT_TRUE(owner.Wait(30)) << "xclip was not read to the end";
+	ASSERT_TRUE(pings.Stop()) << "xprobe did not time the pings: " << pings.Summary();
+	pings.ExpectAnswersWithin(kPingBound);
+	ExpectTheStartOfAPath(TextOf(field), text);
 }
 
 TEST_F(Accessibility, TheFocusIsReportedAsTabMovesIt)

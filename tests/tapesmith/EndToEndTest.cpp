@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace xsession;
 
@@ -399,6 +401,66 @@ TEST_F(AppEndToEnd, LostDisplayStopsTheBuildAndSaysWhy)
 		<< fApp->Errors();
 	EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
 	ExpectAbandonedBuild("the connection to the display " + display.Name() + " was lost");
+}
+
+// The X server killed while a window repaints all the time: each time the
+// app ends within a second, with status 1 and the sentence that says why.
+// Xft.dpi is read as the app starts; the scaled window is the one at 1.5.
+// Five runs of each moment keep the suite fast; bench/lost-display repeats
+// the test for the runs the bench asks for.
+TEST_F(AppEndToEnd, LostDisplayWhileAWindowRepaintsEndsTheAppEachTime)
+{
+	struct Moment {
+		const char* name;
+		int dpi;
+		bool building;
+	};
+	const Moment kMoments[] = {
+		{"typing", 96, false},
+		{"typing in a window scaled by 1.5", 144, false},
+		{"a build's markers ticking", 96, true},
+	};
+	constexpr int kRuns = 5;
+	// gcc starts a moment late, so the kill falls among the stages.
+	FakeTool("gcc", "sleep 0.1\nPATH=${PATH#*:} exec gcc \"$@\"\n");
+	for (const Moment& moment : kMoments) {
+		for (int run = 0; run < kRuns; run++) {
+			SCOPED_TRACE(std::string(moment.name) + ", run " + std::to_string(run + 1));
+			XvfbServer display(1024, 768);
+			ASSERT_TRUE(display.Ready()) << display.Problem();
+			if (moment.dpi != 96) {
+				ASSERT_TRUE(SetResourceDpi(display.Name(), moment.dpi)) << "xrdb failed";
+			}
+			fDriver = std::make_unique<SetupDriver>(display.Name());
+			ASSERT_NO_FATAL_FAILURE(Start({}, {{"DISPLAY", display.Name()}}));
+			std::unique_ptr<Process> typist;
+			if (moment.building) {
+				fDriver->TypeInput(HELLO_BF);
+				fDriver->TypeOutput(fScratch.Path() + "/hello");
+				fDriver->ClickOK();
+			} else {
+				fDriver->Keys().Focus(fDriver->SetupWindow());
+				typist = std::make_unique<Process>(std::vector<std::string>{"xdotool", "type",
+					"--delay", "3", std::string(400, 'x') + "/\u00e9\u20ac.bf"},
+					Environment{{"DISPLAY", display.Name()}});
+			}
+			// A different moment of the repaints each run.
+			std::this_thread::sleep_for(std::chrono::milliseconds(100 + 60 * run));
+			display.Kill();
+			auto killed = std::chrono::steady_clock::now();
+			bool ended = fApp->Wait(5);
+			double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now()
+				- killed).count();
+			ASSERT_TRUE(ended) << "tapesmith did not end when its display went away; "
+				<< fApp->ThreadStates() << fApp->Errors();
+			EXPECT_LE(seconds, 1.0) << "tapesmith took that long to end";
+			EXPECT_EQ(fApp->ExitStatus(), 1) << fApp->Errors();
+			std::string sentence = "the connection to the display " + display.Name()
+				+ " was lost.\n";
+			EXPECT_TRUE(fApp->Errors() == "tapesmith: " + sentence || fApp->Errors()
+				== "tapesmith: the build was abandoned because " + sentence) << fApp->Errors();
+		}
+	}
 }
 
 // A UTF-8 locale of the machine's other than C.UTF-8, which input method

@@ -141,7 +141,9 @@ public:
 	/// Asks for the selection's text; a kMsgPasteText message brings it,
 	/// unless a newer request comes first or the owner does not answer in
 	/// time. Events carry the transfer on: nothing here waits for the owner.
-	virtual void RequestSelection(bool clipboard) = 0;
+	/// At most maxBytes of the text are read and brought; the rest is
+	/// taken from the owner and dropped.
+	virtual void RequestSelection(bool clipboard, size_t maxBytes) = 0;
 	/// Milliseconds until a selection transfer times out, which
 	/// ProcessEvents then notices; -1 with none under way.
 	virtual int MillisecondsToDeadline() const = 0;

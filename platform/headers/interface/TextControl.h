@@ -6,6 +6,8 @@
 
 namespace BPrivate {
 class AccessibleViews;
+class FieldMeasuring;
+class TextLayout;
 struct TextChange;
 struct TextEditState;
 struct TextInputState;
@@ -76,18 +78,21 @@ public:
 
 private:
 	friend class BPrivate::AccessibleViews;
+	friend class BPrivate::FieldMeasuring;
 
 	/// An input method's deletion around the caret, its committed text,
 	/// typed as keys would be, and the text it composes, shown at the caret.
 	void TakeInputMethodText(const BMessage* message);
 
+	/// The text's layout; measured here, under the window's lock, only when
+	/// it is needed before the window could measure it outside the lock.
+	const BPrivate::TextLayout& Layout() const;
 	int32 OffsetAt(float x) const;
 	double TextWidthTo(int32 offset) const;
 	/// Where offset 0 of the text lies, in the control's coordinates.
 	double TextOrigin() const;
-	/// Brings the measured positions up to date after removed bytes at start
-	/// were replaced by inserted ones.
-	void MeasureChange(int32 start, int32 removed, int32 inserted);
+	/// After a change of the text or the font: the layout is to be measured again.
+	void ForgetLayout();
 	float PositionOf(int32 offset) const;
 	void InsertLine(const char* bytes, size_t length);
 	void ReplaceSelection(const char* text, int32 length);
@@ -104,7 +109,10 @@ private:
 	void DeleteForward();
 	void CopySelection(bool cut);
 	void ExportPrimary();
+	/// Keeps the caret in view: at once when the text is measured, else
+	/// when the scroll is next used.
 	void ScrollToCursor();
+	void ScrollNow() const;
 
 	BPrivate::TextEditState* fEdit;
 	float fDivider;		// negative until SetDivider: then the label's width decides

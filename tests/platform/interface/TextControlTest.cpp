@@ -3,9 +3,14 @@
 // and the clipboard.
 #include <TextControl.h>
 
+#include "AccessibleViewTable.h"
+#include "AccessibleViews.h"
 #include "KitTest.h"
+#include "TextLayout.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <unistd.h>
@@ -289,4 +294,70 @@ TEST_F(TextControlTest, SetTextReplacesAndTextReadsBack)
 	// The cursor is at the end after SetText.
 	harness::Type("+");
 	EXPECT_TRUE(fields.WaitForText(fields.input, " spaced path +"));
+}
+
+namespace {
+
+// What the measuring observer below sees: the window it sends a message to,
+// and whether that window handled it while the field was being measured.
+RecordingWindow* sMeasuredWindow = nullptr;
+std::thread::id sReadingThread;
+std::atomic<int> sMeasuredByReader(0);
+std::atomic<bool> sWindowWentOn(false);
+
+constexpr uint32 kMsgWhileMeasuring = 'wmsr';
+
+// Called as a measuring begins: on the reading thread, the window must
+// handle a message before the measuring goes on.
+void
+ExpectTheWindowToGoOn()
+{
+	if (std::this_thread::get_id() != sReadingThread)
+		return;
+	sMeasuredByReader++;
+	size_t before = sMeasuredWindow->Received().size();
+	sMeasuredWindow->PostMessage(kMsgWhileMeasuring);
+	sWindowWentOn = sMeasuredWindow->WaitForCount(before + 1, 5.0);
+}
+
+}	// namespace
+
+// The accessibility bridge's text calls measure a changed field with the
+// window unlocked, once per change of the text: the window handles its
+// messages meanwhile.
+TEST_F(TextControlTest, ABusReadMeasuresAFullFieldWhileTheWindowGoesOn)
+{
+	Fields fields;
+	ShowAndWait(fields.window);
+	std::string full;
+	int32 characters = 0;
+	for (; full.size() + 10 <= 4095; characters += 4)
+		full += "\u00e9\u20ac\U0001F600x";
+	// The field shows the end of its text.
+	const int32 kShown = characters - 3;
+	// A hidden window draws nothing, so it measures nothing itself.
+	harness::WithLocked(fields.window, [&] {
+		fields.window->Hide();
+		fields.input->SetMaxBytes(4095);
+		fields.input->SetText(full.c_str());
+	});
+	uint64 field = BPrivate::TokenOf(fields.input);
+	BPrivate::AccessibleTree& tree = BPrivate::AccessibleViews::Get();
+
+	sMeasuredWindow = fields.window;
+	sReadingThread = std::this_thread::get_id();
+	sMeasuredByReader = 0;
+	sWindowWentOn = false;
+	BPrivate::TextLayout::SetMeasuringObserver(ExpectTheWindowToGoOn);
+	BPrivate::AccessibleExtents first = {}, again = {};
+	EXPECT_TRUE(tree.CharacterExtents(field, kShown, &first));
+	EXPECT_TRUE(tree.CharacterExtents(field, kShown, &again));
+	int32 offset = tree.OffsetAtPoint(field, first.x + first.width / 2, first.y + first.height / 2);
+	BPrivate::TextLayout::SetMeasuringObserver(NULL);
+
+	EXPECT_EQ(sMeasuredByReader.load(), 1) << "the text is to be measured once, by the read";
+	EXPECT_TRUE(sWindowWentOn.load()) << "the window handled no message while the read measured";
+	EXPECT_GT(first.width, 0);
+	EXPECT_EQ(std::make_pair(first.x, first.width), std::make_pair(again.x, again.width));
+	EXPECT_EQ(offset, kShown) << "the middle of a character is at another offset";
 }

@@ -301,14 +301,21 @@ TEST(TextEditingTest, AnEditedTextIsPlacedAsTheSameTextMeasuredAnew)
 		{100, 100, "averylongwordthatreachesbeyondthesearchforspacesinbothdirections."},
 		{0, 0, "Te"},
 	};
+	// A click after each edit measures the text again, from the layout of
+	// the text before the edit.
+	float right = edited.control->TextRect().right - 1;
 	for (const Edit& edit : edits) {
 		edited.control->Select(edit.start, edit.end);
 		edited.window->Key(edit.typed[0] != '\0' ? edit.typed : kBackspace);
+		OffsetClickedAt(edited.control, right);
 	}
 	edited.control->Select(2500, 2500);
 	edited.window->Key(kBackspace);
+	OffsetClickedAt(edited.control, right);
 	edited.window->Key(kDelete);
+	OffsetClickedAt(edited.control, right);
 	edited.control->Insert(SourceText(500).c_str());
+	OffsetClickedAt(edited.control, right);
 
 	fresh->SetText(edited.control->Text());
 	BRect field = edited.control->TextRect();
