@@ -41,6 +41,17 @@ EndsWith(const std::string& text, const std::string& suffix)
 }	// namespace
 
 
+std::vector<std::string>
+Split(const std::string& text, char separator)
+{
+	std::vector<std::string> parts;
+	std::stringstream stream(text);
+	std::string part;
+	while (std::getline(stream, part, separator))
+		parts.push_back(part);
+	return parts;
+}
+
 std::string
 CompositorProcess::Missing(std::initializer_list<const char*> programs)
 {
@@ -51,10 +62,13 @@ CompositorProcess::Missing(std::initializer_list<const char*> programs)
 	return "";
 }
 
-CompositorProcess::CompositorProcess(const std::string& name)
+CompositorProcess::CompositorProcess(const std::string& name, const std::string& missing)
 	:
-	fName(name)
+	fName(name),
+	fProblem(missing)
 {
+	if (!fProblem.empty())
+		return;
 	std::string pattern = "/tmp/tapesmith-" + name + "-XXXXXX";
 	std::vector<char> folder(pattern.begin(), pattern.end());
 	folder.push_back('\0');

@@ -18,11 +18,15 @@
 
 namespace wsession {
 
+/// text's parts between separators (none after a final separator).
+std::vector<std::string> Split(const std::string& text, char separator);
+
 class CompositorProcess {
 public:
 	/// Makes /tmp/tapesmith-<name>-XXXXXX, the compositor's own folder;
-	/// name also names the compositor in Problem().
-	explicit CompositorProcess(const std::string& name);
+	/// name also names the compositor in Problem(). With missing (what
+	/// Missing() said) not empty, makes nothing and fails with it.
+	CompositorProcess(const std::string& name, const std::string& missing);
 	/// Ends the session's clients, then the compositor, and removes the folder.
 	~CompositorProcess();
 

@@ -18,17 +18,6 @@ namespace wsession {
 
 namespace {
 
-std::vector<std::string>
-Split(const std::string& text, char separator)
-{
-	std::vector<std::string> parts;
-	std::stringstream stream(text);
-	std::string part;
-	while (std::getline(stream, part, separator))
-		parts.push_back(part);
-	return parts;
-}
-
 // A JavaScript string literal of text.
 std::string
 Quoted(const std::string& text)
@@ -53,14 +42,9 @@ KwinServer::Unavailable()
 
 KwinServer::KwinServer(int width, int height, double scale)
 	:
-	fCompositor("kwin"),
+	fCompositor("kwin", Unavailable()),
 	fScale120((int)std::lround(scale * 120))
 {
-	std::string missing = Unavailable();
-	if (!missing.empty()) {
-		fCompositor.Fail(missing);
-		return;
-	}
 	if (!fCompositor.Problem().empty())
 		return;
 	const std::string& runtime = fCompositor.Runtime();

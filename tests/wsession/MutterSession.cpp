@@ -12,13 +12,8 @@ namespace wsession {
 
 MutterServer::MutterServer(int width, int height)
 	:
-	fCompositor("mutter")
+	fCompositor("mutter", Unavailable())
 {
-	std::string missing = Unavailable();
-	if (!missing.empty()) {
-		fCompositor.Fail(missing);
-		return;
-	}
 	if (!fCompositor.Problem().empty())
 		return;
 	const std::string& runtime = fCompositor.Runtime();

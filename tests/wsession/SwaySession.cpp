@@ -14,22 +14,6 @@
 
 namespace wsession {
 
-namespace {
-
-std::vector<std::string>
-Split(const std::string& text, char separator)
-{
-	std::vector<std::string> parts;
-	std::stringstream stream(text);
-	std::string part;
-	while (std::getline(stream, part, separator))
-		parts.push_back(part);
-	return parts;
-}
-
-}	// namespace
-
-
 std::string
 SwayServer::Unavailable()
 {
@@ -38,13 +22,8 @@ SwayServer::Unavailable()
 
 SwayServer::SwayServer(int width, int height, int scale)
 	:
-	fCompositor("sway")
+	fCompositor("sway", Unavailable())
 {
-	std::string missing = Unavailable();
-	if (!missing.empty()) {
-		fCompositor.Fail(missing);
-		return;
-	}
 	if (!fCompositor.Problem().empty())
 		return;
 	std::string config = fCompositor.Runtime() + "/config";

@@ -59,13 +59,8 @@ Covered(const xsession::Image& image)
 
 WestonServer::WestonServer(int width, int height, int scale)
 	:
-	fCompositor("weston")
+	fCompositor("weston", Unavailable())
 {
-	std::string missing = Unavailable();
-	if (!missing.empty()) {
-		fCompositor.Fail(missing);
-		return;
-	}
 	if (!fCompositor.Problem().empty())
 		return;
 	char background[16];
