@@ -735,8 +735,10 @@ TEST_F(BuildTest, SourceRewrittenInPlaceGivesOneWholeVersionOrAFailure)
 	});
 	const std::string failure = Input() + " changed while it was read, "
 		+ std::to_string(kSourceReadings) + " times in a row; build it again once it has been saved.";
+	// Without pauses, builds go on until one fails: on a loaded machine the
+	// editor's thread can itself be held up long enough to make a pause.
 	int built = 0, failed = 0;
-	for (int build = 0; build < 100; build++) {
+	for (int build = 0; build < 80 || (failed == 0 && build < 1000); build++) {
 		if (build == 80)
 			pauses.store(false);
 		CScriptedRunner runner;
