@@ -727,21 +727,7 @@ TEST_F(Accessibility, AClickAtTheMiddleOfEveryControlActsOnIt)
 		return shown;
 	};
 
-	for (const char* name : {"Optimize", "Leave C Sources"}) {
-		SCOPED_TRACE(name);
-		Object box = Control(ATSPI_ROLE_CHECK_BOX, name);
-		bool before = HasState(box, ATSPI_STATE_CHECKED);
-		clickMiddle(box);
-		EXPECT_TRUE(WaitUntil([&] { return HasState(box, ATSPI_STATE_CHECKED) != before; }))
-			<< "the click did not toggle it";
-	}
-	for (const char* name : {"Binary Output:", "BF Source Input:"}) {
-		SCOPED_TRACE(name);
-		Object field = Control(ATSPI_ROLE_ENTRY, name);
-		clickMiddle(field);
-		EXPECT_TRUE(WaitUntil([&] { return HasState(field, ATSPI_STATE_FOCUSED); }))
-			<< "the click did not give it the keyboard";
-	}
+	EXPECT_EQ(ClicksOnBoxesAndFieldsThatDidNothing(fSetup, clickMiddle), "");
 	std::vector<Object> browse = FindAll(fSetup, ATSPI_ROLE_PUSH_BUTTON, "Browse\u2026");
 	ASSERT_EQ(browse.size(), 2u);
 	clickMiddle(browse[0]);

@@ -146,3 +146,37 @@ ApplicationOf(int pid)
 	}
 	return Object();
 }
+
+std::string
+ClicksOnBoxesAndFieldsThatDidNothing(const Object& setup,
+	const std::function<void(const Object&)>& clickMiddle)
+{
+	struct Case {
+		AtspiRole role;
+		const char* name;
+		AtspiStateType state;
+		bool turnsOn;	// the click sets the state, or else turns it over
+		const char* failure;
+	};
+	const Case kCases[] = {
+		{ATSPI_ROLE_CHECK_BOX, "Optimize", ATSPI_STATE_CHECKED, false, "did not toggle"},
+		{ATSPI_ROLE_CHECK_BOX, "Leave C Sources", ATSPI_STATE_CHECKED, false, "did not toggle"},
+		{ATSPI_ROLE_ENTRY, "Binary Output:", ATSPI_STATE_FOCUSED, true,
+			"did not take the keyboard"},
+		{ATSPI_ROLE_ENTRY, "BF Source Input:", ATSPI_STATE_FOCUSED, true,
+			"did not take the keyboard"},
+	};
+	std::string failures;
+	for (const Case& control : kCases) {
+		Object found = Find(setup, control.role, control.name);
+		if (!found) {
+			failures += std::string("no \"") + control.name + "\" in the setup window\n";
+			continue;
+		}
+		bool after = control.turnsOn || !HasState(found, control.state);
+		clickMiddle(found);
+		if (!WaitUntil([&] { return HasState(found, control.state) == after; }))
+			failures += std::string("a click on \"") + control.name + "\" " + control.failure + "\n";
+	}
+	return failures;
+}

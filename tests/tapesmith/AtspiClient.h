@@ -66,5 +66,10 @@ bool DoAction(const Object& object, const std::string& expectedName);
 bool WaitUntil(const std::function<bool()>& done, double seconds = 15);
 /// The application in the registry that process pid runs, if any.
 Object ApplicationOf(int pid);
+/// Clicks, through clickMiddle, each check box and text field of the setup
+/// window; says, a line each, what was missing or did not act (a box that
+/// did not toggle, a field that did not take the keyboard); "" when all did.
+std::string ClicksOnBoxesAndFieldsThatDidNothing(const Object& setup,
+	const std::function<void(const Object&)>& clickMiddle);
 
 #endif

@@ -192,21 +192,7 @@ TEST_P(WaylandAccessibility, AClickAtTheMiddleOfAControlsExtentsActsOnIt)
 		AtspiRect extents = ExtentsOf(control, ATSPI_COORD_TYPE_WINDOW);
 		fInput->Click(fWindow, extents.x + extents.width / 2, extents.y + extents.height / 2);
 	};
-	for (const char* name : {"Optimize", "Leave C Sources"}) {
-		SCOPED_TRACE(name);
-		Object box = Control(ATSPI_ROLE_CHECK_BOX, name);
-		bool before = HasState(box, ATSPI_STATE_CHECKED);
-		clickMiddle(box);
-		EXPECT_TRUE(WaitUntil([&] { return HasState(box, ATSPI_STATE_CHECKED) != before; }))
-			<< "the click did not toggle it";
-	}
-	for (const char* name : {"Binary Output:", "BF Source Input:"}) {
-		SCOPED_TRACE(name);
-		Object field = Control(ATSPI_ROLE_ENTRY, name);
-		clickMiddle(field);
-		EXPECT_TRUE(WaitUntil([&] { return HasState(field, ATSPI_STATE_FOCUSED); }))
-			<< "the click did not give it the keyboard";
-	}
+	EXPECT_EQ(ClicksOnBoxesAndFieldsThatDidNothing(fSetup, clickMiddle), "");
 	clickMiddle(Control(ATSPI_ROLE_PUSH_BUTTON, "Cancel"));
 	EXPECT_TRUE(fApp->Wait(20)) << "the click on Cancel did not end the app";
 }
