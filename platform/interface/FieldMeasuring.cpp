@@ -16,25 +16,22 @@ namespace BPrivate {
 
 namespace {
 
+// The text fields among view and the views below it.
 void
 CollectFields(BView* view, std::vector<BTextControl*>& fields)
 {
-	for (int32 i = 0; BView* child = view->ChildAt(i); i++) {
-		if (BTextControl* field = dynamic_cast<BTextControl*>(child))
-			fields.push_back(field);
+	if (BTextControl* field = dynamic_cast<BTextControl*>(view))
+		fields.push_back(field);
+	for (int32 i = 0; BView* child = view->ChildAt(i); i++)
 		CollectFields(child, fields);
-	}
 }
 
 std::vector<BTextControl*>
 FieldsOf(BWindow* window)
 {
 	std::vector<BTextControl*> fields;
-	for (int32 i = 0; BView* child = window->ChildAt(i); i++) {
-		if (BTextControl* field = dynamic_cast<BTextControl*>(child))
-			fields.push_back(field);
+	for (int32 i = 0; BView* child = window->ChildAt(i); i++)
 		CollectFields(child, fields);
-	}
 	return fields;
 }
 
