@@ -507,13 +507,15 @@ main(int argc, char** argv)
 
 	const char* startFolder = folder != NULL && g_file_test(folder, G_FILE_TEST_IS_DIR)
 		? folder : g_get_home_dir();
-	StartFolder start = {chooser, g_strdup(startFolder), false, 0, 0, G_QUEUE_INIT};
-	g_signal_connect(chooser, "selection-changed", G_CALLBACK(FirstFileSelected), &start);
-	g_signal_connect(dialog, "key-press-event", G_CALLBACK(HoldKeyUntilOpened), &start);
-	g_signal_connect(dialog, "key-release-event", G_CALLBACK(HoldKeyUntilOpened), &start);
+	// The save chooser selects nothing, so it reads its folder before it shows.
+	StartFolder start = {chooser, NULL, save, 0, 0, G_QUEUE_INIT};
 	if (save)
-		OpenStartFolder(&start);
+		gtk_file_chooser_set_current_folder(chooser, startFolder);
 	else {
+		start.folder = g_strdup(startFolder);
+		g_signal_connect(chooser, "selection-changed", G_CALLBACK(FirstFileSelected), &start);
+		g_signal_connect(dialog, "key-press-event", G_CALLBACK(HoldKeyUntilOpened), &start);
+		g_signal_connect(dialog, "key-release-event", G_CALLBACK(HoldKeyUntilOpened), &start);
 		g_signal_connect(dialog, "notify::is-active", G_CALLBACK(OpenFolderOnceActive), &start);
 		g_signal_connect(dialog, "map", G_CALLBACK(OpenFolderSoonAfterMap), &start);
 	}
