@@ -119,10 +119,13 @@ protected:
 		return at == std::string::npos ? "" : output.substr(at);
 	}
 
+	// Waits for a whole Notify call: dbus-monitor prints its arguments a
+	// line each after the member, and the last, the expiry, is the only
+	// int32 at the top level.
 	bool WaitForNotifyCall(double seconds = 30) const
 	{
 		for (int i = 0; i < seconds * 10; i++, usleep(100000)) {
-			if (!NotifyCalls().empty())
+			if (NotifyCalls().find("\n   int32 ") != std::string::npos)
 				return true;
 		}
 		return false;
