@@ -235,6 +235,11 @@ TEST_F(ScreenReader, HearsTypingWordsTheFieldAndEveryControlWithItsState)
 	for (const char* echo : {"h ", "i ", "space ", "w ", "d "})
 		EXPECT_TRUE(sLog->WaitFor(echo)) << "typing \"" << echo << "\" was not echoed";
 
+	// A moment for Orca to answer for the last key's release, as a person
+	// pauses before moving by words: a key it answers for after the app's
+	// time limit reaches it after the caret has moved, and it reads a
+	// character instead.
+	Pause(1);
 	fKeys.Key("ctrl+Left");
 	EXPECT_TRUE(sLog->WaitFor("world")) << "Ctrl+Left did not speak the word at the caret";
 
